@@ -1,0 +1,575 @@
+// Control Program services of the platform layer: threads, semaphores,
+// timers, memory, exceptions and signals, files, named pipes, time, modules,
+// environment, code pages.
+//
+// Every call returns NO_ERROR (0) or one of the codes of os2def.h. Every call
+// is safe with handles that are not open: it answers ERROR_INVALID_HANDLE (6)
+// and never crashes. Blocking calls (semaphore waits, DosSleep, DosRead,
+// DosWrite on pipes, DosWaitThread with DCWW_WAIT, DosConnectNPipe) are the
+// points where a thread killed by DosKillThread ends.
+#pragma once
+
+#include "os2def.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---------------------------------------------------------------- threads
+// A thread procedure gets one pointer-sized argument.
+typedef void (*PFNTHREAD)(ULONG_PTR ulArg);
+
+#define CREATE_READY 0
+#define CREATE_SUSPENDED 1
+#define STACK_COMMITTED 2
+
+// DosCreateThread: starts pfn(ulArg) on a new thread. The thread gets the
+// lowest free ID from 2 to 4095, written to *ptid before the thread runs.
+// cbStack is a minimum; the layer raises it to what the system needs. Each
+// layer thread has an alternate signal stack so that a stack overflow can be
+// reported. Returns ERROR_NOT_ENOUGH_MEMORY (8) or ERROR_TOO_MANY_THREADS
+// (164) when no thread can be made.
+#define ERROR_TOO_MANY_THREADS 164
+APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR ulArg, ULONG flFlags, ULONG cbStack);
+
+// DosKillThread: asks thread tid to end. The thread ends at its next
+// blocking layer call (or at once if it is blocked in one), unless it is in a
+// must-complete section, which defers the end until the section is left.
+// The dying thread first receives XCPT_ASYNC_PROCESS_TERMINATE on its own
+// exception handlers (its stack still intact), then its stack unwinds (C++
+// destructors run). Returns 0, ERROR_INVALID_THREADID (309) for an unknown or
+// ended ID or for the calling thread itself.
+APIRET DosKillThread(TID tid);
+
+#define DCWW_WAIT 0
+#define DCWW_NOWAIT 1
+// DosWaitThread: DCWW_NOWAIT answers ERROR_THREAD_NOT_TERMINATED (294) while
+// the thread runs and ERROR_INVALID_THREADID (309) when it is unknown or has
+// ended. DCWW_WAIT blocks until it has ended (0), *ptid 0 means any thread.
+APIRET DosWaitThread(PTID ptid, ULONG ulWait);
+
+#define EXIT_THREAD 0
+#define EXIT_PROCESS 1
+// DosExit(EXIT_THREAD): the calling thread receives XCPT_PROCESS_TERMINATE on
+// its handlers, unwinds and ends; when it is the last thread of the process
+// the process ends with ulResult. DosExit(EXIT_PROCESS): the exit-list
+// routines run on the calling thread, then the process ends with ulResult
+// (static destructors do not run).
+void DosExit(ULONG ulAction, ULONG ulResult);
+
+#define PRTYS_PROCESS 0
+#define PRTYS_PROCESSTREE 1
+#define PRTYS_THREAD 2
+#define PRTYC_NOCHANGE 0
+#define PRTYC_IDLETIME 1
+#define PRTYC_REGULAR 2
+#define PRTYC_TIMECRITICAL 3
+#define PRTYC_FOREGROUNDSERVER 4
+// DosSetPriority: class 0..4, delta -31..31 (else 305 / 304). Applied where
+// the system permits (real-time scheduling needs privileges), always recorded
+// for the thread information block. ulID 0 is the calling thread/process.
+APIRET DosSetPriority(ULONG ulScope, ULONG ulClass, LONG lDelta, ULONG ulID);
+
+typedef struct _TIB2 {
+  ULONG tib2_ultid;
+  ULONG tib2_ulpri;  // class << 8 | (delta + 31) ... see DosSetPriority
+  ULONG tib2_version;
+  USHORT tib2_usMCCount;  // must-complete nesting
+  USHORT tib2_fMCForceFlag;
+} TIB2, *PTIB2;
+
+typedef struct _TIB {
+  PVOID tib_pexchain;    // innermost exception registration record
+  PVOID tib_pstack;      // lowest address of the stack (limit)
+  PVOID tib_pstacklimit; // highest address of the stack (base)
+  PTIB2 tib_ptib2;
+  ULONG tib_version;
+  ULONG tib_ordinal;
+} TIB, *PTIB;
+
+typedef struct _PIB {
+  ULONG pib_ulpid;
+  ULONG pib_ulppid;
+  HMODULE pib_hmte;
+  PCHAR pib_pchcmd;  // command-line block: argv[0] NUL args NUL NUL
+  PCHAR pib_pchenv;
+  ULONG pib_flstatus;
+  ULONG pib_ultype;
+} PIB, *PPIB;
+
+// DosGetInfoBlocks: the calling thread's TIB and the process's PIB; either
+// pointer may be null. The command-line block quotes an argument that
+// contains a blank ("a b", for name:value the value: /x:"a b") so that the
+// argument parser splits it back into the words the shell passed.
+APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
+
+// DosSleep: sleeps ms milliseconds (0 yields).
+APIRET DosSleep(ULONG ms);
+
+// Must-complete sections defer DosKillThread and the asynchronous signals
+// for the calling thread. They nest; *pulNesting receives the new depth.
+APIRET DosEnterMustComplete(PULONG pulNesting);
+APIRET DosExitMustComplete(PULONG pulNesting);
+
+// One process-wide lock; it does not stop other threads.
+APIRET DosEnterCritSec(void);
+APIRET DosExitCritSec(void);
+
+typedef void (*PFNEXITLIST)(ULONG ulReason);
+#define EXLST_ADD 1
+#define EXLST_REMOVE 2
+#define EXLST_EXIT 3
+#define TC_EXIT 0
+#define TC_HARDERROR 1
+#define TC_TRAP 2
+#define TC_KILLPROCESS 3
+// DosExitList: routines that run when the process ends through DosExit
+// (EXIT_PROCESS, or the last thread's EXIT_THREAD), an unhandled exception
+// or a fatal signal. Order code: low byte EXLST_*, byte 1 the order (lower
+// first). EXLST_EXIT inside a routine hands on to the next one.
+APIRET DosExitList(ULONG ulOrderCode, PFNEXITLIST pfn);
+
+// ------------------------------------------------------------ semaphores
+#define DC_SEM_SHARED 1
+#define SEM_INDEFINITE_WAIT 0xFFFFFFFFu
+#define SEM_IMMEDIATE_RETURN 0u
+
+// Event semaphores count their posts; reset answers the count and
+// ERROR_ALREADY_RESET (300) when it was 0. Waits answer ERROR_TIMEOUT (640).
+APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState);
+APIRET DosOpenEventSem(PCSZ pszName, PHEV phev);
+APIRET DosCloseEventSem(HEV hev);
+APIRET DosPostEventSem(HEV hev);
+APIRET DosResetEventSem(HEV hev, PULONG pulPostCt);
+APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt);
+APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);
+
+// Mutex semaphores are recursive and know their owner. When the owner thread
+// ended while holding one, the next request gets ERROR_SEM_OWNER_DIED (105)
+// and the mutex stays unusable until closed. Releasing a mutex that the
+// caller does not own gives ERROR_NOT_OWNER (288).
+APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState);
+APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx);  // by handle when name is null
+APIRET DosCloseMutexSem(HMTX hmtx);
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout);
+APIRET DosReleaseMutexSem(HMTX hmtx);
+APIRET DosQueryMutexSem(HMTX hmtx, PPID ppid, PTID ptid, PULONG pulCount);
+
+// DosAsyncTimer posts the event once after ms milliseconds (monotonic clock).
+APIRET DosAsyncTimer(ULONG ms, HSEM hsem, PHTIMER phtimer);
+APIRET DosStopTimer(HTIMER htimer);
+
+// ---------------------------------------------------------------- memory
+#define PAG_READ 0x0001
+#define PAG_WRITE 0x0002
+#define PAG_EXECUTE 0x0004
+#define PAG_GUARD 0x0008
+#define PAG_COMMIT 0x0010
+#define PAG_DECOMMIT 0x0020
+#define OBJ_TILE 0x0040
+#define PAG_SHARED 0x2000
+#define PAG_FREE 0x4000
+#define PAG_BASE 0x10000
+#define fALLOC (PAG_READ | PAG_WRITE | PAG_EXECUTE | PAG_COMMIT | OBJ_TILE)
+
+// DosAllocMem: page-granular, zero-filled. DosFreeMem takes the base only
+// (else ERROR_INVALID_ADDRESS 487). DosQueryMem answers for any address,
+// mapped or not, without faulting: *pcb the bytes from pv to the end of the
+// region with equal attributes, *pfl the flags (PAG_COMMIT|PAG_READ... for
+// mapped memory, PAG_FREE for unmapped, PAG_BASE on the first page of an
+// allocation or mapping). Returns 487 for address 0 or above the user range.
+APIRET DosAllocMem(PPVOID ppv, ULONG cb, ULONG flFlags);
+APIRET DosFreeMem(PVOID pv);
+APIRET DosQueryMem(PVOID pv, PULONG pcb, PULONG pfl);
+APIRET DosSetMem(PVOID pv, ULONG cb, ULONG flFlags);
+
+// ------------------------------------------------------------ exceptions
+#define XCPT_CONTINUE_SEARCH 0x00000000
+#define XCPT_CONTINUE_EXECUTION 0xFFFFFFFF
+#define XCPT_CONTINUE_STOP 0x00716668
+
+#define EH_NONCONTINUABLE 0x1
+#define EH_UNWINDING 0x2
+#define EH_EXIT_UNWIND 0x4
+#define EH_STACK_INVALID 0x8
+#define EH_NESTED_CALL 0x10
+
+#define XCPT_GUARD_PAGE_VIOLATION 0x80000001u
+#define XCPT_UNABLE_TO_GROW_STACK 0x80010001u
+#define XCPT_DATATYPE_MISALIGNMENT 0xC000009Eu
+#define XCPT_BREAKPOINT 0xC000009Fu
+#define XCPT_SINGLE_STEP 0xC00000A0u
+#define XCPT_ACCESS_VIOLATION 0xC0000005u
+#define XCPT_ILLEGAL_INSTRUCTION 0xC000001Cu
+#define XCPT_FLOAT_DENORMAL_OPERAND 0xC0000094u
+#define XCPT_FLOAT_DIVIDE_BY_ZERO 0xC0000095u
+#define XCPT_FLOAT_INEXACT_RESULT 0xC0000096u
+#define XCPT_FLOAT_INVALID_OPERATION 0xC0000097u
+#define XCPT_FLOAT_OVERFLOW 0xC0000098u
+#define XCPT_FLOAT_STACK_CHECK 0xC0000099u
+#define XCPT_FLOAT_UNDERFLOW 0xC000009Au
+#define XCPT_INTEGER_DIVIDE_BY_ZERO 0xC000009Bu
+#define XCPT_INTEGER_OVERFLOW 0xC000009Cu
+#define XCPT_PRIVILEGED_INSTRUCTION 0xC000009Du
+#define XCPT_IN_PAGE_ERROR 0xC0000006u
+#define XCPT_PROCESS_TERMINATE 0xC0010001u
+#define XCPT_ASYNC_PROCESS_TERMINATE 0xC0010002u
+#define XCPT_NONCONTINUABLE_EXCEPTION 0xC0000024u
+#define XCPT_INVALID_DISPOSITION 0xC0000025u
+#define XCPT_INVALID_LOCK_SEQUENCE 0xC000001Du
+#define XCPT_ARRAY_BOUNDS_EXCEEDED 0xC0000093u
+#define XCPT_B1NPX_ERRATA_02 0xC0010004u
+#define XCPT_UNWIND 0xC0000026u
+#define XCPT_BAD_STACK 0xC0000027u
+#define XCPT_INVALID_UNWIND_TARGET 0xC0000028u
+#define XCPT_SIGNAL 0xC0010003u
+#define XCPT_SIGNAL_INTR 1
+#define XCPT_SIGNAL_KILLPROC 3
+#define XCPT_SIGNAL_BREAK 4
+
+#define EXCEPTION_MAXIMUM_PARAMETERS 4
+
+typedef struct _EXCEPTIONREPORTRECORD {
+  ULONG ExceptionNum;
+  ULONG fHandlerFlags;
+  struct _EXCEPTIONREPORTRECORD* NestedExceptionReportRecord;
+  PVOID ExceptionAddress;
+  ULONG cParameters;
+  ULONG_PTR ExceptionInfo[EXCEPTION_MAXIMUM_PARAMETERS];
+} EXCEPTIONREPORTRECORD, *PEXCEPTIONREPORTRECORD;
+
+// Processor context at the fault. Fields carry the machine's registers at
+// their full width; the trap report keeps the low 32 bits.
+typedef struct _CONTEXTRECORD {
+  ULONG ContextFlags;
+  ULONG ctx_env[7];
+  BYTE ctx_stack[80];  // coprocessor stack (x87 registers), 8 x 10 bytes
+  ULONG ctx_SegGs, ctx_SegFs, ctx_SegEs, ctx_SegDs;
+  ULONG_PTR ctx_RegEdi, ctx_RegEsi, ctx_RegEax, ctx_RegEbx, ctx_RegEcx, ctx_RegEdx;
+  ULONG_PTR ctx_RegEbp, ctx_RegEip;
+  ULONG ctx_SegCs;
+  ULONG ctx_EFlags;
+  ULONG_PTR ctx_RegEsp;
+  ULONG ctx_SegSs;
+} CONTEXTRECORD, *PCONTEXTRECORD;
+#define CONTEXT_CONTROL 0x1
+#define CONTEXT_INTEGER 0x2
+#define CONTEXT_SEGMENTS 0x4
+#define CONTEXT_FLOATING_POINT 0x8
+#define CONTEXT_FULL 0xF
+
+struct _EXCEPTIONREGISTRATIONRECORD;
+typedef ULONG (*ERR)(PEXCEPTIONREPORTRECORD, struct _EXCEPTIONREGISTRATIONRECORD*,
+                     PCONTEXTRECORD, PVOID);
+
+typedef struct _EXCEPTIONREGISTRATIONRECORD {
+  struct _EXCEPTIONREGISTRATIONRECORD* prev_structure;
+  ERR ExceptionHandler;
+} EXCEPTIONREGISTRATIONRECORD, *PEXCEPTIONREGISTRATIONRECORD;
+
+#define END_OF_CHAIN ((PEXCEPTIONREGISTRATIONRECORD)(~(ULONG_PTR)0))
+
+// The calling thread's chain of registration records, innermost first. The
+// records live in the caller's memory (usually its stack); registering and
+// removing are a few stores, no allocation and no system call. Records are
+// removed in reverse order of registration (DosUnset takes the given record
+// and everything registered after it).
+APIRET DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+APIRET DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+
+// DosRaiseException: dispatches the record to the calling thread's handlers,
+// innermost first, with the current context. A handler answering
+// XCPT_CONTINUE_EXECUTION ends the dispatch: for a continuable exception
+// DosRaiseException returns 0; for a non-continuable one the layer then
+// raises XCPT_NONCONTINUABLE_EXCEPTION. When every handler answers
+// XCPT_CONTINUE_SEARCH the process ends (exit code 3), after the exit list
+// and the terminal restore hooks.
+APIRET DosRaiseException(PEXCEPTIONREPORTRECORD pexcept);
+
+// Hardware faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP) are caught on
+// an alternate signal stack and dispatched the same way, on the faulting
+// thread, with the exception number of the fault and its context; handlers
+// then run in signal context and must use async-signal-safe calls only.
+// SIGINT, SIGTERM and SIGHUP become XCPT_SIGNAL (ExceptionInfo[0] =
+// XCPT_SIGNAL_INTR, XCPT_SIGNAL_KILLPROC, XCPT_SIGNAL_BREAK), dispatched on
+// thread 1. When no handler continues execution, the interrupt routine set
+// with DosSetInterruptRoutine runs on a thread of the layer (outside signal
+// context); without one the process ends as the signal would end it, after
+// the exit list and the terminal restore hooks.
+typedef void (*PFNINTERRUPT)(ULONG ulSignal);
+APIRET DosSetInterruptRoutine(PFNINTERRUPT pfn);
+
+// Hooks that put the terminal back; they run on every way out of the process
+// (normal exit, unhandled exception, fatal signal) and must be
+// async-signal-safe. At most 8.
+typedef void (*PFNRESTORE)(void);
+APIRET DosAddRestoreHook(PFNRESTORE pfn);
+void DosRunRestoreHooks(void);
+
+// DosQueryModFromEIP: the loaded module (executable or shared library) that
+// holds address eip: its handle, object number, name (cut to cbName-1) and
+// the offset of eip in it. Async-signal-safe.
+APIRET DosQueryModFromEIP(PHMODULE phMod, PULONG pObjNum, ULONG cbName, PCHAR pchName,
+                          PULONG pOffset, ULONG_PTR eip);
+
+// ------------------------------------------------------------------ files
+#define FILE_NORMAL 0x0000
+#define FILE_READONLY 0x0001
+#define FILE_HIDDEN 0x0002
+#define FILE_SYSTEM 0x0004
+#define FILE_DIRECTORY 0x0010
+#define FILE_ARCHIVED 0x0020
+
+// open flags
+#define OPEN_ACTION_FAIL_IF_EXISTS 0x0000
+#define OPEN_ACTION_OPEN_IF_EXISTS 0x0001
+#define OPEN_ACTION_REPLACE_IF_EXISTS 0x0002
+#define OPEN_ACTION_FAIL_IF_NEW 0x0000
+#define OPEN_ACTION_CREATE_IF_NEW 0x0010
+// open mode
+#define OPEN_ACCESS_READONLY 0x0000
+#define OPEN_ACCESS_WRITEONLY 0x0001
+#define OPEN_ACCESS_READWRITE 0x0002
+#define OPEN_SHARE_DENYREADWRITE 0x0010
+#define OPEN_SHARE_DENYWRITE 0x0020
+#define OPEN_SHARE_DENYREAD 0x0030
+#define OPEN_SHARE_DENYNONE 0x0040
+#define OPEN_FLAGS_NOINHERIT 0x0080
+#define OPEN_FLAGS_SEQUENTIAL 0x0100
+#define OPEN_FLAGS_RANDOM 0x0200
+#define OPEN_FLAGS_NO_CACHE 0x1000
+#define OPEN_FLAGS_FAIL_ON_ERROR 0x2000
+#define OPEN_FLAGS_WRITE_THROUGH 0x4000
+#define OPEN_FLAGS_DASD 0x8000
+
+// action codes
+#define FILE_EXISTED 1
+#define FILE_CREATED 2
+#define FILE_TRUNCATED 3
+
+// DosOpen: open(2) with the flags mapped (fail/open/replace if it exists,
+// create if new; read/write access). Created files get mode 0666 & ~umask,
+// cbFile is the initial size of a created or replaced file. Errors:
+// ERROR_OPEN_FAILED (110) for a missing file without create, 2/3 for
+// missing paths, 5 for access, ERROR_FILE_EXISTS... as the system reports.
+// peaop2 is ignored (pass null).
+APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
+APIRET DosClose(HFILE hFile);
+// DosRead/DosWrite: *pcbActual bytes moved. A write that the file system
+// cannot hold (ENOSPC, EDQUOT, EFBIG) answers ERROR_DISK_FULL (112) with
+// what was written in *pcbActual. SIGPIPE and SIGXFSZ are ignored.
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
+APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+// DosSetFilePtr: a resulting position beyond 2 GiB - 1 answers
+// ERROR_NEGATIVE_SEEK... as the 32-bit call would; use the L form for more.
+APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
+APIRET DosSetFileSize(HFILE hFile, ULONG cbSize);
+
+#define FIL_STANDARD 1
+#define FIL_QUERYEASIZE 2
+#define FIL_QUERYFULLNAME 5
+#define FIL_STANDARDL 11
+
+#pragma pack(push, 1)
+typedef struct _FDATE { USHORT usDate; } FDATE;  // day:5 month:4 year-1980:7
+typedef struct _FTIME { USHORT usTime; } FTIME;  // twosecs:5 minutes:6 hours:5
+typedef struct _FILESTATUS3 {  // 24 bytes
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  ULONG cbFile;
+  ULONG cbFileAlloc;
+  ULONG attrFile;
+} FILESTATUS3, *PFILESTATUS3;
+typedef struct _FILESTATUS3L {  // 36 bytes
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  LONGLONG cbFile;
+  LONGLONG cbFileAlloc;
+  ULONG attrFile;
+} FILESTATUS3L, *PFILESTATUS3L;
+typedef struct _FSALLOCATE {  // 18 bytes
+  ULONG idFileSystem;
+  ULONG cSectorUnit;
+  ULONG cUnit;
+  ULONG cUnitAvail;
+  USHORT cbSector;
+} FSALLOCATE, *PFSALLOCATE;
+#pragma pack(pop)
+
+// DosQueryFileInfo: FIL_STANDARD (24 bytes; a size above 4 GiB - 1 is cut to
+// 0xFFFFFFFF) or FIL_STANDARDL (36 bytes). A buffer too small: 111.
+APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// DosQueryPathInfo: FIL_STANDARD, FIL_STANDARDL, or FIL_QUERYFULLNAME (the
+// absolute, normalized path; the file need not exist; 111 when it does not
+// fit into cbInfoBuf).
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+
+#define FSIL_ALLOC 1
+#define FSIL_VOLSER 2
+// DosQueryFSInfo: Linux has no drives. Drive 0 (the "current drive") is the
+// file system of the current directory; drives 1..26 are answered for the
+// current directory too. DosQueryFSInfoPath answers for the file system that
+// holds a path (the path itself or its nearest existing parent), through
+// statvfs: cbSector 512 or the block size where it fits 16 bits, units of
+// that many sectors. 15 when the path's file system cannot be queried.
+APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
+APIRET DosQueryFSInfoPath(PCSZ pszPath, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
+// DosQueryCurrentDisk: *pdisknum is 3 (drive "C") on Linux, *plogical 1<<2.
+APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
+// DosQueryCurrentDir: the current directory without its leading "/"
+// ("" for the root), as OS/2 gives it without the drive and first "\".
+APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
+
+#define HANDTYPE_FILE 0x0000
+#define HANDTYPE_DEVICE 0x0001
+#define HANDTYPE_PIPE 0x0002
+#define HANDTYPE_NETWORK 0x8000
+// DosQueryHType: file, device (terminal, /dev/null...) or pipe (FIFO, socket).
+APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+
+// Large-file calls. They are found at run time as the entry points 981
+// (DosOpenL), 988 (DosSetFilePtrL) and 989 (DosSetFileSizeL) of the
+// pseudo-module "DOSCALLS"; the platform setting SONILO_NO_LARGEFILE=1 hides
+// them (DosQueryProcAddr answers ERROR_PROC_NOT_FOUND) so that the 32-bit
+// path can be exercised.
+APIRET DosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
+                ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
+APIRET DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual);
+APIRET DosSetFileSizeL(HFILE hFile, LONGLONG cbSize);
+typedef APIRET (*PFNDOSOPENL)(PCSZ, PHFILE, PULONG, LONGLONG, ULONG, ULONG, ULONG, PVOID);
+typedef APIRET (*PFNDOSSETFILEPTRL)(HFILE, LONGLONG, ULONG, PLONGLONG);
+typedef APIRET (*PFNDOSSETFILESIZEL)(HFILE, LONGLONG);
+
+// ------------------------------------------------------------ named pipes
+#define NP_ACCESS_INBOUND 0x0000
+#define NP_ACCESS_OUTBOUND 0x0001
+#define NP_ACCESS_DUPLEX 0x0002
+#define NP_NOWAIT 0x8000
+#define NP_WAIT 0x0000
+#define NP_TYPE_BYTE 0x0000
+#define NP_READMODE_BYTE 0x0000
+#define NP_UNLIMITED_INSTANCES 0x00FF
+
+// DosCreateNPipe: a name "\PIPE\x" (any case, "\" or "/") is the FIFO x in
+// the user's private pipe directory ($XDG_RUNTIME_DIR/sonilo, else
+// /tmp/sonilo-<uid>; directory 0700, FIFO 0600), created anew. The handle
+// is for the server's end (outbound: the writer). DosQueryNPipePath gives
+// the FIFO's path, the name that a client opens.
+APIRET DosCreateNPipe(PCSZ pszName, PHPIPE pHpipe, ULONG openmode, ULONG pipemode,
+                      ULONG cbOutbuf, ULONG cbInbuf, ULONG msec);
+APIRET DosQueryNPipePath(PCSZ pszName, PCHAR pchPath, ULONG cbPath);
+// DosConnectNPipe: waits until a client opened the other end (a blocking
+// call, ended by DosKillThread). Writes on a connected outbound pipe never
+// block: what does not fit answers ERROR_PIPE_BUSY... with *pcbActual 0; a
+// client that went away answers ERROR_BROKEN_PIPE (109).
+#define ERROR_BROKEN_PIPE 109
+APIRET DosConnectNPipe(HPIPE hpipe);
+// DosDisConnectNPipe... the pipe handle is closed with DosClose; the FIFO
+// is removed by DosDeleteNPipe.
+APIRET DosDeleteNPipe(PCSZ pszName);
+
+// ------------------------------------------------------------------- time
+#pragma pack(push, 1)
+typedef struct _DATETIME {  // 11 bytes
+  UCHAR hours;
+  UCHAR minutes;
+  UCHAR seconds;
+  UCHAR hundredths;
+  UCHAR day;
+  UCHAR month;
+  USHORT year;
+  SHORT timezone;  // minutes west of UTC, as OS/2 counts it
+  UCHAR weekday;   // 0 = Sunday
+} DATETIME, *PDATETIME;
+#pragma pack(pop)
+typedef struct _QWORD {
+  ULONG ulLo;
+  ULONG ulHi;
+} QWORD, *PQWORD;
+
+// DosGetDateTime: local time, with hundredths. Async-signal-safe.
+APIRET DosGetDateTime(PDATETIME pdt);
+
+#define QSV_MAX_PATH_LENGTH 1
+#define QSV_MAX_TEXT_SESSIONS 2
+#define QSV_MAX_PM_SESSIONS 3
+#define QSV_MAX_VDM_SESSIONS 4
+#define QSV_BOOT_DRIVE 5
+#define QSV_DYN_PRI_VARIATION 6
+#define QSV_MAX_WAIT 7
+#define QSV_MIN_SLICE 8
+#define QSV_MAX_SLICE 9
+#define QSV_PAGE_SIZE 10
+#define QSV_VERSION_MAJOR 11
+#define QSV_VERSION_MINOR 12
+#define QSV_VERSION_REVISION 13
+#define QSV_MS_COUNT 14
+#define QSV_TIME_LOW 15
+#define QSV_TIME_HIGH 16
+#define QSV_TOTPHYSMEM 17
+#define QSV_TOTRESMEM 18
+#define QSV_TOTAVAILMEM 19
+#define QSV_MAXPRMEM 20
+#define QSV_MAXSHMEM 21
+#define QSV_TIMER_INTERVAL 22
+#define QSV_MAX_COMP_LENGTH 23
+// DosQuerySysInfo: indexes 1 to 23, 32-bit each, with sensible Linux values
+// (QSV_MS_COUNT: milliseconds since boot, QSV_TIME_*: seconds since 1970).
+// Async-signal-safe.
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
+// DosTmrQueryFreq/Time: the monotonic clock (frequency 1,000,000 Hz).
+APIRET DosTmrQueryFreq(PULONG pulTmrFreq);
+APIRET DosTmrQueryTime(PQWORD pqwTmrTime);
+
+// ----------------------------------------------------------------- modules
+// DosLoadModule: module "NAME" is the shared library NAME.so (or the name as
+// given when it holds a "/" or ".so"), searched in the program's own
+// directory first, then in ../lib/sonilo beside it, then by the system's
+// search. On failure pszFailName receives the name and ERROR_MOD_NOT_FOUND
+// (126) is returned. Handles are small numbers of a layer table.
+APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod);
+APIRET DosFreeModule(HMODULE hmod);
+// DosQueryModuleHandle: a loaded module by name; "DOSCALLS" is the layer
+// itself, always loaded.
+APIRET DosQueryModuleHandle(PCSZ pszModName, PHMODULE phmod);
+// DosQueryProcAddr: by name when pszProcName is not null, else by ordinal
+// (DOSCALLS knows 981, 988, 989). ERROR_PROC_NOT_FOUND (127) otherwise.
+APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszProcName, PFN* ppfn);
+
+// ------------------------------------------------- environment, code pages
+// DosScanEnv: *ppszValue points to the value of the environment variable
+// (ERROR_ENVVAR_NOT_FOUND 203 when it is not set).
+#define ERROR_ENVVAR_NOT_FOUND 203
+APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue);
+// DosBeep: a terminal bell when a terminal is attached; the frequency and
+// duration are checked (37..32766 Hz) but only the duration is waited.
+APIRET DosBeep(ULONG freq, ULONG dur);
+// DosQueryCp: the process's code page list: 850 (or 437 after VioSetCp(437)
+// is not a process code page; the process stays at 850) and 437.
+APIRET DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
+
+typedef struct _COUNTRYCODE {
+  ULONG country;
+  ULONG codepage;
+} COUNTRYCODE, *PCOUNTRYCODE;
+// DosMapCase: maps cb bytes to upper case by the rules of code page 850
+// (or 437 when codepage says so): a-z, and the accented letters to their
+// capitals where the code page has them.
+APIRET DosMapCase(ULONG cb, PCOUNTRYCODE pcc, PCHAR pch);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,98 @@
+// Function guards: every function opens one under its own name as its first
+// action (YM_GUARD("CRecord::Status");). The guards of a thread form a chain,
+// innermost first, that the trap handler reports when an exception strikes.
+//
+// A guard's 72-byte record is laid out as the trap report stores it:
+//   0 previous record (low 32 bits)   4 handler (low 32 bits)
+//   8 name, at most 30 characters and a NUL (none for a recovery guard)
+//  39 reserved word                   43 values 1 to 4 (32-bit each)
+//  59 recovery procedure (low 32 bits)
+//  63 report mask, 40 bits            68 unregistered flag
+// The record is filled in the constructor, without allocation or system call.
+#pragma once
+
+#include <cstring>
+
+#include "os2cp.h"
+
+// Recovery procedure of a recovery guard: (exception report, data, value);
+// 0 means "continue execution", non-zero "continue the search".
+typedef ULONG (*PFNYMRECOVERY)(PEXCEPTIONREPORTRECORD pReport, ULONG_PTR ulData, ULONG_PTR ulValue);
+
+enum : size_t {
+  YM_GUARD_RECORD_SIZE = 72,
+  YM_GUARD_REPORTED_SIZE = 68,  // the part that a trap report holds
+  YM_GUARD_NAME_OFFSET = 8,
+  YM_GUARD_NAME_MAX = 30,
+  YM_GUARD_RESERVED_OFFSET = 39,
+  YM_GUARD_VALUES_OFFSET = 43,
+  YM_GUARD_RECOVERY_OFFSET = 59,
+  YM_GUARD_MASK_OFFSET = 63,
+  YM_GUARD_MASK_SIZE = 5,
+  YM_GUARD_UNREGISTERED_OFFSET = 68,
+};
+
+class CYmGuard {
+ public:
+  // Guard with a name.
+  explicit CYmGuard(const char* pszName) noexcept;
+  // Guard with a name and four values that help to read a report.
+  CYmGuard(const char* pszName, ULONG ulValue1, ULONG ulValue2, ULONG ulValue3,
+           ULONG ulValue4) noexcept;
+  // Recovery guard: no name; the handler calls pfn(report, data, value).
+  CYmGuard(PFNYMRECOVERY pfnRecovery, ULONG_PTR ulData, ULONG_PTR ulValue) noexcept;
+  ~CYmGuard() { Close(); }
+
+  CYmGuard(const CYmGuard&) = delete;
+  CYmGuard& operator=(const CYmGuard&) = delete;
+
+  // Takes the guard off the chain (once).
+  void Close() noexcept {
+    if (!abRecord[YM_GUARD_UNREGISTERED_OFFSET]) {
+      DosUnsetExceptionHandler(&reg);
+      abRecord[YM_GUARD_UNREGISTERED_OFFSET] = 1;
+    }
+  }
+
+  // The guard that owns a registration record, or null when the record is
+  // not a guard (another handler of the chain).
+  static CYmGuard* FromRegistration(PEXCEPTIONREGISTRATIONRECORD p) noexcept;
+
+  const char* Name() const { return reinterpret_cast<const char*>(abRecord + YM_GUARD_NAME_OFFSET); }
+  bool HasValues() const { return abRecord[YM_GUARD_MASK_OFFSET] & 1; }
+  ULONG Value(int i) const {  // i = 1..4
+    ULONG ul;
+    std::memcpy(&ul, abRecord + YM_GUARD_VALUES_OFFSET + 4 * (i - 1), 4);
+    return ul;
+  }
+  // Whether the report mask of this guard reports exception number ulXcpt.
+  bool Reports(ULONG ulXcpt) const noexcept;
+  // Sets or clears the mask bit of ulXcpt.
+  void SetReported(ULONG ulXcpt, bool fReport) noexcept;
+
+  // Record as the report holds it (the low 32 bits of the chain pointer are
+  // refreshed on each call).
+  const BYTE* Record() noexcept;
+
+  EXCEPTIONREGISTRATIONRECORD reg;  // first member: the chain points here
+  PFNYMRECOVERY pfnRecovery;
+  ULONG_PTR ulRecoveryData;
+  ULONG_PTR ulRecoveryValue;
+  BYTE abRecord[YM_GUARD_RECORD_SIZE];
+
+ private:
+  void Fill(const char* pszName) noexcept;
+};
+
+// The trap handler that every guard registers.
+extern "C" ULONG YmTrapHandler(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD pReg,
+                               PCONTEXTRECORD pContext, PVOID pDispatcher);
+
+// Bit position (byte index 0..4 from offset 63, bit 0..7) of an exception
+// number in the report mask.
+void YmGuardMaskBit(ULONG ulXcpt, int* piByte, int* piBit) noexcept;
+
+#define YM_GUARD_CAT2(a, b) a##b
+#define YM_GUARD_CAT(a, b) YM_GUARD_CAT2(a, b)
+// Opens the function's guard: YM_GUARD("CWav::Read");
+#define YM_GUARD(...) CYmGuard YM_GUARD_CAT(ymGuard_, __LINE__)(__VA_ARGS__)
