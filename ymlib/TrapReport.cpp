@@ -1,5 +1,8 @@
-// Trap report: serialization of reports and the end of the program when a
-// thread traps a second time.
+// Trap report: one ".EXC" file of length-prefixed records per reported
+// exception, then the end of the program at the next guard outward.
+//
+// Runs inside signal handlers (hardware faults): no allocation, no stdio,
+// only layer calls that are async-signal-safe and fixed buffers.
 #include "TrapReport.h"
 
 #include <cstdlib>
@@ -15,10 +18,382 @@ HMTX CreateTrapMutex() {
 HMTX g_hmtxTrap = CreateTrapMutex();
 volatile TID g_tidLastReport = 0;
 
+constexpr ULONG kPage = 4096;
+constexpr ULONG kMaxDump = 65536;
+constexpr ULONG kHeaderSize = 152;
+constexpr ULONG kModuleSize = 273;
+constexpr ULONG kModuleNameSize = 261;
+constexpr ULONG kReportRecordSize = 36;
+constexpr ULONG kChainEntrySize = 22;
+constexpr ULONG kContextSize = 176;
+constexpr ULONG kRegionSize = 28;
+constexpr int kRegisters = 9;
+constexpr int kMaxDumps = 20;
+
+void Put32(BYTE* p, ULONG ul) {
+  p[0] = static_cast<BYTE>(ul);
+  p[1] = static_cast<BYTE>(ul >> 8);
+  p[2] = static_cast<BYTE>(ul >> 16);
+  p[3] = static_cast<BYTE>(ul >> 24);
+}
+
+ULONG Low32(ULONG_PTR ul) { return static_cast<ULONG>(ul); }
+ULONG Low32(const void* pv) { return static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(pv)); }
+
+void Copy(BYTE* pTarget, const void* pSource, size_t cb) {
+  const BYTE* p = static_cast<const BYTE*>(pSource);
+  for (size_t i = 0; i < cb; ++i) pTarget[i] = p[i];
+}
+
+size_t Length(const char* psz) {
+  size_t n = 0;
+  while (psz[n]) ++n;
+  return n;
+}
+
+// Writes one record: its length word, then the bytes.
+void WriteRecord(HFILE hf, const void* pData, ULONG cb) {
+  BYTE abLength[4];
+  Put32(abLength, cb);
+  ULONG ulDone;
+  DosWrite(hf, abLength, 4, &ulDone);
+  if (cb) DosWrite(hf, pData, cb, &ulDone);
+}
+
+void CurrentBlocks(PTIB* pptib, PPIB* pppib) {
+  *pptib = nullptr;
+  *pppib = nullptr;
+  DosGetInfoBlocks(pptib, pppib);
+}
+
 TID CurrentTid() {
-  PTIB ptib = nullptr;
-  DosGetInfoBlocks(&ptib, nullptr);
+  PTIB ptib;
+  PPIB ppib;
+  CurrentBlocks(&ptib, &ppib);
   return ptib && ptib->tib_ptib2 ? ptib->tib_ptib2->tib2_ultid : 0;
+}
+
+// ------------------------------------------------------------ file name
+
+// "DDHHMMSS.EXC" from the clock.
+void ReportName(char* pszName) {
+  DATETIME dt{};
+  DosGetDateTime(&dt);
+  const UCHAR ab[4] = {dt.day, dt.hours, dt.minutes, dt.seconds};
+  for (int i = 0; i < 4; ++i) {
+    pszName[2 * i] = static_cast<char>('0' + ab[i] / 10 % 10);
+    pszName[2 * i + 1] = static_cast<char>('0' + ab[i] % 10);
+  }
+  Copy(reinterpret_cast<BYTE*>(pszName + 8), ".EXC", 5);
+}
+
+// Puts the report name behind the last separator of the candidate, or uses
+// the bare name (current directory) when the candidate has none. With
+// fDirectory the whole candidate is the directory.
+void BuildPath(char* pszPath, size_t cbPath, const char* pszCandidate, bool fDirectory) {
+  char szName[13];
+  ReportName(szName);
+  size_t nKeep = 0;
+  size_t n = Length(pszCandidate);
+  if (fDirectory) {
+    nKeep = n;
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      if (pszCandidate[i] == '/' || pszCandidate[i] == '\\') nKeep = i + 1;
+  }
+  if (nKeep + 1 + sizeof szName > cbPath) nKeep = 0;
+  Copy(reinterpret_cast<BYTE*>(pszPath), pszCandidate, nKeep);
+  if (fDirectory && nKeep && pszPath[nKeep - 1] != '/' && pszPath[nKeep - 1] != '\\')
+    pszPath[nKeep++] = '/';
+  Copy(reinterpret_cast<BYTE*>(pszPath + nKeep), szName, sizeof szName);
+}
+
+// Creates the report new, never replacing a file: deny read and write,
+// which the layer creates with mode 0600.
+bool CreateReport(const char* pszPath, PHFILE phf) {
+  ULONG ulAction = 0;
+  return DosOpen(pszPath, phf, &ulAction, 0, FILE_NORMAL,
+                 OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                 OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYREADWRITE |
+                     OPEN_ACCESS_WRITEONLY,
+                 nullptr) == NO_ERROR;
+}
+
+bool HasSeparatorAfterFirst(const char* psz) {
+  for (size_t i = 1; psz[0] && psz[i]; ++i)
+    if (psz[i] == '/' || psz[i] == '\\' || psz[i] == ':') return true;
+  return false;
+}
+
+// The candidates in order: the program's path made absolute, the program's
+// path as given, then TMP or TEMP.
+bool OpenReportFile(PPIB ppib, PHFILE phf, char* pszPath, size_t cbPath) {
+  const char* pszProgram = ppib && ppib->pib_pchcmd ? ppib->pib_pchcmd : "";
+
+  char szAbsolute[600];
+  if (!HasSeparatorAfterFirst(pszProgram)) {
+    BYTE abDir[260];
+    ULONG cbDir = sizeof abDir;
+    size_t n = 0;
+    szAbsolute[n++] = '/';
+    if (DosQueryCurrentDir(0, abDir, &cbDir) == NO_ERROR && abDir[0]) {
+      for (size_t i = 0; abDir[i] && n < 300; ++i) szAbsolute[n++] = static_cast<char>(abDir[i]);
+      szAbsolute[n++] = '/';
+    }
+    for (size_t i = 0; pszProgram[i] && n < sizeof szAbsolute - 1; ++i)
+      szAbsolute[n++] = pszProgram[i];
+    szAbsolute[n] = '\0';
+  } else {
+    size_t n = Length(pszProgram);
+    if (n > sizeof szAbsolute - 1) n = sizeof szAbsolute - 1;
+    Copy(reinterpret_cast<BYTE*>(szAbsolute), pszProgram, n);
+    szAbsolute[n] = '\0';
+  }
+
+  BuildPath(pszPath, cbPath, szAbsolute, false);
+  if (CreateReport(pszPath, phf)) return true;
+  BuildPath(pszPath, cbPath, pszProgram, false);
+  if (CreateReport(pszPath, phf)) return true;
+
+  PCSZ pszTemp = nullptr;
+  if (DosScanEnv("TMP", &pszTemp) != NO_ERROR || !pszTemp)
+    if (DosScanEnv("TEMP", &pszTemp) != NO_ERROR) pszTemp = nullptr;
+  if (!pszTemp || !*pszTemp) return false;
+  BuildPath(pszPath, cbPath, pszTemp, true);
+  return CreateReport(pszPath, phf);
+}
+
+// ------------------------------------------------------- memory regions
+
+bool Usable(ULONG fl) {
+  return (fl & PAG_COMMIT) && (fl & PAG_READ) && !(fl & PAG_EXECUTE) && !(fl & PAG_FREE);
+}
+
+struct Region {
+  APIRET rc = 0;
+  ULONG cb = 0;
+  ULONG fl = 0;
+  ULONG_PTR ulBase = 0;
+  ULONG cbBase = 0;
+  ULONG_PTR ulStart = 0;  // first committed, readable, non-executable page
+};
+
+// Steps down page by page to the allocation base; steps up from the base to
+// the first usable page, stopping at the end of the address space.
+class RegionFinder {
+ public:
+  Region Find(ULONG_PTR ulValue) {
+    Region r;
+    if (!ulValue) return r;
+    r.rc = DosQueryMem(reinterpret_cast<PVOID>(ulValue), &r.cb, &r.fl);
+    if (r.rc != NO_ERROR) {
+      r.cb = r.fl = 0;
+      return r;
+    }
+    if (m_ulLastBase && ulValue >= m_ulLastBase && ulValue <= m_ulLastValue) {
+      r.ulBase = m_ulLastBase;
+    } else {
+      ULONG_PTR ulPage = ulValue & ~static_cast<ULONG_PTR>(kPage - 1);
+      for (;;) {
+        ULONG cb = 0, fl = 0;
+        if (DosQueryMem(reinterpret_cast<PVOID>(ulPage), &cb, &fl) != NO_ERROR) break;
+        if ((fl & PAG_BASE) || ulPage < kPage) break;
+        ulPage -= kPage;
+      }
+      r.ulBase = ulPage;
+    }
+    m_ulLastBase = r.ulBase;
+    m_ulLastValue = ulValue;
+    ULONG fl = 0;
+    DosQueryMem(reinterpret_cast<PVOID>(r.ulBase), &r.cbBase, &fl);
+    for (ULONG_PTR ulPage = r.ulBase;; ulPage += kPage) {
+      ULONG cb = 0;
+      fl = 0;
+      if (DosQueryMem(reinterpret_cast<PVOID>(ulPage), &cb, &fl) != NO_ERROR) break;
+      if (Usable(fl)) {
+        r.ulStart = ulPage;
+        break;
+      }
+      if (ulPage > ~static_cast<ULONG_PTR>(0) - kPage) break;
+    }
+    return r;
+  }
+
+ private:
+  ULONG_PTR m_ulLastBase = 0;
+  ULONG_PTR m_ulLastValue = 0;
+};
+
+// ------------------------------------------------------------- records
+
+void BuildHeader(BYTE* ab, PTIB ptib, PPIB ppib, CYmGuard* pGuard) {
+  for (ULONG i = 0; i < kHeaderSize; ++i) ab[i] = 0;
+  Put32(ab, 9);
+  if (ptib) {
+    Put32(ab + 107, Low32(ptib->tib_pstack));
+    Put32(ab + 111, Low32(ptib->tib_pstacklimit));
+    if (ptib->tib_ptib2) {
+      Put32(ab + 115, ptib->tib_ptib2->tib2_ultid);
+      Put32(ab + 119, ptib->tib_ptib2->tib2_ulpri);
+    }
+  }
+  if (ppib) {
+    Put32(ab + 123, ppib->pib_ulpid);
+    Put32(ab + 127, ppib->pib_ulppid);
+  }
+  ab[131] = pGuard->HasValues() ? 1 : 0;
+  for (int i = 0; i < 4; ++i) Put32(ab + 136 + 4 * i, pGuard->Value(i + 1));
+}
+
+void WriteModule(HFILE hf, ULONG_PTR ulEip) {
+  BYTE ab[kModuleSize] = {};
+  HMODULE hmod = 0;
+  ULONG ulObject = 0, ulOffset = 0;
+  DosQueryModFromEIP(&hmod, &ulObject, kModuleNameSize, reinterpret_cast<PCHAR>(ab + 12), &ulOffset,
+                     ulEip);
+  ab[kModuleSize - 1] = 0;
+  Put32(ab, hmod);
+  Put32(ab + 4, ulObject);
+  Put32(ab + 8, ulOffset);
+  WriteRecord(hf, ab, kModuleSize);
+}
+
+void WriteCommandLine(HFILE hf, PPIB ppib) {
+  const char* pch = ppib ? ppib->pib_pchcmd : nullptr;
+  if (!pch) {
+    const BYTE abEmpty[3] = {0, 0, 0};
+    WriteRecord(hf, abEmpty, 3);
+    return;
+  }
+  // program name NUL arguments NUL NUL: up to and including the last NUL
+  size_t n = Length(pch) + 1;
+  n += Length(pch + n) + 1;
+  ++n;
+  WriteRecord(hf, pch, static_cast<ULONG>(n));
+}
+
+void WriteReportRecord(HFILE hf, PEXCEPTIONREPORTRECORD p) {
+  BYTE ab[kReportRecordSize];
+  Put32(ab, p->ExceptionNum);
+  Put32(ab + 4, p->fHandlerFlags);
+  Put32(ab + 8, Low32(p->NestedExceptionReportRecord));
+  Put32(ab + 12, Low32(p->ExceptionAddress));
+  Put32(ab + 16, p->cParameters);
+  for (int i = 0; i < 4; ++i) Put32(ab + 20 + 4 * i, Low32(p->ExceptionInfo[i]));
+  WriteRecord(hf, ab, kReportRecordSize);
+}
+
+// The guards outward from G, innermost first. The layer's chain holds only
+// registrations the program made, so every record outward from G is visited.
+void WriteChain(HFILE hf, CYmGuard* pGuard) {
+  for (PEXCEPTIONREGISTRATIONRECORD p = pGuard->reg.prev_structure;
+       p && p != END_OF_CHAIN && reinterpret_cast<ULONG_PTR>(p) >= 10; p = p->prev_structure) {
+    BYTE ab[kChainEntrySize] = {};
+    CYmGuard* pOuter = CYmGuard::FromRegistration(p);
+    if (!pOuter) {
+      WriteRecord(hf, ab, kChainEntrySize);
+      continue;
+    }
+    ab[0] = pOuter->HasValues() ? 1 : 0;
+    for (int i = 0; i < 4; ++i) Put32(ab + 5 + 4 * i, pOuter->Value(i + 1));
+    const char* pszName = pOuter->Name();
+    size_t n = *pszName ? Length(pszName) + 1 : 0;
+    ab[21] = static_cast<BYTE>(n);
+    WriteRecord(hf, ab, kChainEntrySize);
+    ULONG ulDone;
+    if (n) DosWrite(hf, pszName, static_cast<ULONG>(n), &ulDone);
+  }
+}
+
+void WriteContext(HFILE hf, PCONTEXTRECORD pc) {
+  BYTE ab[kContextSize] = {};
+  if (pc) {
+    Put32(ab, pc->ContextFlags);
+    for (int i = 0; i < 7; ++i) Put32(ab + 4 + 4 * i, pc->ctx_env[i]);
+    Copy(ab + 32, pc->ctx_stack, 80);
+    const ULONG aul[] = {pc->ctx_SegGs,        pc->ctx_SegFs,        pc->ctx_SegEs,
+                         pc->ctx_SegDs,        Low32(pc->ctx_RegEdi), Low32(pc->ctx_RegEsi),
+                         Low32(pc->ctx_RegEax), Low32(pc->ctx_RegEbx), Low32(pc->ctx_RegEcx),
+                         Low32(pc->ctx_RegEdx), Low32(pc->ctx_RegEbp), Low32(pc->ctx_RegEip),
+                         pc->ctx_SegCs,        pc->ctx_EFlags,       Low32(pc->ctx_RegEsp),
+                         pc->ctx_SegSs};
+    for (size_t i = 0; i < sizeof aul / sizeof aul[0]; ++i) Put32(ab + 112 + 4 * i, aul[i]);
+  }
+  WriteRecord(hf, ab, kContextSize);
+}
+
+struct Registers {
+  const char* apszName[kRegisters] = {"EAX", "EBX", "ECX", "EDX", "ESI",
+                                      "EDI", "EIP", "ESP", "EBP"};
+  ULONG_PTR aulValue[kRegisters] = {};
+  Region aRegion[kRegisters];
+};
+
+void ReadRegisters(PCONTEXTRECORD pc, Registers* pr) {
+  if (!pc) return;
+  const ULONG_PTR aul[kRegisters] = {pc->ctx_RegEax, pc->ctx_RegEbx, pc->ctx_RegEcx,
+                                     pc->ctx_RegEdx, pc->ctx_RegEsi, pc->ctx_RegEdi,
+                                     pc->ctx_RegEip, pc->ctx_RegEsp, pc->ctx_RegEbp};
+  for (int i = 0; i < kRegisters; ++i) pr->aulValue[i] = aul[i];
+}
+
+void WriteRegions(HFILE hf, Registers* pr, RegionFinder* pFinder) {
+  BYTE ab[kRegionSize * kRegisters] = {};
+  for (int i = 0; i < kRegisters; ++i) {
+    BYTE* p = ab + kRegionSize * i;
+    Copy(p, pr->apszName[i], 4);
+    Put32(p + 4, Low32(pr->aulValue[i]));
+    Region& r = pr->aRegion[i];
+    r = pFinder->Find(pr->aulValue[i]);
+    if (pr->aulValue[i] && r.rc == NO_ERROR) {
+      Put32(p + 8, r.cb);
+      Put32(p + 12, Low32(r.ulBase));
+      Put32(p + 16, r.cbBase);
+      Put32(p + 20, r.fl);
+    }
+    Put32(p + 24, r.rc);
+  }
+  WriteRecord(hf, ab, sizeof ab);
+}
+
+void WriteDump(HFILE hf, ULONG_PTR ulAddress) {
+  ULONG cb = 0, fl = 0;
+  if (DosQueryMem(reinterpret_cast<PVOID>(ulAddress), &cb, &fl) != NO_ERROR || !Usable(fl)) return;
+  const ULONG n = cb < kMaxDump ? cb : kMaxDump;
+  BYTE ab[12];
+  Put32(ab, n + 12);
+  Put32(ab + 4, cb);
+  Put32(ab + 8, Low32(ulAddress));
+  ULONG ulDone;
+  DosWrite(hf, ab, sizeof ab, &ulDone);
+  DosWrite(hf, reinterpret_cast<const void*>(ulAddress), n, &ulDone);
+}
+
+void WriteDumps(HFILE hf, Registers* pr, PTIB ptib, CYmGuard* pGuard, RegionFinder* pFinder) {
+  ULONG_PTR aul[kMaxDumps] = {};
+  int n = 0;
+  for (int i = 0; i < kRegisters; ++i) aul[n++] = pr->aRegion[i].ulStart;
+  aul[n++] = ptib ? pFinder->Find(reinterpret_cast<ULONG_PTR>(ptib->tib_pstack)).ulStart : 0;
+  const int aiPaged[] = {0, 1, 2, 3, 4, 5, 7, 8};  // EAX..EDI, ESP, EBP
+  for (int i : aiPaged) aul[n++] = pr->aulValue[i] & ~static_cast<ULONG_PTR>(kPage - 1);
+  if (pGuard->HasValues()) {
+    aul[n++] = pFinder->Find(pGuard->Value(3)).ulStart;
+    aul[n++] = pFinder->Find(pGuard->Value(4)).ulStart;
+  }
+  for (int i = 0; i < n; ++i) {
+    bool fRepeat = false;
+    for (int j = 0; j < i; ++j) fRepeat = fRepeat || aul[j] == aul[i];
+    if (aul[i] && !fRepeat) WriteDump(hf, aul[i]);
+  }
+}
+
+void Beeps() {
+  DosBeep(2000, 30);
+  DosBeep(3000, 30);
+  DosBeep(4000, 60);
+  DosBeep(3000, 30);
+  DosBeep(2000, 30);
+  DosSleep(30);
 }
 
 }  // namespace
@@ -45,9 +420,7 @@ bool YmHasSwitchIn(const char* pszText, const char* pszSwitch) noexcept {
       continue;
     }
     size_t i = 0;
-    while (pszSwitch[i] && p[i] == pszSwitch[i] && p[i] != '\0' &&
-           static_cast<unsigned char>(p[i]) >= '!')
-      ++i;
+    while (pszSwitch[i] && p[i] == pszSwitch[i] && static_cast<unsigned char>(p[i]) >= '!') ++i;
     if (!pszSwitch[i] && (p[i] == ' ' || p[i] == '\0')) return true;
     p += i ? i : 1;
   }
@@ -63,16 +436,58 @@ bool YmHasSwitch(const char* pszSwitch) noexcept {
   return YmHasSwitchIn(pszArgs + 1, pszSwitch);
 }
 
-ULONG YmTrapReport(PEXCEPTIONREPORTRECORD, CYmGuard*, PCONTEXTRECORD, PULONG pulNesting) noexcept {
+ULONG YmTrapReport(PEXCEPTIONREPORTRECORD pReport, CYmGuard* pGuard, PCONTEXTRECORD pContext,
+                   PULONG pulNesting) noexcept {
+  const bool fDump = YmHasSwitch("/ExcDump");
+  PTIB ptib;
+  PPIB ppib;
+  CurrentBlocks(&ptib, &ppib);
+  static BYTE abHeader[kHeaderSize];  // serialized by the trap mutex
+  BuildHeader(abHeader, ptib, ppib, pGuard);
+
   const TID tid = CurrentTid();
   if (tid == g_tidLastReport) {
-    // An enclosing guard sees what an inner one reported: end the program.
+    // An enclosing guard sees what an inner one reported, or this thread
+    // trapped again: end the program.
     YmTrapUnlock();
     DosRunRestoreHooks();
     std::_Exit(3);
   }
   g_tidLastReport = tid;
+
+  DATETIME dt{};
+  DosGetDateTime(&dt);
+  Copy(abHeader + 4, &dt, 11);
+
+  static char szPath[700];
+  HFILE hf = 0;
+  if (!OpenReportFile(ppib, &hf, szPath, sizeof szPath)) {
+    DosExitMustComplete(pulNesting);
+    YmTrapUnlock();
+    return XCPT_CONTINUE_SEARCH;
+  }
+
+  DosQuerySysInfo(1, 23, abHeader + 15, 92);
+  WriteRecord(hf, abHeader, kHeaderSize);
+  WriteModule(hf, pContext ? pContext->ctx_RegEip : reinterpret_cast<ULONG_PTR>(pReport->ExceptionAddress));
+  WriteCommandLine(hf, ppib);
+  WriteReportRecord(hf, pReport);
+  WriteRecord(hf, pGuard->Record(), YM_GUARD_REPORTED_SIZE);
+  WriteChain(hf, pGuard);
+  WriteContext(hf, pContext);
+
+  // The memory searches run at regular priority.
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  static Registers regs;
+  regs = Registers();
+  ReadRegisters(pContext, &regs);
+  RegionFinder finder;
+  WriteRegions(hf, &regs, &finder);
+  if (fDump) WriteDumps(hf, &regs, ptib, pGuard, &finder);
+
+  DosClose(hf);
   DosExitMustComplete(pulNesting);
   YmTrapUnlock();
+  Beeps();
   return XCPT_CONTINUE_SEARCH;
 }
