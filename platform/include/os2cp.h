@@ -347,18 +347,33 @@ APIRET DosQueryModFromEIP(PHMODULE phMod, PULONG pObjNum, ULONG cbName, PCHAR pc
 #define FILE_CREATED 2
 #define FILE_TRUNCATED 3
 
-// DosOpen: open(2) with the flags mapped (fail/open/replace if it exists,
-// create if new; read/write access). Created files get mode 0666 & ~umask,
-// cbFile is the initial size of a created or replaced file. Errors:
-// ERROR_OPEN_FAILED (110) for a missing file without create, 2/3 for
-// missing paths, 5 for access, ERROR_FILE_EXISTS... as the system reports.
-// peaop2 is ignored (pass null).
+// DosOpen: open(2) with the flags mapped. Open flags: low nibble when the
+// file exists (0 fail, 1 open, 2 replace), high nibble when it is new (0
+// fail, 0x10 create); 0x00 and other values: 87. Open mode: access 0/1/2
+// (else ERROR_INVALID_ACCESS 12); the share modes cannot be enforced between
+// Linux processes and are ignored, except that a file created with
+// OPEN_SHARE_DENYREADWRITE gets mode 0600 (else 0666 & ~umask; FILE_READONLY
+// in ulAttribute drops the write bits); OPEN_FLAGS_WRITE_THROUGH is O_DSYNC;
+// NOINHERIT always holds (O_CLOEXEC); SEQUENTIAL, RANDOM, NO_CACHE and
+// FAIL_ON_ERROR are ignored; DASD: 87. cbFile is the initial size of a
+// created or replaced file. *pulAction (may be null): FILE_EXISTED,
+// FILE_CREATED, FILE_TRUNCATED. A name "\PIPE\x" opens the named pipe's
+// FIFO (a writer needs a connected reader, else ERROR_PIPE_BUSY).
+// Errors: null or empty name 87; a file that exists with "fail if exists"
+// or is missing with "fail if new": ERROR_OPEN_FAILED (110); a missing
+// directory 3; access, a directory as the file: 5; disk full, quota, file
+// size limit 112; too many open files 4; name too long 206.
+// peaop2 is ignored (pass null). No allocation: usable in a signal handler.
+#define ERROR_INVALID_LEVEL 124
 APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
 APIRET DosClose(HFILE hFile);
-// DosRead/DosWrite: *pcbActual bytes moved. A write that the file system
-// cannot hold (ENOSPC, EDQUOT, EFBIG) answers ERROR_DISK_FULL (112) with
-// what was written in *pcbActual. SIGPIPE and SIGXFSZ are ignored.
+// DosRead/DosWrite: *pcbActual bytes moved; 0 bytes read is the end of the
+// file. A write that the file system cannot hold (ENOSPC, EDQUOT, EFBIG)
+// answers ERROR_DISK_FULL (112) with what was written in *pcbActual; a
+// pipe whose reader went away ERROR_BROKEN_PIPE (109); a full non-blocking
+// pipe ERROR_PIPE_BUSY (231) when nothing fit. SIGPIPE and SIGXFSZ are
+// ignored. Both are async-signal-safe.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
 
@@ -389,7 +404,7 @@ typedef struct _FILESTATUS3 {  // 24 bytes
   ULONG cbFileAlloc;
   ULONG attrFile;
 } FILESTATUS3, *PFILESTATUS3;
-typedef struct _FILESTATUS3L {  // 36 bytes
+typedef struct _FILESTATUS3L {  // 32 bytes (a 36-byte buffer is accepted)
   FDATE fdateCreation;
   FTIME ftimeCreation;
   FDATE fdateLastAccess;
@@ -410,11 +425,16 @@ typedef struct _FSALLOCATE {  // 18 bytes
 #pragma pack(pop)
 
 // DosQueryFileInfo: FIL_STANDARD (24 bytes; a size above 4 GiB - 1 is cut to
-// 0xFFFFFFFF) or FIL_STANDARDL (36 bytes). A buffer too small: 111.
+// 0xFFFFFFFF) or FIL_STANDARDL (32 bytes). A buffer too small: 111; another
+// level: 124. Stamps are local time; the creation stamp is the last write
+// (Linux keeps none); attrFile has FILE_DIRECTORY, and FILE_READONLY when no
+// write permission bit is set.
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
-// DosQueryPathInfo: FIL_STANDARD, FIL_STANDARDL, or FIL_QUERYFULLNAME (the
-// absolute, normalized path; the file need not exist; 111 when it does not
-// fit into cbInfoBuf).
+// DosQueryPathInfo: FIL_STANDARD, FIL_STANDARDL (2 for a missing file, 3 for
+// a missing directory), or FIL_QUERYFULLNAME (the absolute, normalized path:
+// ".", ".." and doubled "/" resolved by name, symbolic links kept, a leading
+// "//" kept; the file need not exist; 111 when it does not fit into
+// cbInfoBuf).
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
 #define FSIL_ALLOC 1
@@ -431,6 +451,8 @@ APIRET DosQueryFSInfoPath(PCSZ pszPath, ULONG infolevel, PVOID pBuf, ULONG cbBuf
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 // DosQueryCurrentDir: the current directory without its leading "/"
 // ("" for the root), as OS/2 gives it without the drive and first "\".
+// *pcbBuf is the buffer's size on input and the length with terminator on
+// output, also with ERROR_BUFFER_OVERFLOW (111) when it does not fit.
 APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 
 #define HANDTYPE_FILE 0x0000
