@@ -1,0 +1,231 @@
+// Set-up of the console, its output and its input thread.
+#include "Console.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "CodePage.h"
+#include "InputDecoder.h"
+#include "TtyModes.h"
+
+namespace vio {
+
+namespace {
+
+constexpr size_t kMaxQueuedEvents = 256;
+constexpr int kEscapePauseMs = 50;
+constexpr auto kCursorReportTimeout = std::chrono::milliseconds(300);
+constexpr int kMaxQueryFailures = 2;  // then the terminal is taken as mute
+constexpr USHORT kMinCols = 80;
+constexpr USHORT kDefaultRows = 25;
+
+bool NoTtySetting() {
+  const char* psz = getenv("SONILO_VIO_NOTTY");
+  return psz && *psz && strcmp(psz, "0") != 0;
+}
+
+bool TerminalSize(int fd, USHORT* pusRows, USHORT* pusCols) {
+  struct winsize ws;
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  *pusRows = ws.ws_row;
+  *pusCols = ws.ws_col;
+  return true;
+}
+
+std::string CursorSequence(USHORT usRow, USHORT usCol) {
+  char ach[32];
+  std::snprintf(ach, sizeof ach, "\x1b[%u;%uH", usRow + 1u, usCol + 1u);
+  return ach;
+}
+
+}  // namespace
+
+ULONG MillisecondsNow() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<ULONG>(static_cast<unsigned long long>(ts.tv_sec) * 1000u +
+                            static_cast<unsigned long long>(ts.tv_nsec) / 1000000u);
+}
+
+NoCancelScope::NoCancelScope() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &iOld_); }
+NoCancelScope::~NoCancelScope() {
+  int i;
+  pthread_setcancelstate(iOld_, &i);
+}
+
+Console& Console::Get() {
+  static Console* pConsole = new Console;
+  return *pConsole;
+}
+
+Console::Console()
+    : ulCodePage_(kDefaultCodePage), keys_(kMaxQueuedEvents), mouse_(kMaxQueuedEvents) {
+  fUtf8_ = LocaleIsUtf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
+  if (!NoTtySetting()) {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && isatty(fd) && TtyStart(fd))
+      fd_ = fd;
+    else if (fd >= 0)
+      close(fd);
+  }
+  USHORT usRows = kDefaultRows, usCols = kMinCols;
+  if (fd_ >= 0) TerminalSize(fd_, &usRows, &usCols);
+  pScreen_ = new Screen(usRows, std::max(usCols, kMinCols));
+  pScreen_->SetVisible(usRows, usCols);
+  if (fd_ < 0) return;
+
+  // The input thread takes no asynchronous signals: they go to the
+  // program's threads.
+  sigset_t setAll, setOld;
+  sigfillset(&setAll);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&setAll, sig);
+  pthread_sigmask(SIG_BLOCK, &setAll, &setOld);
+  pthread_t th;
+  if (pthread_create(&th, nullptr, InputThread, this) == 0) pthread_detach(th);
+  pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
+
+  usCursorRow_ = static_cast<USHORT>(pScreen_->Rows() - 1);  // if the terminal does not answer
+  QueryCursor();
+}
+
+void Console::Send(const std::string& s) {
+  if (fd_ >= 0 && !s.empty()) TtyWrite(fd_, s.data(), s.size());
+}
+
+void Console::CheckTerminalChanges() {
+  if (fd_ < 0) return;
+  if (TtyTakeResized()) {
+    USHORT usRows, usCols;
+    if (TerminalSize(fd_, &usRows, &usCols)) pScreen_->SetVisible(usRows, usCols);
+    pScreen_->ForgetTerminal();
+  }
+  if (TtyTakeContinued()) pScreen_->ForgetTerminal();
+}
+
+void Console::Flush() {
+  CheckTerminalChanges();
+  std::string s;
+  pScreen_->Render(s, CodePage(), fUtf8_);
+  Send(s);
+}
+
+void Console::SetCursor(USHORT usRow, USHORT usCol) {
+  usCursorRow_ = usRow;
+  usCursorCol_ = usCol;
+  Send(CursorSequence(usRow, usCol));
+}
+
+void Console::ScrollTerminal(USHORT cLines) {
+  usCursorRow_ = usCursorRow_ >= cLines ? static_cast<USHORT>(usCursorRow_ - cLines) : 0;
+  if (fd_ < 0 || cLines == 0) return;
+  USHORT usRows = pScreen_->Rows(), usCols;
+  TerminalSize(fd_, &usRows, &usCols);
+  // Line feeds on the bottom row move the top lines into the scrollback.
+  std::string s = "\x1b[0m" + CursorSequence(static_cast<USHORT>(usRows - 1), 0);
+  s.append(cLines, '\n');
+  s += CursorSequence(usCursorRow_, usCursorCol_);
+  Send(s);
+}
+
+bool Console::QueryCursor() {
+  if (fd_ < 0) return false;
+  std::lock_guard<std::mutex> lockQuery(mtxQuery_);
+  if (cQueryFailures_ >= kMaxQueryFailures) return false;
+  unsigned long ulBefore;
+  {
+    std::lock_guard<std::mutex> lock(mtxReport_);
+    ulBefore = ulReports_;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mtxScreen_);
+    Send("\x1b[6n");
+  }
+  USHORT usRow, usCol;
+  {
+    std::unique_lock<std::mutex> lock(mtxReport_);
+    if (!cvReport_.wait_for(lock, kCursorReportTimeout, [&] { return ulReports_ != ulBefore; })) {
+      ++cQueryFailures_;
+      return false;
+    }
+    usRow = usReportRow_;
+    usCol = usReportCol_;
+  }
+  cQueryFailures_ = 0;
+  std::lock_guard<std::mutex> lock(mtxScreen_);
+  usCursorRow_ = std::min<USHORT>(usRow, static_cast<USHORT>(pScreen_->Rows() - 1));
+  usCursorCol_ = std::min<USHORT>(usCol, static_cast<USHORT>(pScreen_->Cols() - 1));
+  return true;
+}
+
+void Console::SetMouseOpen(bool fOpen) {
+  fMouseOpen_.store(fOpen);
+  if (!fOpen) mouse_.Clear();
+  TtySetMouse(fOpen);
+  mouse_.Wake();
+}
+
+void* Console::InputThread(void* pv) {
+  static_cast<Console*>(pv)->ReadInput();
+  return nullptr;
+}
+
+void Console::ReadInput() {
+  InputDecoder decoder(CodePage(), fUtf8_);
+  std::vector<InputEvent> events;
+  BYTE ab[256];
+  for (;;) {
+    struct pollfd pfd = {fd_, POLLIN, 0};
+    int r = poll(&pfd, 1, decoder.Pending() ? kEscapePauseMs : -1);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    decoder.SetCodePage(CodePage());
+    if (r == 0) {
+      decoder.Timeout(events);
+    } else {
+      ssize_t n = read(fd_, ab, sizeof ab);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return;  // the terminal is gone
+      decoder.Feed(ab, static_cast<size_t>(n), events);
+    }
+    for (InputEvent& e : events) {
+      switch (e.kind) {
+        case InputEvent::kKey:
+          e.key.time = MillisecondsNow();
+          keys_.Push(e.key);
+          break;
+        case InputEvent::kMouse:
+          if (fMouseOpen_.load()) {
+            e.mouse.time = MillisecondsNow();
+            mouse_.Push(e.mouse);
+          }
+          break;
+        case InputEvent::kCursorReport: {
+          std::lock_guard<std::mutex> lock(mtxReport_);
+          usReportRow_ = e.usRow;
+          usReportCol_ = e.usCol;
+          ++ulReports_;
+          cvReport_.notify_all();
+          break;
+        }
+      }
+    }
+    events.clear();
+  }
+}
+
+}  // namespace vio

@@ -1,0 +1,158 @@
+// Screen model and the sequences that bring the terminal up to it.
+#include "Screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "CodePage.h"
+
+namespace vio {
+
+namespace {
+
+// PC colour numbers (blue = 1, red = 4) in ANSI order (red = 1, blue = 4).
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Glyphs whose width terminals may take as two cells (symbols and arrows
+// outside the box-drawing and block ranges): the cursor is placed anew after
+// them.
+bool MayBeWide(const char* pszUtf8) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(pszUtf8);
+  if (p[0] != 0xE2) return false;
+  unsigned u = (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);  // low 12 bits of U+2xxx
+  return !(u >= 0x500 && u < 0x5A0);
+}
+
+void AppendCursor(std::string& out, USHORT usRow, USHORT usCol) {
+  char ach[32];
+  std::snprintf(ach, sizeof ach, "\x1b[%u;%uH", usRow + 1u, usCol + 1u);
+  out += ach;
+}
+
+}  // namespace
+
+std::string SgrOfAttribute(BYTE attr) {
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  char ach[40];
+  std::snprintf(ach, sizeof ach, "\x1b[0;%d;%d%sm",
+                fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8], 40 + kAnsiOfPc[bg],
+                (attr & 0x80) ? ";5" : "");
+  return ach;
+}
+
+Screen::Screen(USHORT usRows, USHORT usCols)
+    : usRows_(std::max<USHORT>(usRows, 1)),
+      usCols_(std::max<USHORT>(usCols, 1)),
+      usVisibleRows_(usRows_),
+      usVisibleCols_(usCols_),
+      model_(static_cast<size_t>(usRows_) * usCols_, kBlankCell),
+      shown_(model_.size(), kBlankCell),
+      known_(model_.size(), 0),
+      written_(model_.size(), 0) {}
+
+std::string Screen::RowText(USHORT usRow) const {
+  std::string s;
+  if (usRow >= usRows_) return s;
+  for (USHORT c = 0; c < usCols_; ++c) s.push_back(static_cast<char>(At(usRow, c).ch));
+  return s;
+}
+
+bool Screen::Write(USHORT usRow, USHORT usCol, const char* pch, size_t cb, const BYTE* pbAttr) {
+  if (usRow >= usRows_ || usCol >= usCols_) return false;
+  size_t i = Index(usRow, usCol);
+  size_t n = std::min(cb, model_.size() - i);
+  for (size_t k = 0; k < n; ++k, ++i) {
+    model_[i].ch = static_cast<BYTE>(pch[k]);
+    if (pbAttr) model_[i].attr = *pbAttr;
+    written_[i] = 1;
+  }
+  return true;
+}
+
+bool Screen::ScrollUp(USHORT usTop, USHORT usLeft, USHORT usBottom, USHORT usRight, ULONG cLines,
+                      Cell fill, bool* pfWholeScreen, USHORT* pcTerminalLines) {
+  *pfWholeScreen = false;
+  *pcTerminalLines = 0;
+  usBottom = std::min<USHORT>(usBottom, usRows_ - 1);
+  usRight = std::min<USHORT>(usRight, usCols_ - 1);
+  if (usTop > usBottom || usLeft > usRight) return false;
+  ULONG cHeight = usBottom - usTop + 1u;
+  ULONG cMove = std::min(cLines, cHeight);
+  if (cMove == 0) return true;
+  bool fWhole = usTop == 0 && usLeft == 0 && usBottom == usRows_ - 1 && usRight == usCols_ - 1;
+  for (ULONG r = usTop; r <= usBottom; ++r) {
+    for (USHORT c = usLeft; c <= usRight; ++c) {
+      size_t iTo = Index(static_cast<USHORT>(r), c);
+      bool fFromBelow = r + cMove <= usBottom;
+      size_t iFrom = fFromBelow ? Index(static_cast<USHORT>(r + cMove), c) : 0;
+      if (fWhole) {
+        // The terminal scrolls too: its record moves with the model; the
+        // lines that come in show the terminal's own blank.
+        model_[iTo] = fFromBelow ? model_[iFrom] : fill;
+        shown_[iTo] = fFromBelow ? shown_[iFrom] : kBlankCell;
+        known_[iTo] = fFromBelow ? known_[iFrom] : 0;
+        written_[iTo] = fFromBelow ? written_[iFrom] : 0;
+      } else {
+        model_[iTo] = fFromBelow ? model_[iFrom] : fill;
+        written_[iTo] = 1;
+      }
+    }
+  }
+  *pfWholeScreen = fWhole;
+  if (fWhole) *pcTerminalLines = static_cast<USHORT>(std::min<ULONG>(cMove, usVisibleRows_));
+  return true;
+}
+
+void Screen::SetVisible(USHORT usRows, USHORT usCols) {
+  usVisibleRows_ = std::min(usRows, usRows_);
+  usVisibleCols_ = std::min(usCols, usCols_);
+}
+
+void Screen::ForgetTerminal() { std::fill(known_.begin(), known_.end(), 0); }
+
+void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
+  std::string s;
+  int attrLast = -1;
+  for (USHORT r = 0; r < usRows_; ++r) {
+    bool fPlaced = false;  // the terminal's cursor stands at the next cell
+    for (USHORT c = 0; c < usCols_; ++c) {
+      size_t i = Index(r, c);
+      if (!written_[i]) {
+        fPlaced = false;
+        continue;
+      }
+      written_[i] = 0;
+      if (r >= usVisibleRows_ || c >= usVisibleCols_) {
+        known_[i] = 0;
+        fPlaced = false;
+        continue;
+      }
+      if (known_[i] && shown_[i] == model_[i]) {
+        fPlaced = false;
+        continue;
+      }
+      if (!fPlaced) AppendCursor(s, r, c);
+      if (model_[i].attr != attrLast) {
+        s += SgrOfAttribute(model_[i].attr);
+        attrLast = model_[i].attr;
+      }
+      if (fUtf8) {
+        const char* psz = GlyphUtf8(ulCodePage, model_[i].ch);
+        s += psz;
+        fPlaced = !MayBeWide(psz);
+      } else {
+        s.push_back(GlyphAscii(ulCodePage, model_[i].ch));
+        fPlaced = true;
+      }
+      shown_[i] = model_[i];
+      known_[i] = 1;
+    }
+  }
+  if (s.empty()) return;
+  out += "\x1b" "7";  // save cursor and rendition
+  out += s;
+  out += "\x1b" "8";
+}
+
+}  // namespace vio

@@ -1,0 +1,80 @@
+// Model of the text screen and of what the terminal shows of it.
+//
+// The model holds a code-page byte and an attribute per cell. Beside it the
+// screen remembers, per cell, what the terminal was last sent; Render sends
+// the cells that the program wrote and that differ from that, as ANSI/xterm
+// sequences. Cells the program never wrote are never sent, so the shell's
+// text around the panel stays as it is. Row 0 is the terminal's top row.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os2def.h"
+
+namespace vio {
+
+struct Cell {
+  BYTE ch;
+  BYTE attr;
+  bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr; }
+  bool operator!=(const Cell& o) const { return !(*this == o); }
+};
+
+constexpr Cell kBlankCell = {' ', 0x07};
+
+class Screen {
+ public:
+  Screen(USHORT usRows, USHORT usCols);
+
+  USHORT Rows() const { return usRows_; }
+  USHORT Cols() const { return usCols_; }
+  Cell At(USHORT usRow, USHORT usCol) const { return model_[Index(usRow, usCol)]; }
+  // The model's row as text (the bytes), for tests.
+  std::string RowText(USHORT usRow) const;
+
+  // Writes cb bytes from (row, col), wrapping to the next row and stopping at
+  // the end of the screen; pbAttr null keeps the cells' attributes. Returns
+  // false (nothing written) when the position lies outside.
+  bool Write(USHORT usRow, USHORT usCol, const char* pch, size_t cb, const BYTE* pbAttr);
+
+  // Moves the lines of the rectangle (rows and columns inclusive, clipped to
+  // the screen) up by cLines, filling the lines that come in with fill.
+  // Returns false when the rectangle is empty. *pfWholeScreen tells whether
+  // it covered the screen: then the terminal must scroll by the returned
+  // *pcTerminalLines (the model and the terminal's record have moved with
+  // it), otherwise the rectangle's cells are sent by Render.
+  bool ScrollUp(USHORT usTop, USHORT usLeft, USHORT usBottom, USHORT usRight, ULONG cLines,
+                Cell fill, bool* pfWholeScreen, USHORT* pcTerminalLines);
+
+  // The part of the model that the terminal can show (its real size).
+  void SetVisible(USHORT usRows, USHORT usCols);
+  // The terminal's content is unknown (resized, continued after a stop):
+  // the next changes are sent whatever it showed.
+  void ForgetTerminal();
+
+  // Appends the sequences for the written cells that the terminal does not
+  // show yet, in code page ulCodePage as UTF-8 or ASCII, and takes them as
+  // shown. Appends nothing when nothing is to be sent. The sequences save
+  // and restore the terminal's cursor and rendition around the changes.
+  void Render(std::string& out, ULONG ulCodePage, bool fUtf8);
+
+ private:
+  size_t Index(USHORT usRow, USHORT usCol) const {
+    return static_cast<size_t>(usRow) * usCols_ + usCol;
+  }
+
+  USHORT usRows_;
+  USHORT usCols_;
+  USHORT usVisibleRows_;
+  USHORT usVisibleCols_;
+  std::vector<Cell> model_;
+  std::vector<Cell> shown_;    // what the terminal was sent
+  std::vector<char> known_;    // shown_ is valid
+  std::vector<char> written_;  // the program wrote the cell since it was last sent
+};
+
+// SGR sequence of a PC attribute: "\x1b[0;<fg>;<bg>[;5]m".
+std::string SgrOfAttribute(BYTE attr);
+
+}  // namespace vio

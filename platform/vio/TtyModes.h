@@ -1,0 +1,32 @@
+// Modes of the controlling terminal: the raw mode of the layer, mouse
+// reporting, and putting the terminal back on every way out. The restore
+// path is async-signal-safe (it runs from the layer's restore hooks, from
+// SIGTSTP and at exit).
+#pragma once
+
+namespace vio {
+
+// Saves the terminal's modes, enters raw mode (no echo, no line editing,
+// ISIG kept so that Ctrl+C stays SIGINT; keypad in application mode, cursor
+// hidden) and installs the restore paths: atexit, the layer's restore hook,
+// SIGTSTP (restore, then stop) and SIGCONT (raw again), SIGWINCH (a flag).
+// False when the modes cannot be read or set (then nothing is changed).
+bool TtyStart(int fd);
+
+// Mouse reporting on (xterm 1000, 1002, SGR 1006) or off.
+void TtySetMouse(bool fOn);
+
+// Puts the terminal back as it was found (once; again after a SIGCONT).
+// Async-signal-safe.
+void TtyRestore();
+
+// Writes all of pv to the terminal; false when the terminal is gone.
+// Async-signal-safe.
+bool TtyWrite(int fd, const void* pv, unsigned long cb);
+
+// Flags that the signal handlers set: the terminal was resized, or it was
+// given back and taken again (its content may have changed). Read and clear.
+bool TtyTakeResized();
+bool TtyTakeContinued();
+
+}  // namespace vio

@@ -1,0 +1,183 @@
+// Screen model: writes, attributes, wrapping, scrolling, what is sent to the
+// terminal, and the code-page glyphs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CodePage.h"
+#include "Screen.h"
+
+namespace {
+
+using vio::Screen;
+
+std::string Rendered(Screen& s, ULONG ulCp = 850, bool fUtf8 = true) {
+  std::string out;
+  s.Render(out, ulCp, fUtf8);
+  return out;
+}
+
+TEST(ScreenModel, WriteKeepsOrSetsAttributes) {
+  Screen s(5, 80);
+  BYTE attrYellow = 0x0E;
+  ASSERT_TRUE(s.Write(1, 3, "abc", 3, &attrYellow));
+  ASSERT_TRUE(s.Write(1, 4, "X", 1, nullptr));
+  EXPECT_EQ(s.RowText(1).substr(0, 7), "   aXc ");
+  EXPECT_EQ(s.At(1, 4).attr, 0x0E);  // kept from the attributed write
+  EXPECT_EQ(s.At(1, 6).attr, 0x07);  // never written: grey
+  EXPECT_FALSE(s.Write(5, 0, "x", 1, nullptr));
+  EXPECT_FALSE(s.Write(0, 80, "x", 1, nullptr));
+}
+
+TEST(ScreenModel, WriteWrapsAndStopsAtTheEnd) {
+  Screen s(3, 80);
+  ASSERT_TRUE(s.Write(0, 78, "wxyz", 4, nullptr));
+  EXPECT_EQ(s.RowText(0).substr(78), "wx");
+  EXPECT_EQ(s.RowText(1).substr(0, 3), "yz ");
+  ASSERT_TRUE(s.Write(2, 79, "123", 3, nullptr));
+  EXPECT_EQ(s.At(2, 79).ch, '1');
+  EXPECT_EQ(s.RowText(0).substr(0, 2), "  ");  // nothing wrapped around
+}
+
+TEST(ScreenModel, SendsOnlyWrittenChangedCells) {
+  Screen s(5, 80);
+  BYTE attr = 0x0E;
+  s.Write(2, 4, "ab", 2, &attr);
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;5H\x1b[0;93;40mab\x1b" "8");
+  EXPECT_EQ(Rendered(s), "");                 // nothing new
+  s.Write(2, 4, "ab", 2, nullptr);            // same content again
+  EXPECT_EQ(Rendered(s), "");
+  s.Write(2, 4, "aX", 2, nullptr);
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;6H\x1b[0;93;40mX\x1b" "8");
+  s.ForgetTerminal();                         // e.g. after Ctrl+Z and fg
+  s.Write(2, 4, "aX", 2, nullptr);
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;5H\x1b[0;93;40maX\x1b" "8");
+}
+
+TEST(ScreenModel, AttributeChangesWithinARun) {
+  Screen s(2, 80);
+  BYTE grey = 0x07, red = 0x0C;
+  s.Write(0, 0, "a", 1, &grey);
+  s.Write(0, 1, "b", 1, &red);
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;1H\x1b[0;37;40ma\x1b[0;91;40mb\x1b" "8");
+}
+
+TEST(ScreenModel, CellsBeyondTheTerminalAreKeptNotSent) {
+  Screen s(5, 80);
+  s.SetVisible(3, 40);
+  s.Write(4, 0, "low", 3, nullptr);
+  s.Write(0, 45, "far", 3, nullptr);
+  EXPECT_EQ(Rendered(s), "");
+  EXPECT_EQ(s.RowText(4).substr(0, 3), "low");
+  s.Write(0, 38, "edge", 4, nullptr);  // two cells fit
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;39H\x1b[0;37;40med\x1b" "8");
+}
+
+TEST(ScreenModel, WholeScreenScrollMovesModelAndTerminalTogether) {
+  Screen s(4, 80);
+  s.Write(0, 0, "top", 3, nullptr);
+  s.Write(3, 0, "bot", 3, nullptr);
+  Rendered(s);
+  bool fWhole = false;
+  USHORT cLines = 0;
+  BYTE abFill[2] = {' ', 0x07};
+  ASSERT_TRUE(s.ScrollUp(0, 0, 0xFFFF, 0xFFFF, 2, vio::Cell{abFill[0], abFill[1]}, &fWhole, &cLines));
+  EXPECT_TRUE(fWhole);
+  EXPECT_EQ(cLines, 2);
+  EXPECT_EQ(s.RowText(1).substr(0, 3), "bot");
+  EXPECT_EQ(s.RowText(3).substr(0, 3), "   ");
+  EXPECT_EQ(Rendered(s), "");  // the terminal scrolled by itself
+  s.Write(1, 0, "bot", 3, nullptr);
+  EXPECT_EQ(Rendered(s), "");  // it shows that already, one line higher
+  s.Write(3, 0, "new", 3, nullptr);
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[4;1H\x1b[0;37;40mnew\x1b" "8");
+}
+
+TEST(ScreenModel, ScrollOfARectangleRedrawsIt) {
+  Screen s(4, 80);
+  s.Write(1, 2, "abc", 3, nullptr);
+  s.Write(2, 2, "def", 3, nullptr);
+  Rendered(s);
+  bool fWhole = true;
+  USHORT cLines = 9;
+  ASSERT_TRUE(s.ScrollUp(1, 2, 2, 4, 1, vio::Cell{'.', 0x0C}, &fWhole, &cLines));
+  EXPECT_FALSE(fWhole);
+  EXPECT_EQ(cLines, 0);
+  EXPECT_EQ(s.RowText(1).substr(0, 6), "  def ");
+  EXPECT_EQ(s.RowText(2).substr(0, 6), "  ... ");
+  EXPECT_EQ(s.At(2, 3).attr, 0x0C);
+  EXPECT_EQ(Rendered(s),
+            "\x1b" "7\x1b[2;3H\x1b[0;37;40mdef\x1b[3;3H\x1b[0;91;40m...\x1b" "8");
+  // As many lines as the rectangle has, or more: all blank.
+  ASSERT_TRUE(s.ScrollUp(1, 2, 2, 4, 0xFFFF, vio::Cell{' ', 0x07}, &fWhole, &cLines));
+  EXPECT_EQ(s.RowText(1).substr(0, 6), "      ");
+  EXPECT_FALSE(s.ScrollUp(3, 0, 2, 79, 1, vio::Cell{' ', 0x07}, &fWhole, &cLines));
+}
+
+struct GlyphCase {
+  ULONG ulCp;
+  BYTE b;
+  const char* pszUtf8;
+  char chAscii;
+};
+
+TEST(CodePageGlyphs, BoxBlocksArrowsAndLetters) {
+  const GlyphCase aCases[] = {
+      {437, 0xC4, "\u2500", '-'}, {437, 0xB3, "\u2502", '|'}, {437, 0xDA, "\u250c", '+'},
+      {437, 0xBF, "\u2510", '+'}, {437, 0xC0, "\u2514", '+'}, {437, 0xD9, "\u2518", '+'},
+      {437, 0xC2, "\u252c", '+'}, {437, 0xC1, "\u2534", '+'}, {437, 0xC3, "\u251c", '+'},
+      {437, 0xB4, "\u2524", '+'}, {437, 0xDB, "\u2588", '#'}, {437, 0xFE, "\u25a0", '#'},
+      {437, 0xDD, "\u258c", '#'},  // the half block exists in 437 only
+      {850, 0xDD, "\u00a6", '|'},
+      {850, 0xC4, "\u2500", '-'}, {850, 0xDB, "\u2588", '#'},
+      {437, 0x18, "\u2191", '^'}, {437, 0x19, "\u2193", 'v'}, {437, 0x1A, "\u2192", '>'},
+      {437, 0x1B, "\u2190", '<'}, {437, 0x84, "\u00e4", 'a'}, {850, 0x9B, "\u00f8", 'o'},
+      {437, 0x9B, "\u00a2", 'c'}, {850, 'A', "A", 'A'}, {437, 0x00, " ", ' '},
+  };
+  for (const GlyphCase& c : aCases) {
+    EXPECT_STREQ(vio::GlyphUtf8(c.ulCp, c.b), c.pszUtf8) << c.ulCp << " " << int(c.b);
+    EXPECT_EQ(vio::GlyphAscii(c.ulCp, c.b), c.chAscii) << c.ulCp << " " << int(c.b);
+  }
+}
+
+TEST(CodePageGlyphs, RenderedInTheActiveCodePage) {
+  Screen s(1, 80);
+  s.Write(0, 0, "\xDA\xC4\xDD", 3, nullptr);
+  EXPECT_EQ(Rendered(s, 437, true), "\x1b" "7\x1b[1;1H\x1b[0;37;40m\u250c\u2500\u258c\x1b" "8");
+  s.ForgetTerminal();
+  s.Write(0, 0, "\xDA\xC4\xDD", 3, nullptr);
+  EXPECT_EQ(Rendered(s, 850, true), "\x1b" "7\x1b[1;1H\x1b[0;37;40m\u250c\u2500\u00a6\x1b" "8");
+  s.ForgetTerminal();
+  s.Write(0, 0, "\xDA\xC4\xDD", 3, nullptr);
+  EXPECT_EQ(Rendered(s, 437, false), "\x1b" "7\x1b[1;1H\x1b[0;37;40m+-#\x1b" "8");
+}
+
+TEST(CodePageGlyphs, ArrowsPlaceTheCursorAnew) {
+  Screen s(1, 80);
+  s.Write(0, 0, "\x18x", 2, nullptr);
+  EXPECT_EQ(Rendered(s, 437, true), "\x1b" "7\x1b[1;1H\x1b[0;37;40m\u2191\x1b[1;2Hx\x1b" "8");
+}
+
+TEST(CodePageGlyphs, TypedCharactersAndLocale) {
+  EXPECT_EQ(vio::ByteOfCodePoint(850, 0xE4), 0x84);  // a umlaut
+  EXPECT_EQ(vio::ByteOfCodePoint(437, 'q'), 'q');
+  EXPECT_EQ(vio::ByteOfCodePoint(850, 0x20AC), -1);  // no euro sign
+  EXPECT_EQ(vio::ByteOfCodePoint(437, 0xF8), -1);    // o slash is 850 only
+  EXPECT_EQ(vio::ByteOfCodePoint(850, 0xF8), 0x9B);
+  EXPECT_TRUE(vio::LocaleIsUtf8(nullptr, nullptr, "de_DE.UTF-8"));
+  EXPECT_TRUE(vio::LocaleIsUtf8("", "C.utf8", "C"));
+  EXPECT_FALSE(vio::LocaleIsUtf8("C", nullptr, "en_US.UTF-8"));  // LC_ALL wins
+  EXPECT_FALSE(vio::LocaleIsUtf8(nullptr, nullptr, nullptr));
+  EXPECT_FALSE(vio::LocaleIsUtf8(nullptr, "de_DE.ISO-8859-1", nullptr));
+}
+
+TEST(Attributes, SixteenColours) {
+  EXPECT_EQ(vio::SgrOfAttribute(0x07), "\x1b[0;37;40m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x0E), "\x1b[0;93;40m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x0C), "\x1b[0;91;40m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x1F), "\x1b[0;97;44m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x41), "\x1b[0;34;41m");
+  EXPECT_EQ(vio::SgrOfAttribute(0xF0), "\x1b[0;30;47;5m");
+}
+
+}  // namespace
