@@ -1,0 +1,201 @@
+// CFile over real files: nameless opens, open actions, read, write, seek and
+// size, the path field, and positions past 4 GiB in a sparse file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "File.h"
+#include "TestDir.h"
+#include "os2cp.h"
+
+namespace {
+
+constexpr ULONG kCreateNew = OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW;
+constexpr ULONG kOpenOrCreate = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW;
+constexpr ULONG kReplace = OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW;
+constexpr ULONG kReadWrite = OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE;
+constexpr ULONGLONG kGiB = 1ull << 30;
+
+bool LargeFilesHidden() {
+  const char* psz = std::getenv("SONILO_NO_LARGEFILE");
+  return psz && std::strcmp(psz, "1") == 0;
+}
+
+class File : public TestDir {};
+
+struct NamelessCase {
+  const char* pszMode;
+  ULONG fsOpenMode;
+  APIRET rc;
+  HFILE hFile;
+};
+
+TEST_F(File, NamelessOpens) {
+  const NamelessCase cases[] = {
+      {"write-only attaches to standard output", OPEN_ACCESS_WRITEONLY, NO_ERROR, 1},
+      {"read-write is refused", OPEN_ACCESS_READWRITE, ERROR_INVALID_PARAMETER, 0},
+      {"read-only stays on standard input", OPEN_ACCESS_READONLY, NO_ERROR, 0},
+  };
+  for (const NamelessCase& c : cases) {
+    SCOPED_TRACE(c.pszMode);
+    CFile file;
+    ASSERT_EQ(file.Open(Path("held").c_str(), nullptr, 0u, kCreateNew, kReadWrite), NO_ERROR);
+    ASSERT_GE(file.Handle(), 3u);
+    ULONG ulAction = 77;
+    EXPECT_EQ(file.Open(nullptr, &ulAction, 0u, kCreateNew, c.fsOpenMode | OPEN_SHARE_DENYNONE),
+              c.rc);
+    EXPECT_EQ(file.Handle(), c.hFile);
+    EXPECT_EQ(ulAction, 77u) << "no action code for a nameless open";
+    EXPECT_STREQ(file.Path(), "") << "no path is known for a standard stream";
+    EXPECT_EQ(file.Close(), NO_ERROR);
+    EXPECT_EQ(file.Handle(), c.hFile) << "Close leaves a standard stream attached";
+    std::filesystem::remove(Path("held"));
+  }
+}
+
+TEST_F(File, StandardOutputStaysOpenAfterClose) {
+  {
+    CFile file;
+    ASSERT_EQ(file.Open(nullptr, nullptr, 0u, kCreateNew, OPEN_ACCESS_WRITEONLY), NO_ERROR);
+    ULONG cb = 0;
+    EXPECT_EQ(file.Write("", 0, &cb), NO_ERROR);
+    EXPECT_EQ(file.Close(), NO_ERROR);
+  }  // the destructor closes once more
+  FILESTATUS3 fs{};
+  EXPECT_NE(DosQueryFileInfo(1, FIL_STANDARD, &fs, sizeof fs), ERROR_INVALID_HANDLE)
+      << "standard output must still be open";
+}
+
+TEST_F(File, OpenActionsReadWriteSeekAndSize) {
+  const std::string strName = Path("data.bin");
+  CFile file;
+  ULONG ulAction = 0;
+  ASSERT_EQ(file.Open(strName.c_str(), &ulAction, 0u, kCreateNew, kReadWrite), NO_ERROR);
+  EXPECT_EQ(ulAction, static_cast<ULONG>(FILE_CREATED));
+  EXPECT_GE(file.Handle(), 3u);
+
+  ULONG cb = 0;
+  EXPECT_EQ(file.Write("hello, world", 12, &cb), NO_ERROR);
+  EXPECT_EQ(cb, 12u);
+  EXPECT_EQ(file.Tell(), _qword(12u));
+  EXPECT_EQ(file.QuerySize(), _qword(12u));
+  EXPECT_EQ(file.Seek(7u, FILE_BEGIN), _qword(7u));
+  char ach[16] = {};
+  EXPECT_EQ(file.Read(ach, sizeof ach, &cb), NO_ERROR);
+  EXPECT_EQ(cb, 5u);
+  EXPECT_EQ(std::string(ach, cb), "world");
+  EXPECT_EQ(file.Read(ach, sizeof ach, nullptr), NO_ERROR) << "the count may be left out";
+  EXPECT_EQ(file.Seek(2u, FILE_BEGIN), _qword(2u));
+  EXPECT_EQ(file.Seek(3u, FILE_CURRENT), _qword(5u));
+  EXPECT_EQ(file.Seek(0u, FILE_END), _qword(12u));
+  EXPECT_EQ(file.SetSize(4u), NO_ERROR);
+  EXPECT_EQ(file.QuerySize(), _qword(4u));
+  EXPECT_EQ(file.Close(), NO_ERROR);
+  EXPECT_EQ(file.Handle(), 0u);
+  EXPECT_EQ(file.Close(), NO_ERROR) << "closing twice is harmless";
+
+  EXPECT_EQ(file.Open(strName.c_str(), &ulAction, 0u, kCreateNew, kReadWrite),
+            ERROR_FILE_EXISTS);
+  EXPECT_EQ(file.Handle(), 0u);
+  ASSERT_EQ(file.Open(strName.c_str(), &ulAction, 0u, kOpenOrCreate, kReadWrite), NO_ERROR);
+  EXPECT_EQ(ulAction, static_cast<ULONG>(FILE_EXISTED));
+  EXPECT_EQ(file.QuerySize(), _qword(4u));
+  EXPECT_EQ(file.Read(ach, 4, &cb), NO_ERROR);
+  EXPECT_EQ(std::string(ach, cb), "hell");
+
+  // Opening again closes the file held first.
+  const HFILE hOld = file.Handle();
+  ASSERT_EQ(file.Open(strName.c_str(), &ulAction, 0u, kReplace, kReadWrite), NO_ERROR);
+  EXPECT_EQ(ulAction, static_cast<ULONG>(FILE_TRUNCATED));
+  EXPECT_EQ(file.QuerySize(), _qword());
+  if (file.Handle() != hOld) {
+    FILESTATUS3 fs{};
+    EXPECT_EQ(DosQueryFileInfo(hOld, FIL_STANDARD, &fs, sizeof fs), ERROR_INVALID_HANDLE);
+  }
+}
+
+TEST_F(File, InitialSizeOfANewFile) {
+  CFile file;
+  ASSERT_EQ(file.Open(Path("sized").c_str(), nullptr, 1000u, kCreateNew, kReadWrite), NO_ERROR);
+  EXPECT_EQ(file.QuerySize(), _qword(1000u));
+}
+
+TEST_F(File, MissingFileIsNotOpened) {
+  CFile file;
+  const APIRET rc = file.Open(Path("missing").c_str(), nullptr, 0u,
+                              OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW, kReadWrite);
+  EXPECT_NE(rc, NO_ERROR);
+  EXPECT_EQ(file.Handle(), 0u);
+}
+
+TEST_F(File, RefusedSeekKeepsThePosition) {
+  CFile file;
+  ASSERT_EQ(file.Open(Path("seek").c_str(), nullptr, 0u, kCreateNew, kReadWrite), NO_ERROR);
+  ASSERT_EQ(file.Write("0123456789", 10, nullptr), NO_ERROR);
+  ASSERT_EQ(file.Seek(6u, FILE_BEGIN), _qword(6u));
+  // 2^32 - 1 is the largest distance that the 32-bit calls take, and a
+  // negative target for the large-file calls read as signed: both refuse.
+  const _qword qwBad = LargeFilesHidden() ? _qword(0xFFFFFFFFu) : qwAllOnes;
+  EXPECT_EQ(file.Seek(qwBad, FILE_BEGIN), _qword(6u));
+  EXPECT_EQ(file.Tell(), _qword(6u));
+  EXPECT_EQ(file.Seek(0u, 7), _qword(6u)) << "an unknown method moves nothing";
+}
+
+TEST_F(File, PathField) {
+  CFile file;
+  // An absolute name is kept as given, not normalised.
+  const std::string strAbsolute = dir_.string() + "/./abs";
+  ASSERT_EQ(file.Open(strAbsolute.c_str(), nullptr, 0u, kCreateNew, kReadWrite), NO_ERROR);
+  EXPECT_EQ(std::string(file.Path()), strAbsolute);
+
+  // A relative name becomes its full name.
+  char szCwd[4096];
+  ASSERT_NE(::getcwd(szCwd, sizeof szCwd), nullptr);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  const APIRET rc = file.Open("rel", nullptr, 0u, kCreateNew, kReadWrite);
+  const std::string strPath = file.Path();
+  ASSERT_EQ(::chdir(szCwd), 0);
+  ASSERT_EQ(rc, NO_ERROR);
+  EXPECT_EQ(strPath, std::filesystem::canonical(dir_).string() + "/rel");
+
+  // A longer name is cut to 255 characters; the open itself still fails.
+  const std::string strLong = dir_.string() + "/" + std::string(300, 'x');
+  EXPECT_NE(file.Open(strLong.c_str(), nullptr, 0u, kCreateNew, kReadWrite), NO_ERROR);
+  EXPECT_EQ(std::string(file.Path()), strLong.substr(0, YM_FILE_PATH_SIZE - 1));
+}
+
+TEST_F(File, PositionsPast4GiBInASparseFile) {
+  if (LargeFilesHidden()) GTEST_SKIP() << "large-file calls hidden by SONILO_NO_LARGEFILE";
+  ASSERT_TRUE(CFile::Has64BitApi());
+  CFile file;
+  ASSERT_EQ(file.Open(Path("sparse").c_str(), nullptr, 0u, kCreateNew, kReadWrite), NO_ERROR);
+  const _qword qwFar = _qword::FromUll(5 * kGiB + 3);
+  EXPECT_EQ(file.Seek(qwFar, FILE_BEGIN), qwFar);
+  ULONG cb = 0;
+  ASSERT_EQ(file.Write("xyz", 3, &cb), NO_ERROR);
+  EXPECT_EQ(file.Tell(), qwFar + 3u);
+  EXPECT_EQ(file.QuerySize(), qwFar + 3u);
+  EXPECT_EQ(file.Seek(0u, FILE_END), qwFar + 3u);
+  EXPECT_EQ(file.Seek(0u, FILE_BEGIN), _qword());
+  EXPECT_EQ(file.Seek(qwFar, FILE_CURRENT), qwFar);
+  char ach[8] = {};
+  ASSERT_EQ(file.Read(ach, sizeof ach, &cb), NO_ERROR);
+  EXPECT_EQ(std::string(ach, cb), "xyz");
+
+  EXPECT_EQ(file.SetSize(_qword::FromUll(6 * kGiB)), NO_ERROR);
+  EXPECT_EQ(file.QuerySize(), _qword::FromUll(6 * kGiB));
+  EXPECT_EQ(file.SetSize(100u), NO_ERROR);
+  EXPECT_EQ(file.QuerySize(), _qword(100u));
+  EXPECT_EQ(file.Close(), NO_ERROR);
+
+  ASSERT_EQ(file.Open(Path("big").c_str(), nullptr, _qword::FromUll(4 * kGiB + 1), kCreateNew,
+                      kReadWrite),
+            NO_ERROR);
+  EXPECT_EQ(file.QuerySize(), _qword::FromUll(4 * kGiB + 1)) << "a 64-bit initial size";
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// CFile: the file object over the layer's file calls, the large-file
+// detection and the disk-full classification.
+#include "File.h"
+
+#include <cstring>
+
+#include "Trap.h"
+#include "os2cp.h"
+
+namespace {
+
+// Process-wide state of the large-file detection: set once, before other
+// threads exist, and read by every CFile operation.
+struct LargeFileApi {
+  bool fModuleFound = false;  // the module query succeeded once
+  HMODULE hmod = 0;
+  PFNDOSOPENL pfnOpenL = nullptr;
+  PFNDOSSETFILEPTRL pfnSetFilePtrL = nullptr;
+  PFNDOSSETFILESIZEL pfnSetFileSizeL = nullptr;
+  BOOL f64Bit = FALSE;
+};
+LargeFileApi g_api;
+
+enum : ULONG {
+  ORD_DOSOPENL = 981,
+  ORD_DOSSETFILEPTRL = 988,
+  ORD_DOSSETFILESIZEL = 989,
+};
+
+// Full names may be longer than the path field; the query gets room for any
+// name the system accepts, and the field keeps what fits.
+constexpr ULONG kFullNameSize = 4096;
+
+template <typename T>
+T EntryPoint(PFN pfn) {
+  return reinterpret_cast<T>(reinterpret_cast<void (*)()>(pfn));
+}
+
+void CopyCut(PCHAR pszTarget, PCSZ pszSource) {
+  size_t cch = std::strlen(pszSource);
+  if (cch > YM_FILE_PATH_SIZE - 1) cch = YM_FILE_PATH_SIZE - 1;
+  std::memcpy(pszTarget, pszSource, cch);
+  pszTarget[cch] = '\0';
+}
+
+// Moves the file pointer; *pqwNew receives the new position on success.
+APIRET MoveFilePointer(HFILE hFile, _qword qwDistance, ULONG ulMethod, _qword* pqwNew) {
+  YM_GUARD("CFile::MoveFilePointer");
+  if (g_api.f64Bit) {
+    LONGLONG llNew = 0;
+    const APIRET rc =
+        g_api.pfnSetFilePtrL(hFile, static_cast<LONGLONG>(qwDistance.Ull()), ulMethod, &llNew);
+    if (rc == NO_ERROR) *pqwNew = _qword(llNew);
+    return rc;
+  }
+  ULONG ulNew = 0;
+  const APIRET rc =
+      DosSetFilePtr(hFile, static_cast<LONG>(qwDistance.ToUlong()), ulMethod, &ulNew);
+  if (rc == NO_ERROR) *pqwNew = _qword(ulNew);
+  return rc;
+}
+
+}  // namespace
+
+void CFile::DetectLargeFileApi() {
+  YM_GUARD("CFile::DetectLargeFileApi");
+  if (g_api.fModuleFound) return;
+  HMODULE hmod = 0;
+  if (DosQueryModuleHandle("DOSCALLS", &hmod) != NO_ERROR) return;  // tried again next time
+  g_api.fModuleFound = true;
+  g_api.hmod = hmod;
+
+  PFN pfnOpenL = nullptr;
+  PFN pfnSetFilePtrL = nullptr;
+  PFN pfnSetFileSizeL = nullptr;
+  const bool fAll = DosQueryProcAddr(hmod, ORD_DOSOPENL, nullptr, &pfnOpenL) == NO_ERROR &&
+                    DosQueryProcAddr(hmod, ORD_DOSSETFILEPTRL, nullptr, &pfnSetFilePtrL) ==
+                        NO_ERROR &&
+                    DosQueryProcAddr(hmod, ORD_DOSSETFILESIZEL, nullptr, &pfnSetFileSizeL) ==
+                        NO_ERROR;
+  if (!fAll || !pfnOpenL || !pfnSetFilePtrL || !pfnSetFileSizeL) return;
+  g_api.pfnOpenL = EntryPoint<PFNDOSOPENL>(pfnOpenL);
+  g_api.pfnSetFilePtrL = EntryPoint<PFNDOSSETFILEPTRL>(pfnSetFilePtrL);
+  g_api.pfnSetFileSizeL = EntryPoint<PFNDOSSETFILESIZEL>(pfnSetFileSizeL);
+  g_api.f64Bit = TRUE;
+}
+
+BOOL CFile::Has64BitApi() {
+  YM_GUARD("CFile::Has64BitApi");
+  DetectLargeFileApi();
+  return g_api.f64Bit;
+}
+
+CFile::CFile() : hFile(0) {
+  YM_GUARD("CFile::CFile");
+  szPath[0] = '\0';
+  DetectLargeFileApi();
+}
+
+CFile::~CFile() {
+  YM_GUARD("CFile::~CFile");
+  Close();
+}
+
+void CFile::SetPath(PCSZ pszName) {
+  YM_GUARD("CFile::SetPath");
+  if (pszName[0] == '/') {
+    CopyCut(szPath, pszName);
+    return;
+  }
+  static_assert(kFullNameSize > YM_FILE_PATH_SIZE, "the query needs room for long names");
+  CHAR szFull[kFullNameSize];
+  if (DosQueryPathInfo(pszName, FIL_QUERYFULLNAME, szFull, sizeof szFull) == NO_ERROR)
+    CopyCut(szPath, szFull);
+  else
+    szPath[0] = '\0';
+}
+
+APIRET CFile::Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFlags,
+                   ULONG fsOpenMode) {
+  YM_GUARD("CFile::Open");
+  Close();
+  hFile = 0;
+  if (!pszName) {
+    szPath[0] = '\0';
+    if (fsOpenMode & OPEN_ACCESS_READWRITE) return ERROR_INVALID_PARAMETER;
+    if (fsOpenMode & OPEN_ACCESS_WRITEONLY) hFile = 1;
+    return NO_ERROR;
+  }
+
+  SetPath(pszName);
+  HFILE hNew = 0;
+  ULONG ulAction = 0;
+  APIRET rc;
+  if (g_api.f64Bit)
+    rc = g_api.pfnOpenL(pszName, &hNew, &ulAction, static_cast<LONGLONG>(qwSize.Ull()),
+                        FILE_NORMAL, fsOpenFlags, fsOpenMode, nullptr);
+  else
+    rc = DosOpen(pszName, &hNew, &ulAction, qwSize.ToUlong(), FILE_NORMAL, fsOpenFlags,
+                 fsOpenMode, nullptr);
+  if (rc == NO_ERROR) hFile = hNew;
+  if (pulAction) *pulAction = ulAction;
+  return rc;
+}
+
+APIRET CFile::Close() {
+  YM_GUARD("CFile::Close");
+  if (hFile < 3) return NO_ERROR;
+  const HFILE hOld = hFile;
+  hFile = 0;
+  return DosClose(hOld);
+}
+
+APIRET CFile::SetSize(_qword qwSize) {
+  YM_GUARD("CFile::SetSize");
+  if (g_api.f64Bit) return g_api.pfnSetFileSizeL(hFile, static_cast<LONGLONG>(qwSize.Ull()));
+  return DosSetFileSize(hFile, qwSize.ToUlong());
+}
+
+_qword CFile::QuerySize() {
+  YM_GUARD("CFile::QuerySize");
+  if (g_api.f64Bit) {
+    FILESTATUS3L fs{};
+    if (DosQueryFileInfo(hFile, FIL_STANDARDL, &fs, sizeof fs) != NO_ERROR) return _qword();
+    return _qword(fs.cbFile);
+  }
+  FILESTATUS3 fs{};
+  if (DosQueryFileInfo(hFile, FIL_STANDARD, &fs, sizeof fs) != NO_ERROR) return _qword();
+  return _qword(fs.cbFile);
+}
+
+_qword CFile::Seek(_qword qwDistance, ULONG ulMethod) {
+  YM_GUARD("CFile::Seek");
+  _qword qwNew;
+  if (MoveFilePointer(hFile, qwDistance, ulMethod, &qwNew) == NO_ERROR) return qwNew;
+  if (MoveFilePointer(hFile, _qword(), FILE_CURRENT, &qwNew) == NO_ERROR) return qwNew;
+  return _qword();
+}
+
+_qword CFile::Tell() {
+  YM_GUARD("CFile::Tell");
+  return Seek(_qword(), FILE_CURRENT);
+}
+
+APIRET CFile::Read(PVOID pBuffer, ULONG cbRead, PULONG pcbRead) {
+  YM_GUARD("CFile::Read");
+  ULONG cbDone = 0;
+  const APIRET rc = DosRead(hFile, pBuffer, cbRead, &cbDone);
+  if (pcbRead) *pcbRead = cbDone;
+  return rc;
+}
+
+APIRET CFile::Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten) {
+  YM_GUARD("CFile::Write");
+  ULONG cbDone = 0;
+  const APIRET rc = DosWrite(hFile, pBuffer, cbWrite, &cbDone);
+  if (pcbWritten) *pcbWritten = cbDone;
+  if (rc == ERROR_DISK_FULL || (rc == NO_ERROR && cbWrite && !cbDone))
+    return ClassifyDiskFull(cbWrite);
+  return rc;
+}
+
+APIRET CFile::ClassifyDiskFull(ULONG cbWrite) const {
+  YM_GUARD("CFile::ClassifyDiskFull");
+  if (szPath[0] == '/' && szPath[1] == '/') return YM_DISKFULL_NETWORK;
+  if (!szPath[0]) return YM_DISKFULL_NO_PATH;
+  FSALLOCATE fsa{};
+  if (DosQueryFSInfoPath(szPath, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR)
+    return YM_DISKFULL_NO_QUERY;
+  const _qword qwFree = _qword(fsa.cUnitAvail) * fsa.cSectorUnit * fsa.cbSector;
+  return qwFree < cbWrite ? YM_DISKFULL_NO_SPACE : YM_DISKFULL_REFUSED;
+}

@@ -1,0 +1,81 @@
+// CFile: one open file over the layer's file calls, with 64-bit positions.
+//
+// When the large-file calls (DosOpenL, DosSetFilePtrL, DosSetFileSizeL) are
+// there, sizes and positions reach the system as 64-bit values; otherwise
+// they are narrowed to 32 bits with the truncation check of _qword, which
+// ends the program for a value of 4 GiB or more. The calls are looked up once
+// per process, by the first CFile constructed (or by Has64BitApi).
+//
+// A failed write on a full file system is classified into the disk-full
+// codes below. CFile has no lock; its owner serialises access.
+#pragma once
+
+#include "_qword.h"
+#include "os2def.h"
+
+// Results of Write when the file system refused data (112 + 10000 x class).
+enum : APIRET {
+  YM_DISKFULL_NO_SPACE = 10112,      // free space below the bytes to write
+  YM_DISKFULL_NO_QUERY = 20112,      // the free space could not be queried
+  YM_DISKFULL_NETWORK = 30112,       // the path begins with "//"
+  YM_DISKFULL_NO_PATH = 40112,       // no path known (standard output)
+  YM_DISKFULL_REFUSED = 50112,       // enough free space; refused otherwise
+};
+
+enum : ULONG {
+  YM_FILE_PATH_SIZE = 256,  // path field: 255 characters and the terminator
+};
+
+class CFile {
+ public:
+  // Closed (handle 0). Runs the large-file detection until it has succeeded.
+  CFile();
+  ~CFile();
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+
+  // Closes any file held, then opens pszName with DosOpen's flags and mode
+  // (passed through) and the initial size qwSize; *pulAction receives the
+  // action code when pulAction is not null. The path field becomes the name
+  // when it is absolute, else its full name; a longer one is cut to 255.
+  // Without a name no file is opened: a read-write mode gives 87, a
+  // write-only mode attaches to standard output (handle 1), any other mode
+  // leaves standard input (handle 0); then no action code is stored.
+  APIRET Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFlags,
+              ULONG fsOpenMode);
+  // Closes an open file (handle 3 or more); leaves the standard streams
+  // alone and answers 0 for them.
+  APIRET Close();
+
+  APIRET SetSize(_qword qwSize);
+  // The file's size; 0 when it cannot be queried.
+  _qword QuerySize();
+  // Moves by qwDistance from the start (FILE_BEGIN), the current position
+  // (FILE_CURRENT) or the end (FILE_END) and returns the new position. A
+  // move that the system refuses leaves the position; the result is then
+  // the current position (0 when not even that can be read).
+  _qword Seek(_qword qwDistance, ULONG ulMethod);
+  _qword Tell();
+
+  // *pcbRead / *pcbWritten (when not null) receive the bytes moved.
+  APIRET Read(PVOID pBuffer, ULONG cbRead, PULONG pcbRead);
+  // Answers the system's code, or a YM_DISKFULL_* code when the system
+  // reported a full disk (112) or an error-free write of some bytes wrote
+  // none.
+  APIRET Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten);
+
+  // Whether the large-file calls are there (runs the detection first).
+  static BOOL Has64BitApi();
+
+  HFILE Handle() const { return hFile; }
+  // The path of the last file opened ("" after a nameless open).
+  PCSZ Path() const { return szPath; }
+
+ private:
+  static void DetectLargeFileApi();
+  void SetPath(PCSZ pszName);
+  APIRET ClassifyDiskFull(ULONG cbWrite) const;
+
+  HFILE hFile;
+  CHAR szPath[YM_FILE_PATH_SIZE];
+};
