@@ -1,7 +1,22 @@
-// Program entry. The run stages are not built yet.
+// Program entry: Sonilo plays and records WAV files.
 #include <cstdio>
 
-int main() {
-  std::fprintf(stderr, "sonilo: not usable yet: the program's run stages are still being built\n");
+#include "Entry.h"
+#include "Trap.h"
+
+namespace {
+
+// Until the recorder and the player are built, a command line that passes
+// validation ends here.
+LONG RunStageNotBuilt(CRunSettings&) {
+  YM_GUARD("RunStageNotBuilt");
+  std::fputs("sonilo: the run stage (playing and recording) is not built yet\n", stderr);
   return 1;
+}
+
+}  // namespace
+
+int main() {
+  YM_GUARD("main");
+  return ProgramEntry(RunStageNotBuilt);
 }

@@ -1,0 +1,61 @@
+// The run sequence of the program entry.
+#include "Entry.h"
+
+#include <cstdio>
+
+#include "Clock.h"
+#include "File.h"
+#include "OptionLoop.h"
+#include "OptionTable.h"
+#include "ProcessSettings.h"
+#include "Trap.h"
+#include "Usage.h"
+#include "Validate.h"
+#include "os2cp.h"
+
+namespace {
+
+// Parse stage: the parser reads and checks the whole command line, then the
+// options are applied in order. Parser errors reach the caller as CString.
+void ParseCommandLine(CRunSettings& rs, PCSZ pszCommandLine) {
+  YM_GUARD("ParseCommandLine");
+  CYmArg arg(aOptionTable, OPTION_TABLE_COUNT, pszCommandLine);
+  if (CFile::Has64BitApi()) {
+    rs.f64BitApi = 1;
+    ullMaxFileSize = YM_MAX_FILE_SIZE_64;
+  }
+  ApplyOptions(arg, rs);
+}
+
+}  // namespace
+
+void SetMainPriority() {
+  YM_GUARD("SetMainPriority");
+  if (fDebug || fRecDebug || fLowPriority)
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  else
+    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
+}
+
+LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
+  YM_GUARD("ProgramEntry");
+  CRunSettings rs;
+  try {
+    ParseCommandLine(rs, pszCommandLine);
+  } catch (CString& str) {
+    ShowUsage(str.Text());
+    return 0;
+  }
+  if (!ValidateSettings(rs, ClockNow(), ClockToday())) return 0;
+  SetMainPriority();
+
+  LONG lExit = 0;
+  try {
+    lExit = pfnRunStage(rs);
+  } catch (CString& str) {
+    std::fprintf(stderr, "\n%s\n", str.Text());
+    std::fflush(stderr);
+    lExit = YM_EXIT_RUN_ERROR;
+  }
+  return lExit;
+}

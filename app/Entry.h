@@ -1,0 +1,22 @@
+// The program's run sequence around its run stage: parse, validate, set the
+// priority, run, report.
+#pragma once
+
+#include "RunSettings.h"
+
+// The run stage: plays or records with the final settings and returns the
+// exit code. Errors that the user is to see are thrown as CString.
+typedef LONG (*PFNRUNSTAGE)(CRunSettings& rs);
+
+// Runs the sequence and returns the exit code: 0 after the usage screen and
+// the early exits of validation; 1000 when the run stage threw a CString
+// (its text is written to standard error); otherwise the run stage's
+// result. pszCommandLine replaces the process's own arguments when given.
+LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine = nullptr);
+
+// The exit code of a run that a CString ended.
+const LONG YM_EXIT_RUN_ERROR = 1000;
+
+// Sets the calling thread's priority for the run: regular with "/debug",
+// "/recdebug" or "/LowPri", else time-critical +28.
+void SetMainPriority();

@@ -1,0 +1,31 @@
+// Process-wide settings: written by the option loop on the main thread
+// before any other thread of the program starts, read by the recorder, the
+// record and play paths, the panel and the keyboard thread.
+#pragma once
+
+#include "os2def.h"
+
+extern ULONG ulNewNameMode;      // "/cfn": 1 numbered new names, 2 date-and-time names
+extern ULONG fLowPriority;       // "/LowPri"
+extern ULONG ulPlayBufferCount;  // "/bufcnt"
+extern ULONG fPauseOnStart;      // "/p"
+extern ULONG fNewFileKey;        // "/en": key N starts a new file
+extern ULONG fQueryFileApi;      // "/QApi"
+extern ULONG fYellowBar;         // cleared by "/nyc"
+extern ULONG fRedBar;            // cleared by "/nrc"
+extern ULONG ulYellowLevel;      // "/ycl"
+extern ULONG fOsz;               // "/osz": test oscillator and speed diagnostics
+extern ULONG fNoCodePage;        // "/nocp"
+extern ULONG fDebug;             // "/debug"
+extern ULONG fRecDebug;          // "/recdebug"
+extern ULONG g_fEndAfterTrail;   // "/end" sets 1; the record path sets 2 when the trail elapsed
+extern ULONGLONG ullMaxFileSize; // "/max"; 0x7FFFFFFFFFFFFFFF with 64-bit file access
+
+// The largest output file without 64-bit file access, and with it.
+const ULONGLONG YM_MAX_FILE_SIZE_32 = 0x7FFFFFFFull;
+const ULONGLONG YM_MAX_FILE_SIZE_64 = 0x7FFFFFFFFFFFFFFFull;
+// The smallest maximum file size that validation lets pass.
+const ULONGLONG YM_MIN_FILE_SIZE = 1024;
+
+// Puts every process-wide setting back to its initial value.
+void ResetProcessSettings();

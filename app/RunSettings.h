@@ -1,0 +1,51 @@
+// The run settings: what one run takes from the command line. They start at
+// the defaults below, the option loop overwrites them, validation completes
+// them; afterwards they are only read.
+#pragma once
+
+#include "Mem.h"
+#include "os2def.h"
+
+// The value of a time setting that was not given.
+const double YM_NO_TIME = -1.0;
+// The file name: 255 characters and the terminating zero.
+const ULONG YM_FILENAME_SIZE = 256;
+
+enum : ULONG {
+  DATATYPE_PCM = 0x001,
+  DATATYPE_MULAW = 0x101,  // "/u"
+  DATATYPE_ALAW = 0x102,   // "/a"
+  DATATYPE_ADPCM = 0x103,  // "/d"
+};
+
+// Connector number of the default audio source ("audio_in"); the top bit
+// marks a number given literally.
+const ULONG YM_DEFAULT_SOURCE = 15;
+const ULONG YM_SOURCE_LITERAL = 0x80000000u;
+
+struct CRunSettings {
+  ULONG fRecord = 0;                       // record into the file; else play it
+  CHAR szFileName[YM_FILENAME_SIZE] = {};  // empty after validation: standard output
+  double dStartTime = YM_NO_TIME;
+  double dEndTime = YM_NO_TIME;
+  double dDuration = YM_NO_TIME;
+  ULONG ulBitsPerSample = 16;
+  ULONG ulSamplesPerSec = 44100;
+  ULONG ulChannels = 2;
+  ULONG ulDataType = DATATYPE_PCM;
+  ULONG ulMixBufSize = 0;                  // bytes; 0: computed from the format
+  ULONG ulRingBufferMB = 16;
+  ULONG ulSource = YM_DEFAULT_SOURCE;
+  USHORT usDevice = 0;
+  ULONG fShowLevel = 0;
+  ULONG ulNoiseLevel = 0;                  // promille
+  ULONG ulTrailTime = 200;                 // ms
+  LONG lVolume = -1;                       // -1: leave unchanged
+  LONG lMasterVolume = -1;                 // -1: leave unchanged
+  ULONG fRexx = 0;                         // a Rexx procedure was given
+  CString strRexx;                         // its name
+  ULONG fAppend = 0;
+  ULONG fOverwrite = 0;
+  ULONG fToStdout = 0;                     // the file name was "CON"
+  ULONG f64BitApi = 0;                     // 64-bit file access is there
+};

@@ -1,0 +1,136 @@
+// Validation of the run settings.
+#include "Validate.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "FormatQword.h"
+#include "OptionLoop.h"
+#include "ProcessSettings.h"
+#include "StrCmp.h"
+#include "Trap.h"
+#include "Usage.h"
+
+const char szNoFileName[] = "no filename specified";
+const char szEndBeforeStart[] = "end befor start";
+
+namespace {
+
+const double SECONDS_PER_DAY = 86400.0;
+
+// "/cfn", "/app" and "/o" exclude each other.
+bool FileModesConflict(const CRunSettings& rs) {
+  YM_GUARD("FileModesConflict");
+  int cModes = (ulNewNameMode != 0) + (rs.fAppend != 0) + (rs.fOverwrite != 0);
+  return cModes > 1;
+}
+
+void ReportMaxSize(PCSZ pszFormat, ULONGLONG ullOld, ULONGLONG ullNew) {
+  YM_GUARD("ReportMaxSize");
+  CHAR szOld[YM_QWORD_TEXT_MAX + 1];
+  CHAR szNew[YM_QWORD_TEXT_MAX + 1];
+  std::fprintf(stderr, pszFormat, FormatQword(szOld, 0, _qword(ullOld)),
+               FormatQword(szNew, 0, _qword(ullNew)));
+  std::fflush(stderr);
+}
+
+// Above 2 GiB - 1 only with 64-bit file access; at least 1024 bytes.
+void CheckMaxFileSize(const CRunSettings& rs) {
+  YM_GUARD("CheckMaxFileSize");
+  if (ullMaxFileSize > YM_MAX_FILE_SIZE_32 && !rs.f64BitApi) {
+    ReportMaxSize("Max file size %s too big, change to %s\n", ullMaxFileSize, YM_MAX_FILE_SIZE_32);
+    ullMaxFileSize = YM_MAX_FILE_SIZE_32;
+  } else if (ullMaxFileSize <= YM_MIN_FILE_SIZE) {
+    ReportMaxSize("Max file size %s too small, change to %s\n", ullMaxFileSize, YM_MIN_FILE_SIZE);
+    ullMaxFileSize = YM_MIN_FILE_SIZE;
+  }
+}
+
+// A clock time of the day as an absolute time: today, or tomorrow when it
+// has passed already.
+double AbsoluteClockTime(double dTime, double dNow, double dMidnight) {
+  YM_GUARD("AbsoluteClockTime");
+  double dAbsolute = dTime + dMidnight;
+  if (dAbsolute < dNow) dAbsolute += SECONDS_PER_DAY;
+  return dAbsolute;
+}
+
+// Recording: start and end become clock times; playing: they are positions
+// in the file and the start must not lie behind the end.
+bool CheckTimes(CRunSettings& rs, double dNow, double dMidnight) {
+  YM_GUARD("CheckTimes");
+  bool fStart = rs.dStartTime != YM_NO_TIME;
+  bool fEnd = rs.dEndTime != YM_NO_TIME;
+  if (rs.fRecord) {
+    if (fStart) rs.dStartTime = AbsoluteClockTime(rs.dStartTime, dNow, dMidnight);
+    if (fEnd) rs.dEndTime = AbsoluteClockTime(rs.dEndTime, dNow, dMidnight);
+    if (fStart && fEnd && rs.dStartTime > rs.dEndTime) rs.dEndTime += SECONDS_PER_DAY;
+    return true;
+  }
+  if (fStart && fEnd && rs.dStartTime > rs.dEndTime) {
+    ShowUsage(szEndBeforeStart);
+    return false;
+  }
+  return true;
+}
+
+// The compressed types fix their sample size; PCM keeps the options' bits.
+void BitsOfDataType(CRunSettings& rs) {
+  YM_GUARD("BitsOfDataType");
+  switch (rs.ulDataType) {
+    case DATATYPE_MULAW:
+    case DATATYPE_ALAW: rs.ulBitsPerSample = 8; break;
+    case DATATYPE_ADPCM: rs.ulBitsPerSample = 16; break;
+    default: break;
+  }
+}
+
+// The first letter of a new recording's name becomes upper case ("talk"
+// records "Talk.wav"). Names with a directory part, files to append to or
+// overwrite and files to play keep the name as typed, so that a
+// case-sensitive file system finds the file that was named.
+void CapitalizeNewRecording(CRunSettings& rs) {
+  YM_GUARD("CapitalizeNewRecording");
+  if (!rs.fRecord || rs.fAppend || rs.fOverwrite) return;
+  if (std::strchr(rs.szFileName, '/')) return;
+  CHAR& ch = rs.szFileName[0];
+  if (ch >= 'a' && ch <= 'z') ch = static_cast<CHAR>(ch - 'a' + 'A');
+}
+
+}  // namespace
+
+bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight) {
+  YM_GUARD("ValidateSettings");
+  if (!rs.szFileName[0]) {
+    ShowUsage(szNoFileName);
+    return false;
+  }
+  if (FileModesConflict(rs)) {
+    std::fputs("/cfn, /a and /o can not together used\n", stdout);
+    std::fflush(stdout);
+    return false;
+  }
+  if (fDebug) rs.ulMixBufSize = 400;
+  CheckMaxFileSize(rs);
+  if (YmStrCmp(rs.szFileName, 0, "CON", 0, 0) == 0) {
+    rs.szFileName[0] = 0;
+    rs.fToStdout = 1;
+  }
+  if (fQueryFileApi) {
+    std::fputs(rs.f64BitApi ? "64 bit file API is supportet\n" : "64 bit file API not supportet\n",
+               stdout);
+    std::fflush(stdout);
+    return false;
+  }
+  if (!rs.fToStdout && !std::strchr(rs.szFileName, '.')) {
+    if (std::strlen(rs.szFileName) + 4 >= YM_FILENAME_SIZE) {
+      ShowUsage(szFileNameTooLong);
+      return false;
+    }
+    std::strcat(rs.szFileName, ".wav");
+  }
+  if (!CheckTimes(rs, dNow, dMidnight)) return false;
+  BitsOfDataType(rs);
+  CapitalizeNewRecording(rs);
+  return true;
+}

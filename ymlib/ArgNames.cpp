@@ -1,0 +1,68 @@
+// The parser's name dictionary.
+#include <cstring>
+
+#include "Arg.h"
+#include "MapCase.h"
+#include "Trap.h"
+
+namespace {
+
+// Unsigned bytes over the shorter length; then the shorter text first.
+LONG CompareNames(PCSZ pch1, ULONG cb1, PCSZ pch2, ULONG cb2) {
+  YM_GUARD("CompareNames");
+  ULONG cb = cb1 < cb2 ? cb1 : cb2;
+  int i = cb ? std::memcmp(pch1, pch2, cb) : 0;
+  if (i != 0) return i < 0 ? -1 : 1;
+  return cb1 < cb2 ? -1 : (cb1 > cb2 ? 1 : 0);
+}
+
+}  // namespace
+
+CYmArgNames::SEARCH CYmArgNames::MakeSearch(PCSZ pchName, ULONG cbName, CMem& memMapped) {
+  YM_GUARD("CYmArgNames::MakeSearch");
+  PCHAR pchMapped = static_cast<PCHAR>(memMapped.AddSize(cbName + 1));
+  if (cbName) std::memcpy(pchMapped, pchName, cbName);
+  pchMapped[cbName] = 0;
+  MapCase(pchMapped, cbName);
+  return SEARCH{pchName, pchMapped, cbName};
+}
+
+LONG CYmArgNames::Compare(const void* pKey, ULONG, const void* pElement) {
+  YM_GUARD("CYmArgNames::Compare");
+  const SEARCH* pSearch = static_cast<const SEARCH*>(pKey);
+  KEY key;
+  std::memcpy(&key, pElement, sizeof(key));
+  PCSZ pszName = reinterpret_cast<PCSZ>(memNames.Data()) + key.ulName;
+  PCSZ pchText = (key.ulType & KArgCase) ? pSearch->pchText : pSearch->pchMapped;
+  return CompareNames(pchText, pSearch->cb, pszName, static_cast<ULONG>(std::strlen(pszName)));
+}
+
+BOOL CYmArgNames::Register(PCSZ pchName, ULONG cbName, ULONG ulId, ULONG ulType, ULONG ulIndex) {
+  YM_GUARD("CYmArgNames::Register");
+  CMem memMapped;
+  SEARCH search = MakeSearch(pchName, cbName, memMapped);
+  SORTPOS pos;
+  if (Find(&search, sizeof(search), &pos)) return FALSE;
+  KEY key = {memNames.Length(), ulId, ulType, ulIndex};
+  static const CHAR chZero = 0;
+  memNames.Add(pchName, cbName);
+  memNames.Add(&chZero, 1);
+  InsertAt(pos, &key, nullptr);
+  return TRUE;
+}
+
+BOOL CYmArgNames::Lookup(PCSZ pchName, ULONG cbName, KEY* pKey) {
+  YM_GUARD("CYmArgNames::Lookup");
+  CMem memMapped;
+  SEARCH search = MakeSearch(pchName, cbName, memMapped);
+  SORTPOS pos;
+  if (!Find(&search, sizeof(search), &pos)) return FALSE;
+  std::memcpy(pKey, At(pos), sizeof(*pKey));
+  return TRUE;
+}
+
+void CYmArgNames::Reset() {
+  YM_GUARD("CYmArgNames::Reset");
+  Clear();
+  memNames.Clear();
+}
