@@ -20,6 +20,7 @@
 
 #include "FileError.h"
 #include "PipePath.h"
+#include "PipeTable.h"
 #include "os2cp.h"
 
 namespace {
@@ -178,6 +179,7 @@ extern "C" APIRET DosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGL
 
 extern "C" APIRET DosClose(HFILE hFile) {
   if (hFile > static_cast<HFILE>(INT_MAX)) return ERROR_INVALID_HANDLE;
+  cp::ForgetPipeHandle(static_cast<int>(hFile));
   // close(2) is not retried on EINTR: the descriptor is released anyway.
   if (close(static_cast<int>(hFile)) != 0 && errno == EBADF) return ERROR_INVALID_HANDLE;
   return NO_ERROR;

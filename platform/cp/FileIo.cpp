@@ -6,7 +6,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <initializer_list>
 
 #include "Cancel.h"
 #include "FileError.h"
@@ -39,6 +42,23 @@ APIRET ReadError(int e) {
     default: return cp::ApiretFromErrno(e);
   }
 }
+
+// Writes into a pipe without reader and beyond the file size limit must
+// answer an error instead of ending the process. The layer's signal set-up
+// ignores both signals; this keeps it so where that set-up has not run
+// (a signal that the program handles itself is left alone).
+struct IgnoreWriteSignals {
+  IgnoreWriteSignals() {
+    for (int sig : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction sa;
+      if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL &&
+          !(sa.sa_flags & SA_SIGINFO)) {
+        sa.sa_handler = SIG_IGN;
+        sigaction(sig, &sa, nullptr);
+      }
+    }
+  }
+} g_ignoreWriteSignals;
 
 }  // namespace
 

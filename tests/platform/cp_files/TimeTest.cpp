@@ -14,11 +14,18 @@ namespace {
 
 // Reads DosGetDateTime and localtime for the same second (retrying across a
 // second boundary).
+// time() reads a coarse clock that lags; the precise one is compared.
+time_t Now() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
+}
+
 void Sample(DATETIME* pdt, struct tm* ptm) {
   for (int i = 0; i < 5; ++i) {
-    time_t before = time(nullptr);
+    time_t before = Now();
     ASSERT_EQ(NO_ERROR, DosGetDateTime(pdt));
-    time_t after = time(nullptr);
+    time_t after = Now();
     if (before == after) {
       localtime_r(&before, ptm);
       return;
