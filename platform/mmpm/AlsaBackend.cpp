@@ -1,0 +1,258 @@
+#include "AlsaBackend.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace mmpm {
+
+// ---------------------------------------------------------------- messages
+namespace {
+thread_local int t_captureDepth = 0;
+thread_local char t_captured[512];
+
+void ErrorHandler(const char*, int, const char*, int err, const char* fmt, ...) {
+  if (t_captureDepth == 0) return;  // ALSA's chatter on other threads is dropped
+  size_t used = std::strlen(t_captured);
+  if (used >= sizeof t_captured - 4) return;
+  if (used > 0) {
+    std::strcat(t_captured, "; ");
+    used += 2;
+  }
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(t_captured + used, sizeof t_captured - used, fmt, args);
+  va_end(args);
+  (void)err;
+}
+
+void InstallHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(ErrorHandler); });
+}
+
+snd_pcm_format_t AlsaFormat(SampleKind kind) {
+  switch (kind) {
+    case SampleKind::U8: return SND_PCM_FORMAT_U8;
+    case SampleKind::MuLaw: return SND_PCM_FORMAT_MU_LAW;
+    case SampleKind::ALaw: return SND_PCM_FORMAT_A_LAW;
+    case SampleKind::S16: break;
+  }
+  return SND_PCM_FORMAT_S16_LE;
+}
+}  // namespace
+
+AlsaErrorCapture::AlsaErrorCapture() {
+  InstallHandler();
+  if (t_captureDepth++ == 0) t_captured[0] = '\0';
+}
+AlsaErrorCapture::~AlsaErrorCapture() { --t_captureDepth; }
+std::string AlsaErrorCapture::Text() const { return t_captured; }
+
+// ------------------------------------------------------------------ device
+std::string AlsaBackend::Describe(const char* what, int err) const {
+  std::string s = "ALSA device \"" + name_ + "\" (" + (play_ ? "playback" : "capture") +
+                  "): " + what + ": " + snd_strerror(err);
+  if (t_captureDepth > 0 && t_captured[0]) s += std::string(" [") + t_captured + "]";
+  return s;
+}
+
+bool AlsaBackend::SetFormat(snd_pcm_hw_params_t* hw, std::string* pWhy) {
+  const char* step = "no hardware configuration";
+  int rc;
+  if ((rc = snd_pcm_hw_params_any(pcm_, hw)) >= 0) {
+    step = "interleaved access not supported";
+    if ((rc = snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) >= 0) {
+      step = "sample format not supported";
+      if ((rc = snd_pcm_hw_params_set_format(pcm_, hw, AlsaFormat(format_.kind))) >= 0) {
+        step = "number of channels not supported";
+        if ((rc = snd_pcm_hw_params_set_channels(pcm_, hw, format_.channels)) >= 0) {
+          step = "sample rate not supported (a \"plug\" device converts)";
+          rc = snd_pcm_hw_params_set_rate(pcm_, hw, format_.rate, 0);
+        }
+      }
+    }
+  }
+  if (rc >= 0) return true;
+  char what[160];
+  std::snprintf(what, sizeof what, "%s (%s, %lu channels, %lu Hz)", step, format_.KindName(),
+                static_cast<unsigned long>(format_.channels), static_cast<unsigned long>(format_.rate));
+  *pWhy = Describe(what, rc);
+  return false;
+}
+
+bool AlsaBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy) {
+  AlsaErrorCapture capture;
+  format_ = format;
+  play_ = fPlay;
+  int rc = snd_pcm_open(&pcm_, name_.c_str(), fPlay ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, 0);
+  if (rc < 0) {
+    pcm_ = nullptr;
+    *pWhy = Describe("cannot open", rc);
+    return false;
+  }
+  if (snd_pcm_hw_params_malloc(&hw_) < 0 || !SetFormat(hw_, pWhy)) {
+    if (pWhy->empty()) *pWhy = Describe("out of memory", -ENOMEM);
+    Close();
+    return false;
+  }
+  snd_pcm_info_t* info;
+  snd_pcm_info_alloca(&info);
+  if (snd_pcm_info(pcm_, info) == 0) card_ = snd_pcm_info_get_card(info);
+  return true;
+}
+
+bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) {
+  AlsaErrorCapture capture;
+  if (snd_pcm_state(pcm_) > SND_PCM_STATE_PREPARED) snd_pcm_drop(pcm_);
+  if (!SetFormat(hw_, pWhy)) return false;
+  snd_pcm_uframes_t period = ulPeriodBytes / format_.FrameBytes();
+  if (period == 0) period = 1;
+  unsigned periods = ulPeriods < 2 ? 2 : (ulPeriods > 16 ? 16 : ulPeriods);
+  int dir = 0;
+  int rc = snd_pcm_hw_params_set_period_size_near(pcm_, hw_, &period, &dir);
+  if (rc >= 0) rc = snd_pcm_hw_params_set_periods_near(pcm_, hw_, &periods, &dir);
+  if (rc >= 0) rc = snd_pcm_hw_params(pcm_, hw_);
+  if (rc < 0) {
+    *pWhy = Describe("buffer set-up failed", rc);
+    return false;
+  }
+  canPause_ = snd_pcm_hw_params_can_pause(hw_) != 0;
+  snd_pcm_uframes_t buffer = 0;
+  snd_pcm_hw_params_get_buffer_size(hw_, &buffer);
+  snd_pcm_sw_params_t* sw;
+  snd_pcm_sw_params_alloca(&sw);
+  rc = snd_pcm_sw_params_current(pcm_, sw);
+  if (rc >= 0) rc = snd_pcm_sw_params_set_avail_min(pcm_, sw, period);
+  if (rc >= 0) rc = snd_pcm_sw_params_set_start_threshold(pcm_, sw, play_ ? buffer : 1);
+  if (rc >= 0) rc = snd_pcm_sw_params(pcm_, sw);
+  if (rc < 0) {
+    *pWhy = Describe("software set-up failed", rc);
+    return false;
+  }
+  return true;
+}
+
+bool AlsaBackend::Recover(int err, const char* what) {
+  AlsaErrorCapture capture;
+  if (snd_pcm_recover(pcm_, err, 1) >= 0) return true;
+  lastError_ = Describe(what, err);
+  return false;
+}
+
+IoResult AlsaBackend::Write(const uint8_t* pData, ULONG cb) {
+  IoResult result = IoResult::Ok;
+  ULONG fb = format_.FrameBytes();
+  uint8_t tail[16];  // a partial last frame, completed with silence (frames are at most 16 bytes)
+  ULONG whole = cb / fb * fb;
+  if (whole < cb) {
+    std::memset(tail, format_.SilenceByte(), sizeof tail);
+    std::memcpy(tail, pData + whole, cb - whole);
+  }
+  for (int part = 0; part < 2; ++part) {
+    const uint8_t* p = part == 0 ? pData : tail;
+    snd_pcm_uframes_t left = part == 0 ? whole / fb : (whole < cb ? 1 : 0);
+    int failures = 0;
+    while (left > 0) {
+      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, p, left);
+      if (n >= 0) {
+        p += n * fb;
+        left -= n;
+        continue;
+      }
+      if (n == -EAGAIN || n == -EINTR) continue;
+      if (n == -EPIPE) result = IoResult::Xrun;
+      if (++failures > 3 || !Recover(static_cast<int>(n), "write failed")) {
+        if (lastError_.empty()) lastError_ = Describe("write failed", static_cast<int>(n));
+        return IoResult::Failed;
+      }
+    }
+  }
+  return result;
+}
+
+ULONG AlsaBackend::EstimateLostFrames() {
+  snd_pcm_status_t* status;
+  snd_pcm_status_alloca(&status);
+  if (snd_pcm_status(pcm_, status) < 0) return 0;
+  snd_htimestamp_t now, trigger;
+  snd_pcm_status_get_htstamp(status, &now);
+  snd_pcm_status_get_trigger_htstamp(status, &trigger);
+  double seconds = (now.tv_sec - trigger.tv_sec) + (now.tv_nsec - trigger.tv_nsec) / 1e9;
+  if (seconds <= 0 || seconds > 3600) return 0;
+  return static_cast<ULONG>(seconds * format_.rate);
+}
+
+IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) {
+  *pcbGot = 0;
+  *pulLost = 0;
+  IoResult result = IoResult::Ok;
+  ULONG fb = format_.FrameBytes();
+  if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+  snd_pcm_uframes_t left = cb / fb;
+  uint8_t* p = pData;
+  int failures = 0;
+  while (left > 0) {
+    snd_pcm_sframes_t n = snd_pcm_readi(pcm_, p, left);
+    if (n >= 0) {
+      p += n * fb;
+      left -= n;
+      continue;
+    }
+    if (n == -EAGAIN || n == -EINTR) continue;
+    if (n == -EPIPE) {
+      result = IoResult::Xrun;
+      *pulLost += EstimateLostFrames();
+    }
+    if (++failures > 3 || !Recover(static_cast<int>(n), "read failed")) {
+      if (lastError_.empty()) lastError_ = Describe("read failed", static_cast<int>(n));
+      *pcbGot = static_cast<ULONG>(p - pData);
+      return IoResult::Failed;
+    }
+    if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
+  }
+  *pcbGot = static_cast<ULONG>(p - pData);
+  return result;
+}
+
+void AlsaBackend::Drain() {
+  if (!pcm_) return;
+  snd_pcm_drain(pcm_);
+  snd_pcm_prepare(pcm_);
+}
+
+void AlsaBackend::Pause(bool fOn) {
+  if (!pcm_) return;
+  snd_pcm_state_t state = snd_pcm_state(pcm_);
+  if (fOn) {
+    if (canPause_ && state == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0) hwPaused_ = true;
+    return;
+  }
+  if (hwPaused_) {
+    hwPaused_ = false;
+    if (snd_pcm_pause(pcm_, 0) == 0) return;
+  }
+  // Without a hardware pause the device ran dry while paused: start afresh quietly.
+  if (state == SND_PCM_STATE_XRUN) snd_pcm_prepare(pcm_);
+}
+
+void AlsaBackend::Drop() {
+  if (!pcm_) return;
+  hwPaused_ = false;
+  snd_pcm_drop(pcm_);
+  snd_pcm_prepare(pcm_);
+}
+
+void AlsaBackend::Close() {
+  if (pcm_) {
+    AlsaErrorCapture capture;
+    snd_pcm_close(pcm_);
+  }
+  pcm_ = nullptr;
+  if (hw_) snd_pcm_hw_params_free(hw_);
+  hw_ = nullptr;
+}
+
+}  // namespace mmpm

@@ -1,0 +1,53 @@
+// What the mixer needs from an audio device: open for a format, take one
+// buffer at a time in order, drain, pause, drop, close.
+//
+// Open and Configure run on the caller's thread before any stream exists;
+// every other call but Interrupt runs on the mixer thread (under the mixer's
+// I/O lock), so a back-end never sees two calls at once.
+#pragma once
+
+#include <string>
+
+#include "AudioFormat.h"
+#include "os2def.h"
+
+namespace mmpm {
+
+enum class IoResult {
+  Ok,
+  Xrun,         // an underrun (playback) or overrun (capture) came first; data moved all the same
+  Ended,        // capture source ended: fewer bytes than asked (maybe 0)
+  Interrupted,  // Interrupt came; nothing more to do for this buffer
+  Failed,       // the device failed; LastError says why
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Open: *pWhy explains a failure (device name, direction and reason).
+  virtual bool Open(const AudioFormat& format, bool fPlay, std::string* pWhy) = 0;
+  // Configure: one device period per mixer buffer of ulPeriodBytes, ulPeriods
+  // buffers in all.
+  virtual bool Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) = 0;
+  // Write: returns when the bytes are in the device (a partial last frame is
+  // completed with silence where the device needs whole frames).
+  virtual IoResult Write(const uint8_t* pData, ULONG cb) = 0;
+  // Read: fills cb bytes; *pcbGot receives what was filled, *pulLost the
+  // frames lost by an overrun (with Xrun).
+  virtual IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) = 0;
+  // Drain: returns when everything written has been played.
+  virtual void Drain() = 0;
+  virtual void Pause(bool fOn) = 0;
+  // Drop: ends the stream at once; the next Write/Read starts a new one.
+  virtual void Drop() = 0;
+  virtual void Close() = 0;
+  // Interrupt: any thread; makes a waiting Write/Read/Drain return soon.
+  virtual void Interrupt() {}
+  // Paced: the device takes data in real time (so capture can overrun).
+  virtual bool Paced() const = 0;
+  // Card: the ALSA card number for mixer controls, -1 for none.
+  virtual int Card() const { return -1; }
+  virtual std::string LastError() const = 0;
+};
+
+}  // namespace mmpm

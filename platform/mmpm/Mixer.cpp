@@ -1,0 +1,388 @@
+#include "Mixer.h"
+
+#include <pthread.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+
+#include "MciError.h"
+#include "Trace.h"
+#include "os2cp.h"
+
+namespace mmpm {
+
+namespace {
+thread_local const Mixer* t_mixer = nullptr;  // the mixer whose thread this is
+constexpr ULONG kMaxBuffers = 1024;
+constexpr ULONG kMaxBufferSize = 16u << 20;
+constexpr uint64_t kMaxTotal = 256ull << 20;
+}  // namespace
+
+Mixer::Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend)
+    : settings_(settings), backend_(std::move(backend)), volume_(settings.ulVolume) {
+  card_ = backend_->Card();
+}
+
+Mixer::~Mixer() {
+  if (backend_) backend_->Close();
+}
+
+ULONG Mixer::Error(ULONG ulCode, const std::string& why) const {
+  return Fail(ulCode, settings_.ulIndex, why);
+}
+
+ULONG Mixer::StartThread() {
+  auto* self = new (std::nothrow) std::shared_ptr<Mixer>(shared_from_this());
+  if (!self) return MCIERR_OUT_OF_MEMORY;
+  std::lock_guard<std::mutex> lock(m_);
+  APIRET rc = DosCreateThread(&tid_, ThreadMain, reinterpret_cast<ULONG_PTR>(self), CREATE_READY, 65536);
+  if (rc != NO_ERROR) {
+    delete self;
+    return Error(MCIERR_OUT_OF_MEMORY, "cannot start the mixer thread (error " + std::to_string(rc) + ")");
+  }
+  threadStarted_ = true;
+  return MCIERR_SUCCESS;
+}
+
+void Mixer::ThreadMain(ULONG_PTR arg) {
+  std::unique_ptr<std::shared_ptr<Mixer>> self(reinterpret_cast<std::shared_ptr<Mixer>*>(arg));
+  // The stream must not end half-way through a transfer or an event routine.
+  int old;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &old);
+  (*self)->Run();
+}
+
+ULONG Mixer::Allocate(ULONG ulCount, ULONG cb, PMCI_MIX_BUFFER pList) {
+  if (!pList) return Error(MCIERR_MISSING_PARAMETER, "MCI_BUFFER: no buffer list (pBufList)");
+  if (ulCount == 0 || ulCount > kMaxBuffers)
+    return Error(MCIERR_OUTOFRANGE, "MCI_BUFFER: number of buffers " + std::to_string(ulCount) + " outside 1..1024");
+  if (cb == 0 || cb > kMaxBufferSize)
+    return Error(MCIERR_OUTOFRANGE, "MCI_BUFFER: buffer size " + std::to_string(cb) + " outside 1..16 MiB");
+  if (static_cast<uint64_t>(ulCount) * cb > kMaxTotal)
+    return Error(MCIERR_OUT_OF_MEMORY, "MCI_BUFFER: more than 256 MiB of buffers asked for");
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (block_) return Error(MCIERR_SEQUENCE, "MCI_BUFFER: buffers are allocated already; free them first");
+    if (closing_) return MCIERR_DEVICE_NOT_READY;
+  }
+  auto block = std::make_shared<Block>();
+  block->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ulCount) * cb]());
+  block->scratch.reset(new (std::nothrow) uint8_t[cb]());
+  if (!block->data || !block->scratch) return Error(MCIERR_OUT_OF_MEMORY, "MCI_BUFFER: no memory for the buffers");
+  block->count = ulCount;
+  block->size = cb;
+  std::string why;
+  bool ok;
+  {
+    std::lock_guard<std::mutex> io(io_);
+    ok = backend_->Configure(cb, ulCount, &why);
+  }
+  if (!ok) return Error(MCIERR_HARDWARE, why);
+  for (ULONG i = 0; i < ulCount; ++i) {
+    pList[i].ulStructLength = sizeof(MCI_MIX_BUFFER);
+    pList[i].pBuffer = block->data.get() + static_cast<size_t>(i) * cb;
+    pList[i].ulBufferLength = cb;
+    pList[i].ulFlags = 0;
+    pList[i].ulTime = 0;
+  }
+  std::lock_guard<std::mutex> lock(m_);
+  ULONG periods = ulCount < 2 ? 2 : (ulCount > 16 ? 16 : ulCount);
+  uint64_t bps = settings_.format.BytesPerSecond();
+  overrunWait_ = std::chrono::microseconds(static_cast<uint64_t>(cb) * (periods - 1) * 1000000ull / bps);
+  ring_.assign(ulCount * 2 < 8 ? 8 : ulCount * 2, Entry{});
+  head_ = count_ = 0;
+  block_ = std::move(block);
+  TraceEvent(settings_.usDeviceID, "buffers count=%lu size=%lu", static_cast<unsigned long>(ulCount),
+             static_cast<unsigned long>(cb));
+  return MCIERR_SUCCESS;
+}
+
+void Mixer::Free(PMCI_MIX_BUFFER pList, ULONG ulCount) {
+  Stop();
+  std::shared_ptr<Block> old;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    old.swap(block_);
+  }
+  if (!old || !pList) return;
+  uintptr_t base = reinterpret_cast<uintptr_t>(old->data.get());
+  uintptr_t end = base + static_cast<uintptr_t>(old->count) * old->size;
+  for (ULONG i = 0; i < ulCount && i < old->count; ++i) {
+    uintptr_t p = reinterpret_cast<uintptr_t>(pList[i].pBuffer);
+    if (p >= base && p < end) pList[i].pBuffer = nullptr;
+  }
+}
+
+ULONG Mixer::Queue(PMCI_MIX_BUFFER pList, ULONG ulCount, bool fWrite) {
+  if (fWrite != settings_.play)
+    return Error(MCIERR_INVALID_MODE, fWrite ? "the write routine was called on a recording mixer"
+                                             : "the read routine was called on a playback mixer");
+  if (ulCount == 0) return MCIERR_SUCCESS;
+  if (!pList) return Error(MCIERR_MISSING_PARAMETER, "no buffer descriptors given to the mixer");
+  std::lock_guard<std::mutex> lock(m_);
+  if (closing_) return MCIERR_DEVICE_NOT_READY;
+  if (!block_) return Error(MCIERR_SEQUENCE, "no buffers are allocated (MCI_BUFFER)");
+  if (count_ + ulCount > ring_.size())
+    return Error(MCIERR_INVALID_BUFFER, "more buffers queued than were allocated");
+  uintptr_t base = reinterpret_cast<uintptr_t>(block_->data.get());
+  uintptr_t end = base + static_cast<uintptr_t>(block_->count) * block_->size;
+  for (ULONG i = 0; i < ulCount; ++i) {
+    uintptr_t p = reinterpret_cast<uintptr_t>(pList[i].pBuffer);
+    if (p < base || p >= end)
+      return Error(MCIERR_INVALID_BUFFER, "buffer " + std::to_string(i) + " is not one allocated with MCI_BUFFER");
+    uintptr_t slotEnd = base + ((p - base) / block_->size + 1) * block_->size;
+    ULONG len = pList[i].ulBufferLength;
+    if (!settings_.play && len == 0) len = static_cast<ULONG>(slotEnd - p);
+    if (len > slotEnd - p)
+      return Error(MCIERR_INVALID_BUFFER, "buffer " + std::to_string(i) + " length " + std::to_string(len) +
+                                              " runs past its allocation");
+  }
+  for (ULONG i = 0; i < ulCount; ++i) {
+    uint8_t* p = static_cast<uint8_t*>(pList[i].pBuffer);
+    ULONG len = pList[i].ulBufferLength;
+    if (!settings_.play && len == 0) {
+      uintptr_t off = reinterpret_cast<uintptr_t>(p) - base;
+      len = static_cast<ULONG>((off / block_->size + 1) * block_->size - off);
+    }
+    ring_[(head_ + count_) % ring_.size()] = Entry{&pList[i], p, len, pList[i].ulFlags};
+    ++count_;
+  }
+  cv_.notify_one();
+  return MCIERR_SUCCESS;
+}
+
+void Mixer::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    ++gen_;
+    head_ = count_ = 0;
+    bool active = streaming_ || paused_;
+    streaming_ = paused_ = ended_ = false;
+    dropPending_ = true;
+    position_ = 0;
+    if (active) TraceEvent(settings_.usDeviceID, "stop");
+    cv_.notify_one();
+  }
+  backend_->Interrupt();
+}
+
+void Mixer::Pause() {
+  std::lock_guard<std::mutex> lock(m_);
+  if (paused_) return;
+  paused_ = true;
+  TraceEvent(settings_.usDeviceID, "pause");
+  cv_.notify_one();
+}
+
+void Mixer::Resume() {
+  std::lock_guard<std::mutex> lock(m_);
+  if (!paused_) return;
+  paused_ = false;
+  TraceEvent(settings_.usDeviceID, "resume");
+  cv_.notify_one();
+}
+
+void Mixer::Shutdown() {
+  bool wait;
+  TID tid;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (closing_) return;
+    closing_ = true;
+    ++gen_;
+    head_ = count_ = 0;
+    wait = threadStarted_ && t_mixer != this && !inCallback_;
+    tid = tid_;
+    cv_.notify_one();
+  }
+  backend_->Interrupt();
+  if (wait) DosWaitThread(&tid, DCWW_WAIT);
+}
+
+void Mixer::ReportFailure() {
+  if (failureReported_) return;
+  failureReported_ = true;
+  std::string why = backend_->LastError();
+  TraceEvent(settings_.usDeviceID, "error");
+  std::fprintf(stderr, "sonilo: audio device \"%s\": %s; the stream goes on without it\n",
+               settings_.name.c_str(), why.c_str());
+  std::fflush(stderr);
+}
+
+Mixer::Outcome Mixer::PlayOne(const Entry& e, Block& block) {
+  const uint8_t* src = e.data;
+  ULONG volume = volume_.load(std::memory_order_relaxed);
+  if (volume < 100) {
+    scaler_.Apply(settings_.format.kind, volume, e.data, block.scratch.get(), e.len);
+    src = block.scratch.get();
+  }
+  std::lock_guard<std::mutex> io(io_);
+  IoResult r = backend_->Write(src, e.len);
+  if ((e.flags & MIX_BUFFER_EOS) && r != IoResult::Interrupted) backend_->Drain();
+  return Outcome{r, e.len, 0};
+}
+
+Mixer::Outcome Mixer::RecordOne(const Entry& e, Block&) {
+  ULONG got = 0, lost = 0;
+  IoResult r;
+  {
+    std::lock_guard<std::mutex> io(io_);
+    r = backend_->Read(e.data, e.len, &got, &lost);
+  }
+  ULONG gain = volume_.load(std::memory_order_relaxed);
+  if (gain < 100) scaler_.Apply(settings_.format.kind, gain, e.data, e.data, got);
+  return Outcome{r, got, lost};
+}
+
+void Mixer::DiscardInput(std::unique_lock<std::mutex>& lk) {
+  std::shared_ptr<Block> block = block_;
+  if (!block) {
+    cv_.wait(lk);
+    return;
+  }
+  unsigned gen = gen_;
+  lk.unlock();
+  ULONG got = 0, lost = 0;
+  IoResult r;
+  {
+    std::lock_guard<std::mutex> io(io_);
+    r = backend_->Read(block->scratch.get(), block->size, &got, &lost);
+  }
+  lk.lock();
+  if (gen != gen_ || r == IoResult::Interrupted) return;
+  uint64_t frames = got / settings_.format.FrameBytes() + lost;
+  if (frames > 0) {
+    lostFrames_ += frames;
+    ++overruns_;
+    TraceEvent(settings_.usDeviceID, "overrun frames=%" PRIu64, frames);
+  }
+  if (r == IoResult::Ended || r == IoResult::Failed) {
+    if (r == IoResult::Failed) ReportFailure();
+    ended_ = true;
+    TraceEvent(settings_.usDeviceID, "end");
+  }
+}
+
+void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Outcome& o) {
+  USHORT id = settings_.usDeviceID;
+  ULONG status = 0;
+  ULONG flags;
+  ULONG len;
+  if (o.result == IoResult::Failed) ReportFailure();
+  if (settings_.play) {
+    flags = MIX_WRITE_COMPLETE;
+    len = e.len;
+    if (o.result == IoResult::Xrun) {
+      TraceEvent(id, "underrun");
+      if (!(e.flags & MIX_BUFFER_EOS)) {
+        status = ERROR_DEVICE_UNDERRUN;
+        flags |= MIX_STREAM_ERROR;
+      }
+    }
+  } else {
+    if (o.result == IoResult::Xrun && o.lost > 0) {
+      lostFrames_ += o.lost;
+      ++overruns_;
+      TraceEvent(id, "overrun frames=%lu", static_cast<unsigned long>(o.lost));
+    }
+    if (o.result == IoResult::Ended || o.result == IoResult::Failed) {
+      ended_ = true;
+      TraceEvent(id, "end");
+      if (o.got == 0) return;  // nothing to hand back; the stream is over
+    }
+    flags = MIX_READ_COMPLETE;
+    len = o.got;
+    e.d->ulBufferLength = o.got;
+  }
+  position_ += len;
+  e.d->ulTime = static_cast<ULONG>(position_ * 1000 / settings_.format.BytesPerSecond());
+  if (settings_.play && (e.flags & MIX_BUFFER_EOS)) {
+    head_ = count_ = 0;  // buffers queued after the end are not played
+    streaming_ = false;
+    TraceEvent(id, "end");
+  }
+  TraceEvent(id, "done len=%lu flags=0x%lx status=%lu", static_cast<unsigned long>(len),
+             static_cast<unsigned long>(flags), static_cast<unsigned long>(status));
+  inCallback_ = true;
+  lk.unlock();
+  settings_.pfnEvent(status, e.d, flags);
+  lk.lock();
+  inCallback_ = false;
+}
+
+void Mixer::Run() {
+  t_mixer = this;
+  std::unique_lock<std::mutex> lk(m_);
+  while (!closing_) {
+    if (dropPending_) {
+      dropPending_ = false;
+      backendPaused_ = false;
+      lk.unlock();
+      {
+        std::lock_guard<std::mutex> io(io_);
+        backend_->Drop();
+      }
+      lk.lock();
+      continue;
+    }
+    if (paused_ != backendPaused_) {
+      bool want = paused_;
+      backendPaused_ = want;
+      lk.unlock();
+      {
+        std::lock_guard<std::mutex> io(io_);
+        backend_->Pause(want);
+      }
+      lk.lock();
+      continue;
+    }
+    if (paused_ || ended_) {
+      cv_.wait(lk);
+      continue;
+    }
+    if (count_ == 0) {
+      if (settings_.play || !streaming_ || !backend_->Paced()) {
+        cv_.wait(lk);
+      } else if (!cv_.wait_for(lk, overrunWait_,
+                               [&] { return count_ > 0 || closing_ || paused_ || dropPending_; })) {
+        DiscardInput(lk);  // no buffer came in time: the device overruns
+      }
+      continue;
+    }
+    Entry e = ring_[head_];
+    head_ = (head_ + 1) % ring_.size();
+    --count_;
+    std::shared_ptr<Block> block = block_;
+    if (!block) continue;
+    if (!streaming_) {
+      streaming_ = true;
+      position_ = 0;
+      TraceEvent(settings_.usDeviceID, "start");
+    }
+    unsigned gen = gen_;
+    lk.unlock();
+    Outcome o = settings_.play ? PlayOne(e, *block) : RecordOne(e, *block);
+    lk.lock();
+    if (gen != gen_ || closing_ || o.result == IoResult::Interrupted) continue;
+    Complete(lk, e, o);
+  }
+  uint64_t lost = lostFrames_;
+  ULONG overruns = overruns_;
+  lk.unlock();
+  {
+    std::lock_guard<std::mutex> io(io_);
+    backend_->Drop();
+    backend_->Close();
+  }
+  if (!settings_.play && lost > 0) {
+    double seconds = static_cast<double>(lost) / settings_.format.rate;
+    std::fprintf(stderr, "sonilo: audio input lost on \"%s\": %" PRIu64 " frames (%.3f s) in %lu overrun%s\n",
+                 settings_.name.c_str(), lost, seconds, static_cast<unsigned long>(overruns),
+                 overruns == 1 ? "" : "s");
+    std::fflush(stderr);
+  }
+  t_mixer = nullptr;
+}
+
+}  // namespace mmpm

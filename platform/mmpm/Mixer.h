@@ -1,0 +1,120 @@
+// The mixer of one open device: its buffers, the queue of buffers handed
+// over by the caller, and the mixer thread that moves them through the
+// back-end in order and calls the event routine for each completed one.
+//
+// Locks: m_ guards the queue and the stream state; io_ is held around every
+// back-end call (by the mixer thread, and by Allocate before a stream
+// exists). m_ and io_ are never held together, and neither is held while the
+// event routine runs, so the routine may call back into the mixer (queue
+// buffers, stop, close). Commands from other threads never wait for the
+// event routine; Shutdown waits for the thread only when it is not inside it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AudioFormat.h"
+#include "Backend.h"
+#include "Volume.h"
+#include "os2mci.h"
+
+namespace mmpm {
+
+struct MixerSettings {
+  USHORT usDeviceID = 0;
+  ULONG ulIndex = 0;       // device index, for error texts
+  std::string name;        // device name, for messages
+  bool play = true;
+  AudioFormat format;
+  PMIXEREVENT pfnEvent = nullptr;
+  ULONG ulVolume = 100;    // volume (playing) or gain (recording), percent
+};
+
+class Mixer : public std::enable_shared_from_this<Mixer> {
+ public:
+  Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend);
+  ~Mixer();
+
+  // StartThread: the mixer thread, made by the layer (DosCreateThread).
+  ULONG StartThread();
+  // Allocate: count buffers of cb bytes, one device period each; fills list.
+  ULONG Allocate(ULONG ulCount, ULONG cb, PMCI_MIX_BUFFER pList);
+  // Free: stops the stream and releases the buffers (memory in use by the
+  // mixer thread lives until it is done with it); clears their addresses.
+  void Free(PMCI_MIX_BUFFER pList, ULONG ulCount);
+  // Queue: the write (fPlay) or read routine. All descriptors are checked
+  // first; a bad one queues nothing.
+  ULONG Queue(PMCI_MIX_BUFFER pList, ULONG ulCount, bool fWrite);
+  void Stop();
+  void Pause();
+  void Resume();
+  // Shutdown: ends the stream and the thread, and closes the back-end.
+  void Shutdown();
+  void SetVolume(ULONG ulPercent) { volume_.store(ulPercent, std::memory_order_relaxed); }
+  bool Play() const { return settings_.play; }
+  int Card() const { return card_; }
+
+ private:
+  struct Entry {
+    PMCI_MIX_BUFFER d;
+    uint8_t* data;
+    ULONG len;
+    ULONG flags;
+  };
+  struct Block {
+    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t[]> scratch;  // volume copy / discarded input, one buffer
+    ULONG count = 0;
+    ULONG size = 0;
+  };
+  struct Outcome {
+    IoResult result;
+    ULONG got;
+    ULONG lost;
+  };
+
+  static void ThreadMain(ULONG_PTR arg);
+  void Run();
+  Outcome PlayOne(const Entry& e, Block& block);
+  Outcome RecordOne(const Entry& e, Block& block);
+  void DiscardInput(std::unique_lock<std::mutex>& lk);
+  void Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Outcome& o);
+  void ReportFailure();
+  ULONG Error(ULONG ulCode, const std::string& why) const;
+
+  const MixerSettings settings_;
+  std::unique_ptr<Backend> backend_;
+  int card_ = -1;
+  std::atomic<ULONG> volume_;
+  VolumeScaler scaler_;  // mixer thread only
+
+  std::mutex io_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::shared_ptr<Block> block_;
+  std::vector<Entry> ring_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+  unsigned gen_ = 0;          // bumped by Stop: a transfer begun before is not reported
+  bool streaming_ = false;
+  bool paused_ = false;
+  bool backendPaused_ = false;
+  bool dropPending_ = false;
+  bool ended_ = false;        // capture source ended
+  bool closing_ = false;
+  bool inCallback_ = false;
+  bool threadStarted_ = false;
+  bool failureReported_ = false;
+  TID tid_ = 0;
+  uint64_t position_ = 0;     // bytes of the current stream
+  uint64_t lostFrames_ = 0;
+  ULONG overruns_ = 0;
+  std::chrono::steady_clock::duration overrunWait_{};
+};
+
+}  // namespace mmpm

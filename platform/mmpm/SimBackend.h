@@ -1,0 +1,60 @@
+// The simulated audio device: playback into a file or nowhere, capture from
+// a file or a generated pattern, paced in real time or as fast as possible.
+#pragma once
+
+#include <condition_variable>
+#include <chrono>
+#include <mutex>
+
+#include "Backend.h"
+#include "DeviceList.h"
+
+namespace mmpm {
+
+class SimBackend : public Backend {
+ public:
+  explicit SimBackend(const SimOptions& options) : options_(options) {}
+  ~SimBackend() override { Close(); }
+
+  bool Open(const AudioFormat& format, bool fPlay, std::string* pWhy) override;
+  bool Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) override;
+  IoResult Write(const uint8_t* pData, ULONG cb) override;
+  IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) override;
+  void Drain() override;
+  void Pause(bool fOn) override;
+  void Drop() override;
+  void Close() override;
+  void Interrupt() override;
+  bool Paced() const override { return options_.realTime; }
+  std::string LastError() const override { return lastError_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::duration DurationOf(uint64_t cb) const;
+  // SleepUntil: false when Interrupt came while waiting.
+  bool SleepUntil(Clock::time_point when, unsigned startGen);
+  void Generate(uint8_t* pData, ULONG cb);
+  ULONG ReadFile(uint8_t* pData, ULONG cb);
+
+  SimOptions options_;
+  AudioFormat format_;
+  bool play_ = true;
+  int fd_ = -1;
+  ULONG periodBytes_ = 0;
+  ULONG periods_ = 2;
+  std::string lastError_;
+
+  bool started_ = false;
+  Clock::time_point origin_;   // stream start (capture) / end of queued data (playback)
+  Clock::time_point pausedAt_;
+  bool paused_ = false;
+  uint64_t streamBytes_ = 0;   // bytes captured since the stream start
+  uint64_t patternBytes_ = 0;  // position in the generated pattern
+  bool fileEnded_ = false;
+
+  std::mutex waitMutex_;  // guards interruptGen_ for the waits
+  std::condition_variable waitCv_;
+  unsigned interruptGen_ = 0;
+};
+
+}  // namespace mmpm

@@ -1,0 +1,123 @@
+// The mixer over ALSA, with the test configuration whose devices put
+// playback into a file and take capture from one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "MmpmModules.h"
+
+namespace {
+
+// Before ALSA reads its configuration for the first time in this process.
+const bool kConfig = (setenv("ALSA_CONFIG_PATH", SONILO_ASOUND_TEST_CONF, 1), true);
+
+class AlsaDevice : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kConfig);
+    SetTrace("");
+    file_ = TempPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".raw");
+    std::remove(file_.c_str());
+  }
+  void TearDown() override { std::remove(file_.c_str()); }
+  std::string file_;
+};
+
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 13 + i / 256);
+  return v;
+}
+
+TEST_F(AlsaDevice, PlayingNBuffersPutsExactlyThoseBytesIntoTheFile) {
+  SetDevices("test_out:" + file_);
+  const ULONG size = 8192;
+  std::vector<uint8_t> data = Pattern(20 * size);
+  TestStream s(0, true, {}, 4, size);
+  size_t pos = 0;
+  s.fill = [&](uint8_t* p, ULONG cb) {
+    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - pos));
+    std::copy_n(data.begin() + pos, n, p);
+    pos += n;
+    return n;
+  };
+  ULONG rc = s.Open();
+  ASSERT_EQ(rc, 0u) << Mdm::Get().Text(rc);
+  ASSERT_EQ(s.Start(), 0u);
+  ASSERT_TRUE(s.WaitDone(10000));
+  EXPECT_EQ(s.Close(), 0u);
+  EXPECT_EQ(ReadFile(file_), data);
+  for (const StreamEvent& e : s.Events()) EXPECT_EQ(e.flags, MIX_WRITE_COMPLETE);
+}
+
+TEST_F(AlsaDevice, RecordingGivesExactlyTheInputBytes) {
+  const ULONG size = 4096;
+  std::vector<uint8_t> input = Pattern(40 * size);
+  WriteFile(file_, input);
+  SetDevices("test_in:" + file_);
+  TestStream s(0, false, {}, 8, size);
+  std::vector<uint8_t> recorded;
+  s.consume = [&](const uint8_t* p, ULONG n) { recorded.insert(recorded.end(), p, p + n); };
+  s.records = 30;
+  ULONG rc = s.Open();
+  ASSERT_EQ(rc, 0u) << Mdm::Get().Text(rc);
+  ASSERT_EQ(s.Start(), 0u);
+  ASSERT_TRUE(s.WaitDone(10000));
+  EXPECT_EQ(s.Close(), 0u);
+  ASSERT_EQ(recorded.size(), 30u * size);
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), input.begin()));
+}
+
+struct TagCase {
+  ULONG tag, bits, channels;
+};
+
+TEST_F(AlsaDevice, EveryFormatTagOpensForPlayingAndRecording) {
+  const TagCase cases[] = {{MCI_WAVE_FORMAT_PCM, 8, 1},   {MCI_WAVE_FORMAT_PCM, 16, 2}, {MCI_WAVE_FORMAT_MULAW, 8, 1},
+                           {DATATYPE_MULAW, 8, 2},         {MCI_WAVE_FORMAT_ALAW, 8, 1}, {DATATYPE_ALAW, 8, 1},
+                           {DATATYPE_ADPCM_AVC, 16, 1},    {WAVE_FORMAT_EXTENSIBLE, 8, 2},
+                           {WAVE_FORMAT_EXTENSIBLE, 16, 2}};
+  WriteFile(file_, Pattern(65536));
+  for (const TagCase& c : cases) {
+    for (bool play : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "tag 0x" << std::hex << c.tag << std::dec << " bits " << c.bits
+                                      << (play ? " play" : " record"));
+      SetDevices((play ? "test_out:" : "test_in:") + file_);
+      TestStream s(0, play, {c.tag, c.bits, 22050, c.channels}, 2, 2048);
+      ULONG rc = s.Open();
+      EXPECT_EQ(rc, 0u) << Mdm::Get().Text(rc);
+      EXPECT_EQ(s.Close(), 0u);
+    }
+  }
+}
+
+TEST_F(AlsaDevice, AMissingAlsaDeviceIsNamedWithItsReason) {
+  SetDevices("sonilo_no_such_pcm");
+  TestStream s(0, true, {}, 2, 4096);
+  ULONG rc = s.Open();
+  EXPECT_EQ(rc & 0xFFFF, static_cast<ULONG>(MCIERR_DEVICE_OPEN));
+  EXPECT_EQ(rc >> 16, 1u);  // device index 0 + 1: a detail text is kept for it
+  std::string text = Mdm::Get().Text(rc);
+  EXPECT_NE(text.find("\"sonilo_no_such_pcm\""), std::string::npos) << text;
+  EXPECT_NE(text.find("cannot open"), std::string::npos) << text;
+  EXPECT_NE(text.find("playback"), std::string::npos) << text;
+}
+
+TEST_F(AlsaDevice, NullDeviceStreamsAndMasterVolumeIsKeptByTheModule) {
+  SetDevices("null");
+  TestStream s(0, true, {}, 4, 8192);
+  int n = 0;
+  s.fill = [&](uint8_t*, ULONG cb) { return ++n <= 50 ? cb : 0; };
+  ASSERT_EQ(s.Open(), 0u);
+  MCI_MASTERAUDIO_PARMS m = {};
+  m.ulMasterVolume = 42;
+  EXPECT_EQ(s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL, &m), 0u);
+  MCI_MASTERAUDIO_PARMS q = {};
+  EXPECT_EQ(s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL | MCI_QUERYCURRENTSETTING, &q), 0u);
+  EXPECT_EQ(q.ulReturn, 42u);
+  ASSERT_EQ(s.Start(), 0u);
+  ASSERT_TRUE(s.WaitDone(10000));
+  EXPECT_EQ(s.Events().size(), 51u);
+}
+
+}  // namespace

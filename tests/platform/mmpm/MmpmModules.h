@@ -1,0 +1,93 @@
+// Test helpers: the modules MDM and MCIAPI loaded the way the program loads
+// them, and a small stream driver over the mixer that re-queues buffers
+// round-robin as the device wrapper does.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "os2mci.h"
+
+struct Mdm {
+  PFNMCISENDCOMMAND send = nullptr;
+  PFNMCIGETERRORSTRING error = nullptr;
+  static const Mdm& Get();  // loads once; fails the test when it cannot
+  std::string Text(ULONG code) const;
+};
+
+struct McApi {
+  PFNMCIPLAYFILE play = nullptr;
+  PFNMCIRECORDAUDIOFILE record = nullptr;
+  static const McApi& Get();
+};
+
+struct StreamEvent {
+  ULONG status;
+  ULONG flags;
+  ULONG length;
+  ULONG tid;
+};
+
+struct StreamFormat {
+  ULONG tag = MCI_WAVE_FORMAT_PCM;
+  ULONG bits = 16;
+  ULONG rate = 44100;
+  ULONG channels = 2;
+};
+
+class TestStream {
+ public:
+  TestStream(ULONG index, bool play, StreamFormat format, ULONG count, ULONG size);
+  ~TestStream();
+
+  // Open: MCI_OPEN, MCI_ACQUIREDEVICE, MCI_MIXSETUP, MCI_BUFFER; the first
+  // failing code (0 when all worked).
+  ULONG Open();
+  // Playing: fill(buffer, size) gives the bytes to play, 0 = no more (the
+  // buffer is then the end-of-stream one). Recording: consume(data, length)
+  // gets every filled buffer; buffers are re-queued until `records` came.
+  std::function<ULONG(uint8_t*, ULONG)> fill;
+  std::function<void(const uint8_t*, ULONG)> consume;
+  std::function<void(const StreamEvent&)> onEvent;  // on the mixer thread, before re-queueing
+  ULONG records = 0;
+  bool closeAtEnd = false;  // playing: MCI_STOP/BUFFER/CLOSE from the end-of-stream event
+
+  ULONG Start();
+  bool WaitDone(int ms);
+  ULONG Command(USHORT message, ULONG flags, void* block);
+  ULONG Close();
+
+  std::vector<StreamEvent> Events();
+  USHORT id = 0;
+  MCI_MIXSETUP_PARMS setup = {};
+  std::vector<MCI_MIX_BUFFER> buffers;
+
+ private:
+  static LONG Event(ULONG status, PMCI_MIX_BUFFER buffer, ULONG flags);
+  LONG HandleEvent(ULONG status, PMCI_MIX_BUFFER buffer, ULONG flags);
+  void Refill(MCI_MIX_BUFFER& b);
+
+  ULONG index_;
+  bool play_;
+  StreamFormat format_;
+  ULONG count_;
+  ULONG size_;
+  bool allocated_ = false;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<StreamEvent> events_;
+  ULONG recorded_ = 0;
+  bool done_ = false;
+};
+
+// Helpers for files and settings.
+std::string TempPath(const std::string& name);
+std::vector<uint8_t> ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<std::string> ReadLines(const std::string& path);
+ULONG ThreadId();  // the calling thread's layer thread ID
+void SetDevices(const std::string& list);  // SONILO_AUDIO_DEVICES
+void SetTrace(const std::string& path);    // SONILO_AUDIO_TRACE ("" unsets)
