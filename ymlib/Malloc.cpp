@@ -1,0 +1,166 @@
+// YmMalloc and YmFree on the language runtime's heap. Every block carries a
+// 16-byte header in front of it whose signature is derived from the block's
+// own address; that is how a block of ours is told from any other address.
+// DosQueryMem decides first whether an address is memory of the process at
+// all, so that the header is read only where memory is readable.
+#include "Malloc.h"
+
+#include <cstdlib>
+
+#include "Trap.h"
+
+namespace {
+
+struct BlockHeader {
+  ULONG_PTR ulSignature;
+  ULONG_PTR cb;
+};
+static_assert(sizeof(BlockHeader) == 16, "the header keeps blocks 16-byte aligned");
+
+constexpr ULONG_PTR kSignatureKey = static_cast<ULONG_PTR>(0x5969D0C5A11C0DE5ull);
+constexpr ULONG_PTR kPageSize = 4096;
+
+ULONG_PTR SignatureOf(const void* pv) { return reinterpret_cast<ULONG_PTR>(pv) ^ kSignatureKey; }
+
+BlockHeader* HeaderOf(PVOID pv) {
+  return reinterpret_cast<BlockHeader*>(static_cast<BYTE*>(pv) - sizeof(BlockHeader));
+}
+
+// Values 1 to 16 are taken for null.
+PVOID Normalize(PVOID pv) { return reinterpret_cast<ULONG_PTR>(pv) <= 16 ? nullptr : pv; }
+
+// Whether the system counts pv as memory of the process (the query succeeds
+// or answers ERROR_INVALID_PARAMETER) and does not report it free.
+bool IsProcessMemory(PVOID pv, ULONG* pflFlags) {
+  ULONG cb = 0, fl = 0;
+  APIRET rc = DosQueryMem(pv, &cb, &fl);
+  *pflFlags = fl;
+  return (rc == NO_ERROR || rc == ERROR_INVALID_PARAMETER) && !(fl & PAG_FREE);
+}
+
+bool IsReadable(ULONG fl) { return (fl & (PAG_COMMIT | PAG_READ)) == (PAG_COMMIT | PAG_READ); }
+
+// Reads the header in front of pv; the caller made sure that it is readable.
+// The address may belong to anything (a stack, a static), so the read is
+// not instrumented.
+__attribute__((no_sanitize_address)) bool HasOurSignature(PVOID pv) {
+  const volatile ULONG_PTR* pulSignature = &HeaderOf(pv)->ulSignature;
+  return *pulSignature == SignatureOf(pv);
+}
+
+// The heap's own block check, for an address that is readable memory of the
+// process (flags fl from its query).
+bool IsOurBlock(PVOID pv, ULONG fl) {
+  if (!IsReadable(fl)) return false;
+  const ULONG_PTR ul = reinterpret_cast<ULONG_PTR>(pv);
+  if (ul % alignof(BlockHeader) != 0 || ul < kPageSize) return false;
+  if (ul % kPageSize < sizeof(BlockHeader)) {  // the header lies on the page before
+    ULONG cb = 0, flHeader = 0;
+    if (DosQueryMem(HeaderOf(pv), &cb, &flHeader) != NO_ERROR) return false;
+    if ((flHeader & PAG_FREE) || !IsReadable(flHeader) || cb < sizeof(BlockHeader)) return false;
+  }
+  return HasOurSignature(pv);
+}
+
+PVOID Allocate(ULONG cb) {
+  void* pBase = std::malloc(sizeof(BlockHeader) + cb);
+  if (!pBase) return nullptr;
+  BlockHeader* pHeader = static_cast<BlockHeader*>(pBase);
+  PVOID pv = pHeader + 1;
+  pHeader->ulSignature = SignatureOf(pv);
+  pHeader->cb = cb;
+  return pv;
+}
+
+// Resizes a block of ours; null (and the block unchanged) when the heap
+// cannot meet the request.
+PVOID Resize(PVOID pv, ULONG cb) {
+  BlockHeader* pOld = HeaderOf(pv);
+  void* pBase = std::realloc(pOld, sizeof(BlockHeader) + cb);
+  if (!pBase) return nullptr;
+  BlockHeader* pHeader = static_cast<BlockHeader*>(pBase);
+  PVOID pvNew = pHeader + 1;
+  pHeader->ulSignature = SignatureOf(pvNew);
+  pHeader->cb = cb;
+  return pvNew;
+}
+
+void Release(PVOID pv) {
+  BlockHeader* pHeader = HeaderOf(pv);
+  pHeader->ulSignature = 0;  // a second release of the same address is ignored
+  std::free(pHeader);
+}
+
+void WarningTones() {
+  DosBeep(1000, 50);
+  DosBeep(1500, 50);
+  DosBeep(2000, 50);
+  DosBeep(2500, 50);
+}
+
+ULONG Low32(const void* pv) { return static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(pv)); }
+
+}  // namespace
+
+void YmRaiseFailure(PVOID pBlock, ULONG_PTR cb) {
+  YM_GUARD("YmRaiseFailure");
+  EXCEPTIONREPORTRECORD report = {};
+  report.ExceptionNum = YM_XCPT_FAILURE;
+  report.fHandlerFlags = EH_NONCONTINUABLE;
+  report.cParameters = 2;
+  report.ExceptionInfo[0] = reinterpret_cast<ULONG_PTR>(pBlock);
+  report.ExceptionInfo[1] = cb;
+  DosRaiseException(&report);
+}
+
+bool YmIsHeapBlock(PVOID pv) {
+  YM_GUARD("YmIsHeapBlock");
+  pv = Normalize(pv);
+  if (!pv) return false;
+  ULONG fl = 0;
+  return IsProcessMemory(pv, &fl) && IsOurBlock(pv, fl);
+}
+
+PVOID YmMalloc(PVOID pBlock, ULONG cb) {
+  YM_GUARD("YmMalloc", 0, 0, Low32(pBlock), cb);
+  return _YmMalloc(pBlock, cb);
+}
+
+PVOID _YmMalloc(PVOID pBlock, ULONG cb) {
+  YM_GUARD("_YmMalloc", 0, 0, Low32(pBlock), cb);
+  pBlock = Normalize(pBlock);
+  PVOID pResult = nullptr;
+  if (!pBlock) {
+    if (cb) pResult = Allocate(cb);
+  } else {
+    ULONG fl = 0;
+    const bool fProcessMemory = IsProcessMemory(pBlock, &fl);
+    if (fProcessMemory && !cb) {
+      YmFreeBlock(&pBlock);
+      return nullptr;
+    }
+    if (!cb) return nullptr;
+    if (fProcessMemory && IsOurBlock(pBlock, fl)) {
+      pResult = Resize(pBlock, cb);
+    } else {
+      // Not a block of ours: realloc would corrupt the heap. Leave it alone
+      // and hand out a fresh block.
+      WarningTones();
+      pResult = Allocate(cb);
+    }
+  }
+  if (!pResult && cb) YmRaiseFailure(pBlock, cb);
+  return pResult;
+}
+
+void YmFreeBlock(PVOID* ppv) {
+  if (!ppv) return;
+  *ppv = Normalize(*ppv);
+  PVOID pv = *ppv;
+  if (!pv) return;
+  ULONG fl = 0;
+  if (IsProcessMemory(pv, &fl) && IsOurBlock(pv, fl)) {
+    Release(pv);
+    *ppv = nullptr;
+  }
+}
