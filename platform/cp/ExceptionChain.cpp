@@ -5,17 +5,22 @@
 namespace cp {
 
 namespace {
-__attribute__((tls_model("initial-exec"))) thread_local PEXCEPTIONREGISTRATIONRECORD t_pHead =
-    END_OF_CHAIN;
+// Null until the thread registers its first record (END_OF_CHAIN is not a
+// constant expression, and a thread_local with a dynamic initializer would
+// need an init call on every access, also in signal handlers).
+__attribute__((tls_model("initial-exec"))) thread_local PEXCEPTIONREGISTRATIONRECORD t_pHead = nullptr;
 }
 
-PEXCEPTIONREGISTRATIONRECORD& ChainHead() { return t_pHead; }
+PEXCEPTIONREGISTRATIONRECORD& ChainHead() {
+  if (!cp::t_pHead) cp::t_pHead = END_OF_CHAIN;
+  return t_pHead;
+}
 
 }  // namespace cp
 
 extern "C" APIRET DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec) {
   if (!pERegRec) return ERROR_INVALID_PARAMETER;
-  pERegRec->prev_structure = cp::t_pHead;
+  pERegRec->prev_structure = cp::ChainHead();
   // The record must be complete before it becomes visible to a signal
   // handler on this thread.
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
@@ -27,7 +32,7 @@ extern "C" APIRET DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec
   if (!pERegRec) return ERROR_INVALID_PARAMETER;
   // Records are removed innermost first; removing an outer one also drops
   // the records registered after it.
-  for (PEXCEPTIONREGISTRATIONRECORD p = cp::t_pHead; p != END_OF_CHAIN && p; p = p->prev_structure) {
+  for (PEXCEPTIONREGISTRATIONRECORD p = cp::ChainHead(); p != END_OF_CHAIN && p; p = p->prev_structure) {
     if (p == pERegRec) {
       cp::t_pHead = pERegRec->prev_structure;
       return NO_ERROR;

@@ -23,38 +23,76 @@ typedef void (*PFNTHREAD)(ULONG_PTR ulArg);
 #define CREATE_SUSPENDED 1
 #define STACK_COMMITTED 2
 
-// DosCreateThread: starts pfn(ulArg) on a new thread. The thread gets the
-// lowest free ID from 2 to 4095, written to *ptid before the thread runs.
-// cbStack is a minimum; the layer raises it to what the system needs. Each
-// layer thread has an alternate signal stack so that a stack overflow can be
-// reported. Returns ERROR_NOT_ENOUGH_MEMORY (8) or ERROR_TOO_MANY_THREADS
-// (164) when no thread can be made.
+// Thread IDs are small numbers, 1 to 4095. Thread 1 is the thread that loads
+// the layer (the main thread); threads made by DosCreateThread get the lowest
+// free ID from 2 on, and a thread that the layer did not make (one of a
+// library or a test framework) gets one the same way on its first layer call
+// that needs an ID. IDs are reused once their thread has ended.
+//
+// Thread model: layer threads run with pthread cancellation disabled except
+// inside the layer's blocking calls (see the top of this file), and there
+// only while they are in no must-complete section. SIGINT, SIGTERM and
+// SIGHUP are blocked in threads made by DosCreateThread.
+//
+// A thread ends in one of three ways; each time its exception handlers see
+// a termination exception first, innermost first, while its stack is still
+// intact, then the stack unwinds (C++ destructors run), and then the layer
+// records the end (mutexes it still owns become "owner died", DosWaitThread
+// returns). The termination exception is dispatched once per thread:
+//  - its procedure returns: XCPT_PROCESS_TERMINATE;
+//  - DosExit(EXIT_THREAD): XCPT_PROCESS_TERMINATE;
+//  - DosKillThread: XCPT_ASYNC_PROCESS_TERMINATE.
+// The end of the last of thread 1 and the threads made by DosCreateThread
+// ends the process with that thread's result (0 after a return), after the
+// exit list and the restore hooks. A C++ exception that leaves a thread
+// procedure ends the process like an unhandled exception (exit code 3).
+//
+// DosCreateThread: starts pfn(ulArg) on a new thread. The new ID is written
+// to *ptid before the thread runs (*ptid is left as it was on failure).
+// cbStack is a minimum; the layer gives at least 1 MiB (4 MiB under
+// AddressSanitizer). Each layer thread has a 256 KiB alternate signal stack
+// so that a stack overflow can be reported. CREATE_SUSPENDED is refused
+// (ERROR_INVALID_PARAMETER 87): there is no call that would resume the
+// thread. STACK_COMMITTED is accepted and has no effect. Returns
+// ERROR_NOT_ENOUGH_MEMORY (8) or ERROR_TOO_MANY_THREADS (164) when no thread
+// can be made.
 #define ERROR_TOO_MANY_THREADS 164
 APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR ulArg, ULONG flFlags, ULONG cbStack);
 
-// DosKillThread: asks thread tid to end. The thread ends at its next
-// blocking layer call (or at once if it is blocked in one), unless it is in a
-// must-complete section, which defers the end until the section is left.
-// The dying thread first receives XCPT_ASYNC_PROCESS_TERMINATE on its own
+// DosKillThread: asks thread tid to end and returns at once. The thread ends
+// at its next blocking layer call (or at once if it is blocked in one),
+// unless it is in a must-complete section, which defers the end until the
+// outermost section is left (it ends inside that DosExitMustComplete). The
+// dying thread first receives XCPT_ASYNC_PROCESS_TERMINATE on its own
 // exception handlers (its stack still intact), then its stack unwinds (C++
-// destructors run). Returns 0, ERROR_INVALID_THREADID (309) for an unknown or
-// ended ID or for the calling thread itself.
+// destructors run). A thread that never makes a blocking call again is not
+// ended. Returns 0 (also when a kill is already pending),
+// ERROR_INVALID_THREADID (309) for an unknown or ended ID or for the calling
+// thread itself.
 APIRET DosKillThread(TID tid);
 
 #define DCWW_WAIT 0
 #define DCWW_NOWAIT 1
 // DosWaitThread: DCWW_NOWAIT answers ERROR_THREAD_NOT_TERMINATED (294) while
 // the thread runs and ERROR_INVALID_THREADID (309) when it is unknown or has
-// ended. DCWW_WAIT blocks until it has ended (0), *ptid 0 means any thread.
+// ended ("ended" means after its handlers and destructors have run).
+// DCWW_WAIT blocks until it has ended (0); 309 at once for an unknown ID or
+// the calling thread. *ptid 0 means any thread made by DosCreateThread:
+// DCWW_WAIT waits for the next one to end and writes its ID to *ptid;
+// DCWW_NOWAIT answers 294; both answer 309 when no such thread runs. A
+// blocking call. Returns 87 for a null ptid or another ulWait.
 APIRET DosWaitThread(PTID ptid, ULONG ulWait);
 
 #define EXIT_THREAD 0
 #define EXIT_PROCESS 1
-// DosExit(EXIT_THREAD): the calling thread receives XCPT_PROCESS_TERMINATE on
-// its handlers, unwinds and ends; when it is the last thread of the process
-// the process ends with ulResult. DosExit(EXIT_PROCESS): the exit-list
-// routines run on the calling thread, then the process ends with ulResult
-// (static destructors do not run).
+// DosExit(EXIT_THREAD) (any ulAction other than EXIT_PROCESS): the calling
+// thread receives XCPT_PROCESS_TERMINATE on its handlers, unwinds
+// (pthread_exit) and ends; when it is the last of thread 1 and the threads
+// made by DosCreateThread, the process ends with ulResult after the exit list
+// and the restore hooks. DosExit(EXIT_PROCESS): the exit-list routines run
+// on the calling thread, then the restore hooks; standard I/O is flushed and
+// the process ends with ulResult (_exit: static destructors and atexit
+// routines do not run, other threads are not unwound).
 void DosExit(ULONG ulAction, ULONG ulResult);
 
 #define PRTYS_PROCESS 0
@@ -65,21 +103,31 @@ void DosExit(ULONG ulAction, ULONG ulResult);
 #define PRTYC_REGULAR 2
 #define PRTYC_TIMECRITICAL 3
 #define PRTYC_FOREGROUNDSERVER 4
-// DosSetPriority: class 0..4, delta -31..31 (else 305 / 304). Applied where
-// the system permits (real-time scheduling needs privileges), always recorded
-// for the thread information block. ulID 0 is the calling thread/process.
+// DosSetPriority: class 0..4, delta -31..31 (else 305 / 304; scope above 2:
+// 306). A class other than PRTYC_NOCHANGE sets the class and the level to
+// delta; PRTYC_NOCHANGE adds delta to the level; levels stay within 0..31.
+// Threads start in the regular class at level 0. Always recorded for the
+// thread information block (tib2_ulpri = class << 8 | level), applied where
+// the system permits and ignored otherwise: idle time SCHED_IDLE, regular
+// and foreground server SCHED_OTHER (nice slightly below 0 for high levels,
+// which needs privileges), time critical SCHED_FIFO (needs privileges).
+// PRTYS_THREAD: ulID is a thread ID (0 the caller; 309 when unknown).
+// PRTYS_PROCESS/PROCESSTREE: every thread of the process; ulID 0 or the
+// process ID, another one answers ERROR_INVALID_PROCID (303).
+#define ERROR_INVALID_PROCID 303
+#define ERROR_INVALID_SCOPE 306
 APIRET DosSetPriority(ULONG ulScope, ULONG ulClass, LONG lDelta, ULONG ulID);
 
 typedef struct _TIB2 {
   ULONG tib2_ultid;
-  ULONG tib2_ulpri;  // class << 8 | (delta + 31) ... see DosSetPriority
+  ULONG tib2_ulpri;  // class << 8 | level (0..31), see DosSetPriority
   ULONG tib2_version;
   USHORT tib2_usMCCount;  // must-complete nesting
-  USHORT tib2_fMCForceFlag;
+  USHORT tib2_fMCForceFlag;  // always 0
 } TIB2, *PTIB2;
 
 typedef struct _TIB {
-  PVOID tib_pexchain;    // innermost exception registration record
+  PVOID tib_pexchain;    // innermost exception registration record (at the call)
   PVOID tib_pstack;      // lowest address of the stack (limit)
   PVOID tib_pstacklimit; // highest address of the stack (base)
   PTIB2 tib_ptib2;
@@ -90,28 +138,45 @@ typedef struct _TIB {
 typedef struct _PIB {
   ULONG pib_ulpid;
   ULONG pib_ulppid;
-  HMODULE pib_hmte;
+  HMODULE pib_hmte;      // 0
   PCHAR pib_pchcmd;  // command-line block: argv[0] NUL args NUL NUL
-  PCHAR pib_pchenv;
+  PCHAR pib_pchenv;      // environment at load: NAME=value NUL ... NUL
   ULONG pib_flstatus;
   ULONG pib_ultype;
 } PIB, *PPIB;
 
 // DosGetInfoBlocks: the calling thread's TIB and the process's PIB; either
-// pointer may be null. The command-line block quotes an argument that
-// contains a blank ("a b", for name:value the value: /x:"a b") so that the
-// argument parser splits it back into the words the shell passed.
+// pointer may be null. The TIB gives the thread ID, the priority, the
+// must-complete nesting and the stack bounds (tib_pstack the lowest address,
+// tib_pstacklimit the highest). The PIB gives the process and parent IDs and
+// the command-line block: argv[0], NUL, the arguments joined by single
+// blanks, NUL, NUL, from /proc/self/cmdline at load. An argument that
+// contains a blank (any character of code 1..32) is quoted, "My Song.wav";
+// for a word of the form name:value (it starts with "/" or "-") only the
+// value: /rexx:"my proc.cmd", so that the argument parser splits the line
+// back into the words the shell passed; an empty argument becomes "".
+// Arguments that hold a double quote are copied unchanged. Prebuilt, no
+// allocation: safe in signal handlers (a thread without an ID there gets a
+// TIB with ID 0).
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
 
-// DosSleep: sleeps ms milliseconds (0 yields).
+// DosSleep: sleeps ms milliseconds on the monotonic clock (0 yields). A
+// blocking call.
 APIRET DosSleep(ULONG ms);
 
-// Must-complete sections defer DosKillThread and the asynchronous signals
-// for the calling thread. They nest; *pulNesting receives the new depth.
+// Must-complete sections defer DosKillThread for the calling thread: its
+// blocking calls do not end it while it is in one (signals are not
+// deferred). They nest; *pulNesting (may be null) receives the new depth.
+// DosExitMustComplete outside a section answers ERROR_ALREADY_RESET (300).
+// When the nesting drops to 0 with a kill pending, the thread ends inside
+// DosExitMustComplete (unless an exception is in flight, then at its next
+// blocking call): a C++ destructor that calls it must be noexcept(false).
 APIRET DosEnterMustComplete(PULONG pulNesting);
 APIRET DosExitMustComplete(PULONG pulNesting);
 
-// One process-wide lock; it does not stop other threads.
+// One process-wide recursive lock; it does not stop other threads.
+// DosExitCritSec by a thread that does not hold it: ERROR_CRITSEC_UNDERFLOW.
+#define ERROR_CRITSEC_UNDERFLOW 311
 APIRET DosEnterCritSec(void);
 APIRET DosExitCritSec(void);
 
@@ -125,8 +190,16 @@ typedef void (*PFNEXITLIST)(ULONG ulReason);
 #define TC_KILLPROCESS 3
 // DosExitList: routines that run when the process ends through DosExit
 // (EXIT_PROCESS, or the last thread's EXIT_THREAD), an unhandled exception
-// or a fatal signal. Order code: low byte EXLST_*, byte 1 the order (lower
-// first). EXLST_EXIT inside a routine hands on to the next one.
+// (TC_TRAP) or a fatal signal (TC_KILLPROCESS); TC_EXIT otherwise. They run
+// once, on the thread that ends the process. A normal return from main or
+// exit() does not run them. Order code: low byte EXLST_*, byte 1 the order
+// (lower first, equal orders in the order of adding). Adding a routine again
+// moves it to its new order; at most 32 (8 beyond). EXLST_REMOVE of a routine
+// not in the list: ERROR_INVALID_EXIT_ROUTINE. EXLST_EXIT inside a routine
+// marks it done: the next routine runs when it returns (outside the exit
+// list, and for other function codes: ERROR_INVALID_FUNCTION). After an
+// unhandled exception or a fatal signal the routines run in signal context;
+// should they take longer than 10 s, the process ends without the rest.
 APIRET DosExitList(ULONG ulOrderCode, PFNEXITLIST pfn);
 
 // ------------------------------------------------------------ semaphores
@@ -134,8 +207,24 @@ APIRET DosExitList(ULONG ulOrderCode, PFNEXITLIST pfn);
 #define SEM_INDEFINITE_WAIT 0xFFFFFFFFu
 #define SEM_IMMEDIATE_RETURN 0u
 
-// Event semaphores count their posts; reset answers the count and
-// ERROR_ALREADY_RESET (300) when it was 0. Waits answer ERROR_TIMEOUT (640).
+// Semaphores are process-local. Handles are numbers of a layer table; a
+// handle that is not open (never was, or closed) answers
+// ERROR_INVALID_HANDLE (6). Names are "\SEM32\..." (any case, "/" for "\"),
+// else ERROR_INVALID_NAME (123); a name in use gives ERROR_DUPLICATE_NAME
+// (285), an unknown one ERROR_SEM_NOT_FOUND (187). Open with a null name
+// opens the handle in *ph again (open count + 1); close takes one off, the
+// last close of a semaphore with waiters answers ERROR_SEM_BUSY (301).
+// DC_SEM_SHARED is accepted without effect. Waits and requests take
+// milliseconds on the monotonic clock (SEM_INDEFINITE_WAIT, or
+// SEM_IMMEDIATE_RETURN), answer ERROR_TIMEOUT (640) no earlier than the time
+// given, and are blocking calls. At most 4096 semaphores (100 beyond).
+//
+// Event semaphores count their posts: a post answers 0, or
+// ERROR_ALREADY_POSTED (299) when the event was already posted (the post
+// still counts), ERROR_TOO_MANY_POSTS (298) at 65535. Reset answers the
+// count in *pulPostCt and sets it to 0, or ERROR_ALREADY_RESET (300) when it
+// was 0. Every thread waiting when a post comes is released, even if the
+// event is reset before it runs. fState TRUE creates it posted (count 1).
 APIRET DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState);
 APIRET DosOpenEventSem(PCSZ pszName, PHEV phev);
 APIRET DosCloseEventSem(HEV hev);
@@ -144,10 +233,13 @@ APIRET DosResetEventSem(HEV hev, PULONG pulPostCt);
 APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt);
 APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);
 
-// Mutex semaphores are recursive and know their owner. When the owner thread
-// ended while holding one, the next request gets ERROR_SEM_OWNER_DIED (105)
-// and the mutex stays unusable until closed. Releasing a mutex that the
-// caller does not own gives ERROR_NOT_OWNER (288).
+// Mutex semaphores are recursive (up to 65535 requests, then 103) and know
+// their owner thread. When the owner thread ended while holding one, the
+// next request gets ERROR_SEM_OWNER_DIED (105) and the mutex stays unusable
+// until closed: requests, releases and queries answer 105 (the query still
+// gives the dead owner). Releasing a mutex that the caller does not own
+// gives ERROR_NOT_OWNER (288). The last close of an owned mutex (owner alive)
+// answers ERROR_SEM_BUSY. fState TRUE creates it owned by the caller.
 APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState);
 APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx);  // by handle when name is null
 APIRET DosCloseMutexSem(HMTX hmtx);
@@ -155,7 +247,11 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout);
 APIRET DosReleaseMutexSem(HMTX hmtx);
 APIRET DosQueryMutexSem(HMTX hmtx, PPID ppid, PTID ptid, PULONG pulCount);
 
-// DosAsyncTimer posts the event once after ms milliseconds (monotonic clock).
+// DosAsyncTimer posts the event once after ms milliseconds (monotonic clock);
+// hsem must be an open event semaphore (else 6). The timer is then gone and
+// its handle invalid. DosStopTimer cancels a timer that has not fired (6 for
+// any other handle). At most 256 timers at a time (ERROR_TS_NOTIMER beyond).
+#define ERROR_TS_NOTIMER 322
 APIRET DosAsyncTimer(ULONG ms, HSEM hsem, PHTIMER phtimer);
 APIRET DosStopTimer(HTIMER htimer);
 
@@ -172,12 +268,24 @@ APIRET DosStopTimer(HTIMER htimer);
 #define PAG_BASE 0x10000
 #define fALLOC (PAG_READ | PAG_WRITE | PAG_EXECUTE | PAG_COMMIT | OBJ_TILE)
 
-// DosAllocMem: page-granular, zero-filled. DosFreeMem takes the base only
-// (else ERROR_INVALID_ADDRESS 487). DosQueryMem answers for any address,
-// mapped or not, without faulting: *pcb the bytes from pv to the end of the
-// region with equal attributes, *pfl the flags (PAG_COMMIT|PAG_READ... for
-// mapped memory, PAG_FREE for unmapped, PAG_BASE on the first page of an
-// allocation or mapping). Returns 487 for address 0 or above the user range.
+// DosAllocMem: page-granular anonymous mappings, zero-filled. flFlags needs
+// one of PAG_READ/WRITE/EXECUTE (write and execute imply read); without
+// PAG_COMMIT the pages are only reserved. Bad flags or size 0: 87; no memory
+// (or more than 4096 live allocations): 8.
+// DosFreeMem takes the base only (else ERROR_INVALID_ADDRESS 487).
+// DosSetMem: the pages of [pv, pv+cb) inside one allocation (else 487; past
+// its end 87) are committed with the given access (PAG_COMMIT), decommitted
+// (PAG_DECOMMIT: contents dropped, zero when committed again), or given new
+// access.
+// DosQueryMem answers for any address, mapped or not, without faulting or
+// allocating (async-signal-safe; it reads /proc/self/maps): *pcb (output
+// only) the bytes from pv to the end of its mapping, not beyond the end of
+// its DosAllocMem allocation (cut to 0xFFFFFFFF); *pfl PAG_COMMIT with
+// PAG_READ/WRITE/EXECUTE (and PAG_SHARED) for accessible memory, 0 for
+// reserved pages (no access), PAG_FREE with the size of the gap up to the
+// next mapping for unmapped addresses; PAG_BASE when pv's page is the first
+// of a DosAllocMem allocation or, outside those, of a mapping. Returns 487
+// for address 0 or above the user range, 87 for null output pointers.
 APIRET DosAllocMem(PPVOID ppv, ULONG cb, ULONG flFlags);
 APIRET DosFreeMem(PVOID pv);
 APIRET DosQueryMem(PVOID pv, PULONG pcb, PULONG pfl);
@@ -229,6 +337,13 @@ APIRET DosSetMem(PVOID pv, ULONG cb, ULONG flFlags);
 
 #define EXCEPTION_MAXIMUM_PARAMETERS 4
 
+// ExceptionInfo[0] of XCPT_ACCESS_VIOLATION (ExceptionInfo[1] is the address).
+#define XCPT_UNKNOWN_ACCESS 0x00000000u
+#define XCPT_READ_ACCESS 0x00000001u
+#define XCPT_WRITE_ACCESS 0x00000002u
+#define XCPT_EXECUTE_ACCESS 0x00000004u
+#define XCPT_SPACE_ACCESS 0x00000008u  // no usable address (general protection)
+
 typedef struct _EXCEPTIONREPORTRECORD {
   ULONG ExceptionNum;
   ULONG fHandlerFlags;
@@ -277,38 +392,69 @@ typedef struct _EXCEPTIONREGISTRATIONRECORD {
 APIRET DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
 APIRET DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
 
-// DosRaiseException: dispatches the record to the calling thread's handlers,
-// innermost first, with the current context. A handler answering
-// XCPT_CONTINUE_EXECUTION ends the dispatch: for a continuable exception
-// DosRaiseException returns 0; for a non-continuable one the layer then
-// raises XCPT_NONCONTINUABLE_EXCEPTION. When every handler answers
-// XCPT_CONTINUE_SEARCH the process ends (exit code 3), after the exit list
-// and the terminal restore hooks.
+// Dispatch: the handlers of the calling thread's chain are called innermost
+// first as handler(report, its registration record, context, null). The
+// first that answers XCPT_CONTINUE_EXECUTION ends the dispatch;
+// XCPT_CONTINUE_STOP ends the search as if no handler had continued.
+//
+// DosRaiseException: dispatches a copy of the record (fHandlerFlags keeps
+// EH_NONCONTINUABLE only; ExceptionAddress, when null, becomes the caller's
+// return address) with the current context (ctx_RegEip = ExceptionAddress).
+// Continued: for a continuable exception DosRaiseException returns 0; for a
+// non-continuable one the layer raises XCPT_NONCONTINUABLE_EXCEPTION
+// (non-continuable, NestedExceptionReportRecord = the first record), after
+// which the process ends whatever its handlers answer. An unhandled
+// exception ends the process with exit code 3, after the exit list (TC_TRAP)
+// and the restore hooks, standard I/O flushed. Changes a handler makes to the
+// context are not applied here. 87 for a null record or more than 4
+// parameters.
 APIRET DosRaiseException(PEXCEPTIONREPORTRECORD pexcept);
 
-// Hardware faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP) are caught on
-// an alternate signal stack and dispatched the same way, on the faulting
-// thread, with the exception number of the fault and its context; handlers
-// then run in signal context and must use async-signal-safe calls only.
+// Hardware faults are caught on an alternate signal stack and dispatched the
+// same way, on the faulting thread, with the exception number of the fault
+// and its context: SIGSEGV XCPT_ACCESS_VIOLATION (ExceptionInfo[0] the
+// XCPT_*_ACCESS kind, [1] the fault address), SIGBUS
+// XCPT_DATATYPE_MISALIGNMENT (misaligned) or XCPT_IN_PAGE_ERROR (same two
+// parameters), SIGFPE the XCPT_INTEGER_* / XCPT_FLOAT_* number of its cause,
+// SIGILL XCPT_ILLEGAL_INSTRUCTION or XCPT_PRIVILEGED_INSTRUCTION, SIGTRAP
+// XCPT_BREAKPOINT. ExceptionAddress is the faulting instruction. Handlers
+// then run in signal context and must use async-signal-safe calls only; one
+// that leaves by siglongjmp must have saved the signal mask. A handler that
+// continues execution resumes the thread with the context as it left it
+// (integer registers, instruction and stack pointer, flags): for a fault that
+// the handler did not repair, the instruction faults again. A fault inside a
+// handler is dispatched again with EH_NESTED_CALL; when no handler continues,
+// the process ends with exit code 3 after the exit list (TC_TRAP) and the
+// restore hooks.
+//
 // SIGINT, SIGTERM and SIGHUP become XCPT_SIGNAL (ExceptionInfo[0] =
-// XCPT_SIGNAL_INTR, XCPT_SIGNAL_KILLPROC, XCPT_SIGNAL_BREAK), dispatched on
-// thread 1. When no handler continues execution, the interrupt routine set
-// with DosSetInterruptRoutine runs on a thread of the layer (outside signal
-// context); without one the process ends as the signal would end it, after
-// the exit list and the terminal restore hooks.
+// XCPT_SIGNAL_INTR, XCPT_SIGNAL_KILLPROC, XCPT_SIGNAL_BREAK), dispatched in
+// signal context on the thread that receives them: thread 1 or a thread the
+// layer did not make, since layer threads block them. When no handler
+// continues execution, the interrupt routine set with DosSetInterruptRoutine
+// runs on an internal thread of the layer (outside signal context) with the
+// XCPT_SIGNAL_* number, once per signal; without one (pfn null) the process
+// ends as the signal would end it, after the exit list (TC_KILLPROCESS) and
+// the restore hooks. SIGPIPE and SIGXFSZ are ignored.
 typedef void (*PFNINTERRUPT)(ULONG ulSignal);
 APIRET DosSetInterruptRoutine(PFNINTERRUPT pfn);
 
 // Hooks that put the terminal back; they run on every way out of the process
-// (normal exit, unhandled exception, fatal signal) and must be
-// async-signal-safe. At most 8.
+// (normal exit through atexit, DosExit, unhandled exception, fatal signal),
+// last added first, and must be async-signal-safe and harmless when run
+// twice. At most 8 (ERROR_NOT_ENOUGH_MEMORY beyond; adding one again does
+// nothing). DosRunRestoreHooks runs them now.
 typedef void (*PFNRESTORE)(void);
 APIRET DosAddRestoreHook(PFNRESTORE pfn);
 void DosRunRestoreHooks(void);
 
 // DosQueryModFromEIP: the loaded module (executable or shared library) that
-// holds address eip: its handle, object number, name (cut to cbName-1) and
-// the offset of eip in it. Async-signal-safe.
+// holds address eip: its handle (1 DOSCALLS, 2 the program, those of
+// DosLoadModule, 0 for other libraries), object number (index of the file's
+// mapping that holds eip, 0 for the first), name (the file's path, cut to
+// cbName-1) and the offset of eip from the file's load base. An address in
+// no mapped file: ERROR_INVALID_ADDRESS (487). Async-signal-safe (reads
+// /proc/self/maps, no allocation).
 APIRET DosQueryModFromEIP(PHMODULE phMod, PULONG pObjNum, ULONG cbName, PCHAR pchName,
                           PULONG pOffset, ULONG_PTR eip);
 
@@ -441,10 +587,14 @@ APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULO
 #define FSIL_VOLSER 2
 // DosQueryFSInfo: Linux has no drives. Drive 0 (the "current drive") is the
 // file system of the current directory; drives 1..26 are answered for the
-// current directory too. DosQueryFSInfoPath answers for the file system that
-// holds a path (the path itself or its nearest existing parent), through
-// statvfs: cbSector 512 or the block size where it fits 16 bits, units of
-// that many sectors. 15 when the path's file system cannot be queried.
+// current directory too (27 and above: 15). DosQueryFSInfoPath answers for
+// the file system that holds a path (the path itself or its nearest existing
+// parent; "" is the current directory), through statvfs: cbSector the
+// fragment size where it is at most 32768 (else 512), units of that many
+// bytes (more sectors per unit where the counts would pass 32 bits);
+// cUnitAvail counts what an unprivileged user may use. Only FSIL_ALLOC
+// (else 124); a buffer below 18 bytes 111; 15 when the path's file system
+// cannot be queried.
 APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
 APIRET DosQueryFSInfoPath(PCSZ pszPath, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
 // DosQueryCurrentDisk: *pdisknum is 3 (drive "C") on Linux, *plogical 1<<2.
@@ -459,7 +609,9 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 #define HANDTYPE_DEVICE 0x0001
 #define HANDTYPE_PIPE 0x0002
 #define HANDTYPE_NETWORK 0x8000
-// DosQueryHType: file, device (terminal, /dev/null...) or pipe (FIFO, socket).
+// DosQueryHType: file, device (terminal, /dev/null...) or pipe (FIFO,
+// socket). *pAttr for devices: 0x8000 character device, | 0x0003 for a
+// terminal, | 0x0004 for /dev/null; 0 for files and pipes.
 APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
 
 // Large-file calls. They are found at run time as the entry points 981
@@ -485,22 +637,32 @@ typedef APIRET (*PFNDOSSETFILESIZEL)(HFILE, LONGLONG);
 #define NP_READMODE_BYTE 0x0000
 #define NP_UNLIMITED_INSTANCES 0x00FF
 
-// DosCreateNPipe: a name "\PIPE\x" (any case, "\" or "/") is the FIFO x in
-// the user's private pipe directory ($XDG_RUNTIME_DIR/sonilo, else
-// /tmp/sonilo-<uid>; directory 0700, FIFO 0600), created anew. The handle
-// is for the server's end (outbound: the writer). DosQueryNPipePath gives
-// the FIFO's path, the name that a client opens.
+// DosCreateNPipe: a name "\PIPE\x" (any case, "\" or "/"; x without
+// separators) is the FIFO x in the user's private pipe directory
+// ($XDG_RUNTIME_DIR/sonilo, else /tmp/sonilo-<uid>; made with mode 0700 and
+// refused (5) when it is a link, not the user's, or open to others; FIFO
+// 0600), created anew (an old FIFO of that name is replaced). A malformed
+// name: ERROR_BAD_PIPE (230). openmode NP_ACCESS_OUTBOUND (the server
+// writes) or NP_ACCESS_INBOUND (it reads); duplex: 87. The handle is a
+// descriptor for the server's end from the start: until a client connects
+// it writes into /dev/null (such lines are lost) or reads end of file.
+// cbOutbuf becomes the FIFO's capacity where the system allows; cbInbuf and
+// msec are not used. DosQueryNPipePath gives the FIFO's path, the name that
+// a client opens (111 when it does not fit).
 APIRET DosCreateNPipe(PCSZ pszName, PHPIPE pHpipe, ULONG openmode, ULONG pipemode,
                       ULONG cbOutbuf, ULONG cbInbuf, ULONG msec);
 APIRET DosQueryNPipePath(PCSZ pszName, PCHAR pchPath, ULONG cbPath);
 // DosConnectNPipe: waits until a client opened the other end (a blocking
-// call, ended by DosKillThread). Writes on a connected outbound pipe never
-// block: what does not fit answers ERROR_PIPE_BUSY... with *pcbActual 0; a
-// client that went away answers ERROR_BROKEN_PIPE (109).
+// call, ended by DosKillThread; with NP_NOWAIT it answers
+// ERROR_PIPE_NOT_CONNECTED 233 instead of waiting). Writes on a connected
+// outbound pipe never block: what does not fit answers ERROR_PIPE_BUSY (231)
+// with *pcbActual 0 (writes up to 4096 bytes go whole or not at all); a
+// client that went away answers ERROR_BROKEN_PIPE (109). A handle that is
+// no pipe, or was closed: 6.
 #define ERROR_BROKEN_PIPE 109
 APIRET DosConnectNPipe(HPIPE hpipe);
-// DosDisConnectNPipe... the pipe handle is closed with DosClose; the FIFO
-// is removed by DosDeleteNPipe.
+// The pipe handle is closed with DosClose; DosDeleteNPipe removes the FIFO
+// (2 when there is none, 5 when the name holds something else).
 APIRET DosDeleteNPipe(PCSZ pszName);
 
 // ------------------------------------------------------------------- time
@@ -522,7 +684,12 @@ typedef struct _QWORD {
   ULONG ulHi;
 } QWORD, *PQWORD;
 
-// DosGetDateTime: local time, with hundredths. Async-signal-safe.
+// DosGetDateTime: local time, with hundredths. Async-signal-safe: the local
+// offset from UTC is computed with the C library for an hour ahead
+// (including a daylight-saving change inside it) at start-up and on
+// ordinary calls; a call on the alternate signal stack (a fault handler)
+// uses the computed offset only. The zone is the one of the process's
+// start (TZ changes later are not followed).
 APIRET DosGetDateTime(PDATETIME pdt);
 
 #define QSV_MAX_PATH_LENGTH 1
@@ -548,9 +715,14 @@ APIRET DosGetDateTime(PDATETIME pdt);
 #define QSV_MAXSHMEM 21
 #define QSV_TIMER_INTERVAL 22
 #define QSV_MAX_COMP_LENGTH 23
-// DosQuerySysInfo: indexes 1 to 23, 32-bit each, with sensible Linux values
-// (QSV_MS_COUNT: milliseconds since boot, QSV_TIME_*: seconds since 1970).
-// Async-signal-safe.
+// DosQuerySysInfo: indexes 1 to 23, 32-bit each, with sensible Linux values:
+// path length 260, component length 255, page size of the machine, version
+// 20.45.0, boot drive 3, 16 text and PM sessions, no DOS sessions, OS/2's
+// scheduler defaults (1, 3 s, 32 ms, 248 ms), QSV_MS_COUNT milliseconds
+// since boot, QSV_TIME_LOW/HIGH seconds since 1970, memory in bytes from
+// sysinfo capped to 32 bits, QSV_TIMER_INTERVAL 10 (tenths of a
+// millisecond). Bad indexes or iStart > iLast: 87; a buffer too small for
+// the range: 111. Async-signal-safe.
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 // DosTmrQueryFreq/Time: the monotonic clock (frequency 1,000,000 Hz).
 APIRET DosTmrQueryFreq(PULONG pulTmrFreq);
@@ -558,17 +730,23 @@ APIRET DosTmrQueryTime(PQWORD pqwTmrTime);
 
 // ----------------------------------------------------------------- modules
 // DosLoadModule: module "NAME" is the shared library NAME.so (or the name as
-// given when it holds a "/" or ".so"), searched in the program's own
-// directory first, then in ../lib/sonilo beside it, then by the system's
-// search. On failure pszFailName receives the name and ERROR_MOD_NOT_FOUND
-// (126) is returned. Handles are small numbers of a layer table.
+// given when it holds a "/" or ends in ".so"), searched in the program's own
+// directory (that of /proc/self/exe) first, then in ../lib/sonilo beside it,
+// then by the system's search. On failure pszFailName receives the name (cut
+// to cbFailName-1) and ERROR_MOD_NOT_FOUND (126) is returned. Handles are
+// small numbers of a layer table (3 and up); loading a loaded name again
+// counts a reference, DosFreeModule drops one and unloads at the last.
 APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod);
 APIRET DosFreeModule(HMODULE hmod);
-// DosQueryModuleHandle: a loaded module by name; "DOSCALLS" is the layer
-// itself, always loaded.
+// DosQueryModuleHandle: a loaded module by the name it was loaded with (any
+// case; 126 when none); "DOSCALLS" is the layer itself, always loaded
+// (handle 1).
 APIRET DosQueryModuleHandle(PCSZ pszModName, PHMODULE phmod);
-// DosQueryProcAddr: by name when pszProcName is not null, else by ordinal
-// (DOSCALLS knows 981, 988, 989). ERROR_PROC_NOT_FOUND (127) otherwise.
+// DosQueryProcAddr: by name when pszProcName is not null, else by ordinal.
+// DOSCALLS knows the ordinals 981, 988, 989 and its Dos* calls by name
+// (with SONILO_NO_LARGEFILE=1 the large-file calls are hidden both ways).
+// Loaded libraries answer by name only (ELF has no ordinals).
+// ERROR_PROC_NOT_FOUND (127) otherwise, 6 for an unknown handle.
 APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszProcName, PFN* ppfn);
 
 // ------------------------------------------------- environment, code pages
@@ -576,11 +754,14 @@ APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszProcName, PFN* ppfn
 // (ERROR_ENVVAR_NOT_FOUND 203 when it is not set).
 #define ERROR_ENVVAR_NOT_FOUND 203
 APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue);
-// DosBeep: a terminal bell when a terminal is attached; the frequency and
-// duration are checked (37..32766 Hz) but only the duration is waited.
+// DosBeep: a terminal bell ("\a" to /dev/tty) when a terminal is attached;
+// the frequency is checked (37..32766 Hz, else ERROR_INVALID_FREQUENCY 395)
+// and the duration waited (a blocking call). Async-signal-safe.
 APIRET DosBeep(ULONG freq, ULONG dur);
 // DosQueryCp: the process's code page list: 850 (or 437 after VioSetCp(437)
-// is not a process code page; the process stays at 850) and 437.
+// is not a process code page; the process stays at 850) and 437. *pcCP is
+// the bytes stored; a list with room for fewer than two gets what fits and
+// ERROR_CPLIST_TOO_SMALL (473).
 APIRET DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
 
 typedef struct _COUNTRYCODE {
@@ -588,8 +769,10 @@ typedef struct _COUNTRYCODE {
   ULONG codepage;
 } COUNTRYCODE, *PCOUNTRYCODE;
 // DosMapCase: maps cb bytes to upper case by the rules of code page 850
-// (or 437 when codepage says so): a-z, and the accented letters to their
-// capitals where the code page has them.
+// (codepage 0 or 850, or a null pcc) or 437: a-z, and the accented letters
+// to their capitals where the code page has them (437: only Ä Å Ç É Æ Ñ Ö
+// Ü); others stay. Another code page: ERROR_INVALID_CODE_PAGE (470). The
+// country is not used.
 APIRET DosMapCase(ULONG cb, PCOUNTRYCODE pcc, PCHAR pch);
 
 #ifdef __cplusplus

@@ -1,0 +1,8 @@
+// Prebuilding the process information block (at load).
+#pragma once
+
+namespace cp {
+
+void InitInfoBlocks();
+
+}  // namespace cp
