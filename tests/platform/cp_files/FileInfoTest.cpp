@@ -20,15 +20,15 @@ TEST(DosQueryFileInfo, StandardLevelCutsSizesAbove4GiB) {
 
   FILESTATUS3 fs3{};
   ASSERT_EQ(NO_ERROR, DosQueryFileInfo(hf, FIL_STANDARD, &fs3, sizeof fs3));
-  EXPECT_EQ(0xFFFFFFFFu, fs3.cbFile);
+  EXPECT_EQ(0xFFFFFFFFu, +fs3.cbFile);
   FILESTATUS3L fsl{};
   ASSERT_EQ(NO_ERROR, DosQueryFileInfo(hf, FIL_STANDARDL, &fsl, 36));
-  EXPECT_EQ(kSize, fsl.cbFile);
-  EXPECT_EQ(0u, fsl.attrFile & FILE_DIRECTORY);
+  EXPECT_EQ(kSize, +fsl.cbFile);
+  EXPECT_EQ(0u, +fsl.attrFile & FILE_DIRECTORY);
 
   ASSERT_EQ(NO_ERROR, DosSetFileSizeL(hf, 3000000000LL));
   ASSERT_EQ(NO_ERROR, DosQueryFileInfo(hf, FIL_STANDARD, &fs3, sizeof fs3));
-  EXPECT_EQ(3000000000u, fs3.cbFile);  // fits 32 bits unsigned: not cut
+  EXPECT_EQ(3000000000u, +fs3.cbFile);  // fits 32 bits unsigned: not cut
 
   EXPECT_EQ(ERROR_BUFFER_OVERFLOW, DosQueryFileInfo(hf, FIL_STANDARD, &fs3, 23));
   EXPECT_EQ(ERROR_BUFFER_OVERFLOW, DosQueryFileInfo(hf, FIL_STANDARDL, &fsl, 24));
@@ -47,20 +47,20 @@ TEST(DosQueryPathInfo, StampIsTheLocalWriteTime) {
   localtime_r(&st.st_mtime, &tm);
   FILESTATUS3 fs{};
   ASSERT_EQ(NO_ERROR, DosQueryPathInfo(path.c_str(), FIL_STANDARD, &fs, sizeof fs));
-  EXPECT_EQ(3u, fs.cbFile);
-  EXPECT_EQ(tm.tm_mday, fs.fdateLastWrite.usDate & 31);
-  EXPECT_EQ(tm.tm_mon + 1, fs.fdateLastWrite.usDate >> 5 & 15);
-  EXPECT_EQ(tm.tm_year - 80, fs.fdateLastWrite.usDate >> 9);
-  EXPECT_EQ(tm.tm_hour, fs.ftimeLastWrite.usTime >> 11);
-  EXPECT_EQ(tm.tm_min, fs.ftimeLastWrite.usTime >> 5 & 63);
-  EXPECT_EQ(tm.tm_sec / 2, fs.ftimeLastWrite.usTime & 31);
+  EXPECT_EQ(3u, +fs.cbFile);
+  EXPECT_EQ(tm.tm_mday, +fs.fdateLastWrite.usDate & 31);
+  EXPECT_EQ(tm.tm_mon + 1, +fs.fdateLastWrite.usDate >> 5 & 15);
+  EXPECT_EQ(tm.tm_year - 80, +fs.fdateLastWrite.usDate >> 9);
+  EXPECT_EQ(tm.tm_hour, +fs.ftimeLastWrite.usTime >> 11);
+  EXPECT_EQ(tm.tm_min, +fs.ftimeLastWrite.usTime >> 5 & 63);
+  EXPECT_EQ(tm.tm_sec / 2, +fs.ftimeLastWrite.usTime & 31);
 }
 
 TEST(DosQueryPathInfo, DirectoriesAndMissingPaths) {
   TempDir dir;
   FILESTATUS3 fs{};
   ASSERT_EQ(NO_ERROR, DosQueryPathInfo(dir.Path().c_str(), FIL_STANDARD, &fs, sizeof fs));
-  EXPECT_TRUE(fs.attrFile & FILE_DIRECTORY);
+  EXPECT_TRUE(+fs.attrFile & FILE_DIRECTORY);
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, DosQueryPathInfo(dir.File("none").c_str(), FIL_STANDARD, &fs, sizeof fs));
   EXPECT_EQ(ERROR_PATH_NOT_FOUND, DosQueryPathInfo(dir.File("no/none").c_str(), FIL_STANDARD, &fs, sizeof fs));
   EXPECT_EQ(ERROR_INVALID_PARAMETER, DosQueryPathInfo(nullptr, FIL_STANDARD, &fs, sizeof fs));

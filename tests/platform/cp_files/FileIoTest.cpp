@@ -126,7 +126,7 @@ TEST_F(FullFileSystem, WriteAnswersDiskFullWithThePartialCount) {
 
   FSALLOCATE fsa{};
   ASSERT_EQ(NO_ERROR, DosQueryFSInfoPath(dir_.File("fill").c_str(), FSIL_ALLOC, &fsa, sizeof fsa));
-  EXPECT_LT(static_cast<unsigned long long>(fsa.cUnitAvail) * fsa.cSectorUnit * fsa.cbSector, 4096ull);
+  EXPECT_LT(static_cast<unsigned long long>(+fsa.cUnitAvail) * +fsa.cSectorUnit * +fsa.cbSector, 4096ull);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TEST(DosQueryFSInfoPath, AnswersForTmpLikeStatvfs) {
   ASSERT_EQ(0, statvfs("/tmp", &vfs));
   FSALLOCATE fsa{};
   ASSERT_EQ(NO_ERROR, DosQueryFSInfoPath("/tmp", FSIL_ALLOC, &fsa, sizeof fsa));
-  EXPECT_GT(fsa.cbSector, 0u);
-  EXPECT_GT(fsa.cUnit, 0u);
-  EXPECT_LE(fsa.cUnitAvail, fsa.cUnit);
+  EXPECT_GT(+fsa.cbSector, 0u);
+  EXPECT_GT(+fsa.cUnit, 0u);
+  EXPECT_LE(+fsa.cUnitAvail, +fsa.cUnit);
   unsigned long long expected = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
   // Free space changes while tests run; 64 MiB of slack, and the halving of
   // counts above 32 bits loses at most a unit.
@@ -35,9 +35,9 @@ TEST(DosQueryFSInfoPath, MissingFileBelowAnExistingDirectoryUsesTheDirectory) {
   FSALLOCATE a{}, b{};
   ASSERT_EQ(NO_ERROR, DosQueryFSInfoPath(dir.Path().c_str(), FSIL_ALLOC, &a, sizeof a));
   ASSERT_EQ(NO_ERROR, DosQueryFSInfoPath(dir.File("new/deeper/take.wav").c_str(), FSIL_ALLOC, &b, sizeof b));
-  EXPECT_EQ(a.idFileSystem, b.idFileSystem);
-  EXPECT_EQ(a.cUnit, b.cUnit);
-  EXPECT_EQ(a.cbSector, b.cbSector);
+  EXPECT_EQ(+a.idFileSystem, +b.idFileSystem);
+  EXPECT_EQ(+a.cUnit, +b.cUnit);
+  EXPECT_EQ(+a.cbSector, +b.cbSector);
 }
 
 TEST(DosQueryFSInfoPath, Refusals) {
@@ -58,7 +58,7 @@ TEST(DosQueryFSInfo, DrivesAnswerForTheCurrentDirectory) {
   FSALLOCATE a{}, b{};
   ASSERT_EQ(NO_ERROR, DosQueryFSInfo(0, FSIL_ALLOC, &a, sizeof a));
   ASSERT_EQ(NO_ERROR, DosQueryFSInfo(3, FSIL_ALLOC, &b, sizeof b));
-  EXPECT_EQ(a.idFileSystem, b.idFileSystem);
+  EXPECT_EQ(+a.idFileSystem, +b.idFileSystem);
   EXPECT_EQ(ERROR_INVALID_DRIVE, DosQueryFSInfo(27, FSIL_ALLOC, &a, sizeof a));
 }
 

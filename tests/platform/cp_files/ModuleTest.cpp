@@ -191,7 +191,11 @@ TEST(DosQueryModFromEIP, AddressInTheTestProgram) {
 }
 
 TEST(DosQueryModFromEIP, AddressInTheCLibrary) {
-  void* pv = dlsym(RTLD_DEFAULT, "fopen");
+  // From libc itself: a sanitizer may put its own fopen first.
+  void* pvLibc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(nullptr, pvLibc);
+  void* pv = dlsym(pvLibc, "fopen");
+  dlclose(pvLibc);
   ASSERT_NE(nullptr, pv);
   ExpectModule(reinterpret_cast<uintptr_t>(pv), 0, "libc");
 }

@@ -38,15 +38,15 @@ void ExpectMatchesLocaltime() {
   DATETIME dt{};
   struct tm tm{};
   Sample(&dt, &tm);
-  EXPECT_EQ(tm.tm_hour, dt.hours);
-  EXPECT_EQ(tm.tm_min, dt.minutes);
-  EXPECT_EQ(tm.tm_sec, dt.seconds);
-  EXPECT_LT(dt.hundredths, 100);
-  EXPECT_EQ(tm.tm_mday, dt.day);
-  EXPECT_EQ(tm.tm_mon + 1, dt.month);
-  EXPECT_EQ(tm.tm_year + 1900, dt.year);
-  EXPECT_EQ(tm.tm_wday, dt.weekday);
-  EXPECT_EQ(-tm.tm_gmtoff / 60, dt.timezone);
+  EXPECT_EQ(tm.tm_hour, +dt.hours);
+  EXPECT_EQ(tm.tm_min, +dt.minutes);
+  EXPECT_EQ(tm.tm_sec, +dt.seconds);
+  EXPECT_LT(+dt.hundredths, 100);
+  EXPECT_EQ(tm.tm_mday, +dt.day);
+  EXPECT_EQ(tm.tm_mon + 1, +dt.month);
+  EXPECT_EQ(tm.tm_year + 1900, +dt.year);
+  EXPECT_EQ(tm.tm_wday, +dt.weekday);
+  EXPECT_EQ(-tm.tm_gmtoff / 60, +dt.timezone);
 }
 
 // Runs the TimeZoneChild tests of this binary in a child process with TZ
@@ -119,7 +119,7 @@ TEST(DosGetDateTime, TimezoneIsMinutesWestAsSigned16Bit) {
   time_t now = time(nullptr);
   struct tm tm{};
   localtime_r(&now, &tm);
-  EXPECT_EQ(static_cast<SHORT>(-tm.tm_gmtoff / 60), dt.timezone);
+  EXPECT_EQ(static_cast<SHORT>(-tm.tm_gmtoff / 60), +dt.timezone);
   EXPECT_EQ(ERROR_INVALID_PARAMETER, DosGetDateTime(nullptr));
 }
 
