@@ -13,7 +13,7 @@ namespace {
 // Length of the name without its extension: the position of the last "."
 // of the last component, or the whole length.
 size_t StemLength(PCSZ pszFileName) {
-  YM_GUARD("NextFileName StemLength");
+  YM_GUARD("StemLength");
   const size_t cch = std::strlen(pszFileName);
   for (size_t i = cch; i > 0; --i) {
     const char ch = pszFileName[i - 1];
@@ -27,7 +27,7 @@ size_t StemLength(PCSZ pszFileName) {
 // when the whole name does not fit.
 bool PutSuffix(PSZ pszName, ULONG cbName, size_t cchStem, const char* pszSuffix,
                PCSZ pszExtension) {
-  YM_GUARD("NextFileName PutSuffix");
+  YM_GUARD("PutSuffix");
   const int cch = std::snprintf(pszName + cchStem, cbName - cchStem, "%s%s", pszSuffix,
                                 pszExtension);
   return cch >= 0 && static_cast<size_t>(cch) < cbName - cchStem;
@@ -35,7 +35,7 @@ bool PutSuffix(PSZ pszName, ULONG cbName, size_t cchStem, const char* pszSuffix,
 
 PSZ NumberedName(PSZ pszName, ULONG cbName, size_t cchStem, PCSZ pszExtension,
                  PULONG pulFileNumber) {
-  YM_GUARD("NextFileName NumberedName");
+  YM_GUARD("NumberedName");
   for (;;) {
     ++*pulFileNumber;
     char szSuffix[16];
@@ -46,7 +46,7 @@ PSZ NumberedName(PSZ pszName, ULONG cbName, size_t cchStem, PCSZ pszExtension,
 }
 
 void DateTimeSuffix(const DATETIME& dt, bool fHundredths, char* pszSuffix, size_t cbSuffix) {
-  YM_GUARD("NextFileName DateTimeSuffix");
+  YM_GUARD("DateTimeSuffix");
   const auto ul = [](unsigned value) { return static_cast<unsigned long>(value); };
   if (fHundredths)
     std::snprintf(pszSuffix, cbSuffix, "%04lu%02lu%02lu%02lu%02lu%02lu%02lu", ul(dt.year),
@@ -59,7 +59,7 @@ void DateTimeSuffix(const DATETIME& dt, bool fHundredths, char* pszSuffix, size_
 
 PSZ DateTimeName(PSZ pszName, ULONG cbName, size_t cchStem, PCSZ pszExtension,
                  PFNYMGETDATETIME pfnGetDateTime) {
-  YM_GUARD("NextFileName DateTimeName");
+  YM_GUARD("DateTimeName");
   DATETIME dt{};
   pfnGetDateTime(&dt);
   char szSuffix[40];
@@ -81,12 +81,18 @@ PSZ NextFileName(PCSZ pszFileName, ULONG ulNewNameMode, PULONG pulFileNumber, PS
                  ULONG cbName, PFNYMGETDATETIME pfnGetDateTime) {
   YM_GUARD("NextFileName");
   if (!pszName || !cbName) return nullptr;
-  pszName[0] = '\0';
-  if (!pszFileName || !pulFileNumber || !pfnGetDateTime) return nullptr;
+  if (!pszFileName || !pulFileNumber || !pfnGetDateTime) {
+    pszName[0] = '\0';
+    return nullptr;
+  }
 
+  // pszName may be the given name's own buffer: the extension gets a copy
+  // before the stem is moved into place.
   const size_t cchStem = StemLength(pszFileName);
-  if (cchStem >= cbName) return nullptr;
-  // The extension gets its own copy: pszName may be the given name's buffer.
+  if (cchStem >= cbName) {
+    pszName[0] = '\0';
+    return nullptr;
+  }
   const std::string strExtension(pszFileName + cchStem);
   std::memmove(pszName, pszFileName, cchStem);
   PCSZ pszExtension = strExtension.c_str();

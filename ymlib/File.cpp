@@ -45,7 +45,7 @@ void CopyCut(PCHAR pszTarget, PCSZ pszSource) {
 
 // Moves the file pointer; *pqwNew receives the new position on success.
 APIRET MoveFilePointer(HFILE hFile, _qword qwDistance, ULONG ulMethod, _qword* pqwNew) {
-  YM_GUARD("CFile::MoveFilePointer");
+  YM_GUARD("MoveFilePointer");
   if (g_api.f64Bit) {
     LONGLONG llNew = 0;
     const APIRET rc =

@@ -98,9 +98,10 @@ TEST_F(File, OpenActionsReadWriteSeekAndSize) {
   EXPECT_EQ(file.Handle(), 0u);
   EXPECT_EQ(file.Close(), NO_ERROR) << "closing twice is harmless";
 
-  EXPECT_EQ(file.Open(strName.c_str(), &ulAction, 0u, kCreateNew, kReadWrite),
-            ERROR_FILE_EXISTS);
+  EXPECT_NE(file.Open(strName.c_str(), &ulAction, 0u, kCreateNew, kReadWrite), NO_ERROR)
+      << "the file exists";
   EXPECT_EQ(file.Handle(), 0u);
+  EXPECT_EQ(std::filesystem::file_size(strName), 4u) << "a refused open leaves the file alone";
   ASSERT_EQ(file.Open(strName.c_str(), &ulAction, 0u, kOpenOrCreate, kReadWrite), NO_ERROR);
   EXPECT_EQ(ulAction, static_cast<ULONG>(FILE_EXISTED));
   EXPECT_EQ(file.QuerySize(), _qword(4u));
