@@ -122,6 +122,8 @@ ULONG Mixer::Queue(PMCI_MIX_BUFFER pList, ULONG ulCount, bool fWrite) {
   if (!pList) return Error(MCIERR_MISSING_PARAMETER, "no buffer descriptors given to the mixer");
   std::lock_guard<std::mutex> lock(m_);
   if (closing_) return MCIERR_DEVICE_NOT_READY;
+  if (staleCallback_ && t_mixer == this)
+    return Error(MCIERR_SEQUENCE, "the stream was stopped while the event routine ran; its buffer is not queued");
   if (!block_) return Error(MCIERR_SEQUENCE, "no buffers are allocated (MCI_BUFFER)");
   if (count_ + ulCount > ring_.size())
     return Error(MCIERR_INVALID_BUFFER, "more buffers queued than were allocated");
@@ -157,6 +159,9 @@ void Mixer::Stop() {
     std::lock_guard<std::mutex> lock(m_);
     ++gen_;
     head_ = count_ = 0;
+    // An event routine running now began before the stop: it must not start
+    // the stream again by handing its buffer back.
+    if (inCallback_ && t_mixer != this) staleCallback_ = true;
     bool active = streaming_ || paused_;
     streaming_ = paused_ = ended_ = false;
     dropPending_ = true;
@@ -309,6 +314,7 @@ void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Out
   settings_.pfnEvent(status, e.d, flags);
   lk.lock();
   inCallback_ = false;
+  staleCallback_ = false;
 }
 
 void Mixer::Run() {

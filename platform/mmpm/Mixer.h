@@ -108,6 +108,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   bool ended_ = false;        // capture source ended
   bool closing_ = false;
   bool inCallback_ = false;
+  bool staleCallback_ = false;  // Stop came from another thread during the event routine
   bool threadStarted_ = false;
   bool failureReported_ = false;
   TID tid_ = 0;

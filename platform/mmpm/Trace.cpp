@@ -15,10 +15,9 @@
 namespace mmpm {
 
 namespace {
-// g_traceMutex (a leaf lock) guards the file and its name; g_traceFd mirrors
+// g_traceMutex (a leaf lock) guards the file; g_traceFd mirrors
 // the file for the cheap check of TraceOn.
 std::mutex g_traceMutex;
-std::string g_traceName;
 int g_fd = -1;
 std::atomic<int> g_traceFd{-1};
 }  // namespace
@@ -27,10 +26,9 @@ void TraceReopen() {
   const char* name = std::getenv("SONILO_AUDIO_TRACE");
   std::lock_guard<std::mutex> lock(g_traceMutex);
   std::string wanted = name ? name : "";
-  if (wanted == g_traceName && (g_fd >= 0 || wanted.empty())) return;
-  if (g_fd >= 0) close(g_fd);
+  if (wanted.empty() && g_fd < 0) return;
+  if (g_fd >= 0) close(g_fd);  // opened anew: the file may have been replaced
   g_fd = -1;
-  g_traceName = wanted;
   if (!wanted.empty()) {
     g_fd = open(wanted.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (g_fd < 0) {

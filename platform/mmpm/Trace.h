@@ -8,8 +8,9 @@
 
 namespace mmpm {
 
-// TraceReopen: reads SONILO_AUDIO_TRACE again (called at every MCI_OPEN, so
-// that a process may change the file between devices).
+// TraceReopen: reads SONILO_AUDIO_TRACE and opens the file anew (called at
+// every MCI_OPEN, so that a process may change or replace the file between
+// devices).
 void TraceReopen();
 // TraceOn: cheap; false when no trace file is open.
 bool TraceOn();

@@ -57,8 +57,11 @@ TEST(DeviceList, EntriesParse) {
     mmpm::DeviceSpec spec;
     std::string why;
     EXPECT_EQ(mmpm::ParseDeviceEntry(c.entry, &spec, &why), c.ok) << c.entry;
-    if (c.ok) EXPECT_EQ(spec.simulated, c.simulated) << c.entry;
-    if (!c.ok) EXPECT_FALSE(why.empty()) << c.entry;
+    if (c.ok) {
+      EXPECT_EQ(spec.simulated, c.simulated) << c.entry;
+    } else {
+      EXPECT_FALSE(why.empty()) << c.entry;
+    }
   }
   mmpm::DeviceSpec spec;
   std::string why;

@@ -146,8 +146,9 @@ LONG TestStream::HandleEvent(ULONG status, PMCI_MIX_BUFFER b, ULONG flags) {
     setup.pmixWrite(setup.ulMixHandle, b, 1);
     return 1;
   }
-  if (consume) consume(static_cast<const uint8_t*>(b->pBuffer), b->ulBufferLength);
   std::lock_guard<std::mutex> lock(m_);
+  if (recorded_ >= records) return 0;  // buffers still queued after the last wanted one
+  if (consume) consume(static_cast<const uint8_t*>(b->pBuffer), b->ulBufferLength);
   if (++recorded_ >= records) {
     done_ = true;
     cv_.notify_all();
