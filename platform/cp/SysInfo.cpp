@@ -11,6 +11,8 @@
 #include <sys/sysinfo.h>
 #include <time.h>
 
+#include <cstring>
+
 #include "MemoryTable.h"
 #include "os2cp.h"
 
@@ -76,8 +78,13 @@ extern "C" APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG c
     return ERROR_INVALID_PARAMETER;
   if (!pBuf) return ERROR_INVALID_PARAMETER;
   if (cbBuf / sizeof(ULONG) < iLast - iStart + 1) return ERROR_BUFFER_OVERFLOW;
-  PULONG pul = static_cast<PULONG>(pBuf);
-  for (ULONG i = iStart; i <= iLast; ++i) *pul++ = Value(i);
+  // The buffer need not be aligned (the trap report's header holds the
+  // values at an odd offset).
+  BYTE* pb = static_cast<BYTE*>(pBuf);
+  for (ULONG i = iStart; i <= iLast; ++i, pb += sizeof(ULONG)) {
+    const ULONG ul = Value(i);
+    std::memcpy(pb, &ul, sizeof ul);
+  }
   return NO_ERROR;
 }
 
