@@ -11,7 +11,7 @@
 #pragma once
 
 #include "_qword.h"
-#include "os2def.h"
+#include "os2cp.h"  // the open flags, modes and seek methods that CFile passes through
 
 // Results of Write when the file system refused data (112 + 10000 x class).
 enum : APIRET {
