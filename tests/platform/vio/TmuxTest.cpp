@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,11 +91,36 @@ class TmuxPane {
 
 bool TmuxAvailable() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
 
-// echo and icanon are on again (stty prints "-echo" when they are off).
+// Whether stty -a lists the flag as set (it prints "-echo" when it is off).
+bool FlagSet(const std::string& stty, const std::string& flag) {
+  std::istringstream words(stty);
+  std::string word;
+  while (words >> word) {
+    if (!word.empty() && word.back() == ';') word.pop_back();
+    if (word == flag) return true;
+  }
+  return false;
+}
+
+// echo, icanon and isig are on again.
 void ExpectSaneModes(const std::string& stty) {
-  EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)echo(\\s|$)"))) << stty;
-  EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)icanon(\\s|$)"))) << stty;
-  EXPECT_TRUE(std::regex_search(stty, std::regex("(^|\\s)isig(\\s|$)"))) << stty;
+  EXPECT_TRUE(FlagSet(stty, "echo")) << stty;
+  EXPECT_TRUE(FlagSet(stty, "icanon")) << stty;
+  EXPECT_TRUE(FlagSet(stty, "isig")) << stty;
+}
+
+// The text comes right after an SGR sequence that holds the colour number.
+bool ColouredText(const std::string& screen, const std::string& colour, const std::string& text) {
+  for (size_t i = screen.find(text); i != std::string::npos; i = screen.find(text, i + 1)) {
+    size_t iEsc = screen.rfind("\x1b[", i);
+    if (iEsc == std::string::npos || screen[i - 1] != 'm') continue;
+    std::string params = screen.substr(iEsc + 2, i - 1 - (iEsc + 2));
+    std::istringstream parts(params);
+    std::string part;
+    while (std::getline(parts, part, ';'))
+      if (part == colour) return true;
+  }
+  return false;
 }
 
 struct KeyCase {
@@ -118,8 +142,9 @@ TEST(VioTmux, DrawsEchoesAndRestoresOnNormalEnd) {
   EXPECT_EQ(screen.find("READY (no mouse)"), std::string::npos);
 
   std::string colours = pane.Screen(true);
-  EXPECT_TRUE(std::regex_search(colours, std::regex("\x1b\\[[0-9;]*93[0-9;]*mDEMO"))) << colours;
-  EXPECT_TRUE(std::regex_search(colours, std::regex("\x1b\\[[0-9;]*91[0-9;]*mRED"))) << colours;
+  EXPECT_TRUE(ColouredText(colours, "93", "DEMO")) << colours;  // yellow
+  EXPECT_TRUE(ColouredText(colours, "91", "RED")) << colours;   // light red
+  EXPECT_TRUE(ColouredText(colours, "40", "\u250c")) << colours;  // on black
 
   const KeyCase aKeys[] = {
       {"letter", "a", false, "key ch=61 scan=1e st=40 sh=0000"},

@@ -27,7 +27,8 @@ TEST(VioCalls, ModeOfTheModel) {
   ASSERT_EQ(VioGetMode(&vmi, 0), NO_ERROR);
   EXPECT_EQ(vmi.row, 25);
   EXPECT_EQ(vmi.col, 80);
-  EXPECT_EQ(vmi.buf_length, 25u * 80u * 2u);
+  const ULONG cbBuffer = vmi.buf_length;  // a packed field: copied, not bound
+  EXPECT_EQ(cbBuffer, 25u * 80u * 2u);
   VIOMODEINFO vmiShort = {};
   vmiShort.cb = 6;  // up to the column count
   vmiShort.row = 0xABCD;

@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
     if (key.chChar == 'q') break;
     if (key.chChar == 'x') DosExit(EXIT_PROCESS, 5);
     if (key.chChar == 's') {
-      volatile int* p = nullptr;
+      // A store to an unmapped page: a real fault (not a null pointer, which
+      // the undefined-behaviour checker would stop before it happens).
+      static volatile ULONG_PTR s_ulUnmapped = 64;
+      volatile int* p = reinterpret_cast<volatile int*>(s_ulUnmapped);
       *p = 1;
     }
   }
