@@ -2,6 +2,7 @@
 // DosQueryHType.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -102,6 +103,8 @@ TEST(DosQueryHType, FileDeviceAndPipe) {
   ASSERT_EQ(0, pipe(afd));
   int asock[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, asock));
+  int fdMaster = -1, fdTerminal = -1;
+  ASSERT_EQ(0, openpty(&fdMaster, &fdTerminal, nullptr, nullptr, nullptr));
   struct Case {
     int fd;
     ULONG type;
@@ -109,14 +112,15 @@ TEST(DosQueryHType, FileDeviceAndPipe) {
   } cases[] = {{fdFile, HANDTYPE_FILE, 0},
                {fdNull, HANDTYPE_DEVICE, 0x8004},
                {afd[0], HANDTYPE_PIPE, 0},
-               {asock[1], HANDTYPE_PIPE, 0}};
+               {asock[1], HANDTYPE_PIPE, 0},
+               {fdTerminal, HANDTYPE_DEVICE, 0x8003}};
   for (const Case& c : cases) {
     ULONG type = 99, attr = 99;
     EXPECT_EQ(NO_ERROR, DosQueryHType(static_cast<HFILE>(c.fd), &type, &attr)) << c.fd;
     EXPECT_EQ(c.type, type) << c.fd;
     EXPECT_EQ(c.attr, attr) << c.fd;
   }
-  for (int fd : {fdFile, fdNull, afd[0], afd[1], asock[0], asock[1]}) close(fd);
+  for (int fd : {fdFile, fdNull, afd[0], afd[1], asock[0], asock[1], fdMaster, fdTerminal}) close(fd);
   ULONG type = 0, attr = 0;
   EXPECT_EQ(ERROR_INVALID_HANDLE, DosQueryHType(static_cast<HFILE>(fdFile), &type, &attr));
   EXPECT_EQ(ERROR_INVALID_PARAMETER, DosQueryHType(1, nullptr, &attr));
