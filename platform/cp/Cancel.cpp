@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "ExceptionDispatch.h"
+#include "SignalDepth.h"
 #include "ThreadTable.h"
 
 namespace cp {
@@ -14,8 +15,7 @@ namespace {
 
 bool MayEndHere() {
   const ThreadFlags& f = Flags();
-  return f.ulMustComplete == 0 && f.iSignalDepth == 0 && !f.fTerminating &&
-         std::uncaught_exceptions() == 0;
+  return f.ulMustComplete == 0 && !f.fTerminating && std::uncaught_exceptions() == 0 && !InSignalContext();
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ bool MayEndHere() {
 CBlockingScope::CBlockingScope() noexcept : fEnabled_(false) {
   // Threads that the layer does not know yet get their slot (and thereby
   // cancellation disabled outside blocking calls) here.
-  if (!CurrentThreadIfKnown() && Flags().iSignalDepth == 0) CurrentThread();
+  if (!CurrentThreadIfKnown() && !InSignalContext()) CurrentThread();
   if (!MayEndHere()) return;
   int iOld;
   pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &iOld);

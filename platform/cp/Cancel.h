@@ -20,12 +20,12 @@
 //   - locks that fn takes must be held by RAII objects inside fn, so that
 //     they are released before the handlers run (the handlers may use the
 //     same semaphore);
-//   - fn must not catch (...) without rethrowing.
+//   - fn must not catch (...) without rethrowing (abi::__forced_unwind).
 // A blocking call made inside a destructor while no exception is in flight
 // still acts on a kill; destructors that do so must be noexcept(false).
 #pragma once
 
-#include <cxxabi.h>
+#include <exception>
 
 namespace cp {
 
@@ -42,13 +42,20 @@ class CBlockingScope {
   bool fEnabled_;
 };
 
+// Inside catch (...): whether the exception being handled is the unwinding of
+// a thread that is ending (pthread cancellation or pthread_exit), not a C++
+// exception. The runtime gives no exception_ptr for such foreign exceptions.
+inline bool ThreadIsUnwinding() { return !std::current_exception(); }
+
 template <class F>
 auto BlockingCall(F&& fn) -> decltype(fn()) {
   CBlockingScope scope;
   try {
     return fn();
-  } catch (abi::__forced_unwind&) {
-    scope.Cancelled();
+  } catch (...) {
+    // Not "catch (abi::__forced_unwind&)": that binds a reference to an
+    // object that does not exist.
+    if (ThreadIsUnwinding()) scope.Cancelled();
     throw;
   }
 }

@@ -78,6 +78,8 @@ ULONG_PTR InstructionPointer(const ucontext_t* puc) {
   return ULONG_PTR(puc->uc_mcontext.gregs[REG_RIP]);
 }
 
+ULONG_PTR StackPointer(const ucontext_t* puc) { return ULONG_PTR(puc->uc_mcontext.gregs[REG_RSP]); }
+
 #elif defined(__aarch64__)
 
 void ContextFromUcontext(const ucontext_t* puc, PCONTEXTRECORD pctx) {
@@ -110,12 +112,14 @@ void ContextToUcontext(const CONTEXTRECORD* pctx, ucontext_t* puc) {
 }
 
 ULONG_PTR InstructionPointer(const ucontext_t* puc) { return puc->uc_mcontext.pc; }
+ULONG_PTR StackPointer(const ucontext_t* puc) { return puc->uc_mcontext.sp; }
 
 #else
 
 void ContextFromUcontext(const ucontext_t*, PCONTEXTRECORD pctx) { std::memset(pctx, 0, sizeof *pctx); }
 void ContextToUcontext(const CONTEXTRECORD*, ucontext_t*) {}
 ULONG_PTR InstructionPointer(const ucontext_t*) { return 0; }
+ULONG_PTR StackPointer(const ucontext_t*) { return 0; }
 
 #endif
 

@@ -14,8 +14,9 @@ void ContextFromUcontext(const ucontext_t* puc, PCONTEXTRECORD pctx);
 // context back into a signal frame (a handler that continues execution may
 // have changed them). Async-signal-safe.
 void ContextToUcontext(const CONTEXTRECORD* pctx, ucontext_t* puc);
-// Instruction pointer of a ucontext.
+// Instruction and stack pointer of a ucontext.
 ULONG_PTR InstructionPointer(const ucontext_t* puc);
+ULONG_PTR StackPointer(const ucontext_t* puc);
 
 // Calls the handlers of the calling thread's chain, innermost first, until
 // one answers XCPT_CONTINUE_EXECUTION (returned) or XCPT_CONTINUE_STOP, or

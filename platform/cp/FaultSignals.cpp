@@ -86,9 +86,9 @@ void FillReport(int sig, const siginfo_t* psi, const ucontext_t* puc, PEXCEPTION
 
 void OnFault(int sig, siginfo_t* psi, void* pv) {
   const int iSavedErrno = errno;
-  CSignalDepth depth;
-  if (depth.Depth() > kMaxNesting || ProcessEnding()) EndProcessUnhandled(true);
   ucontext_t* puc = static_cast<ucontext_t*>(pv);
+  CSignalDepth depth(puc);
+  if (depth.Depth() > kMaxNesting || ProcessEnding()) EndProcessUnhandled(true);
   EXCEPTIONREPORTRECORD rep;
   FillReport(sig, psi, puc, &rep);
   if (depth.Depth() > 1) rep.fHandlerFlags |= EH_NESTED_CALL;

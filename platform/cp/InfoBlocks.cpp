@@ -10,6 +10,7 @@
 
 #include "CommandLineBlock.h"
 #include "ExceptionChain.h"
+#include "SignalDepth.h"
 #include "ThreadTable.h"
 
 extern char** environ;
@@ -57,7 +58,7 @@ void InitInfoBlocks() {
 extern "C" APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
   if (pptib) {
     cp::ThreadSlot* p = cp::CurrentThreadIfKnown();
-    if (!p && cp::Flags().iSignalDepth == 0) p = cp::CurrentThread();
+    if (!p && !cp::InSignalContext()) p = cp::CurrentThread();
     PTIB ptib = p ? &p->tib : &cp::g_tibUnknown;
     ptib->tib_pexchain = cp::ChainHead();
     *pptib = ptib;

@@ -39,7 +39,7 @@ ULONG SignalCode(int sig) {
 
 void OnInterrupt(int sig, siginfo_t*, void* pv) {
   const int iSavedErrno = errno;
-  CSignalDepth depth;
+  CSignalDepth depth(static_cast<ucontext_t*>(pv));
   EXCEPTIONREPORTRECORD rep;
   std::memset(&rep, 0, sizeof rep);
   rep.ExceptionNum = XCPT_SIGNAL;

@@ -34,10 +34,9 @@ void* ThreadMain(void* pv) {
   cp::ApplyRecordedPriority(p);
   try {
     p->pfn(p->ulArg);
-  } catch (abi::__forced_unwind&) {
-    throw;
   } catch (...) {
-    // An exception that leaves a thread procedure is an unhandled one.
+    if (cp::ThreadIsUnwinding()) throw;  // DosExit, DosKillThread
+    // A C++ exception that leaves a thread procedure is an unhandled one.
     std::fprintf(stderr, "unhandled C++ exception on thread %u\n", unsigned(p->tid));
     cp::EndProcessUnhandled(false);
   }

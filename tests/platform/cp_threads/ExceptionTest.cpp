@@ -151,6 +151,32 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Fault,
                                          FaultCase{"Illegal", IllegalInstruction, XCPT_ILLEGAL_INSTRUCTION}),
                          [](const testing::TestParamInfo<FaultCase>& i) { return i.param.pszName; });
 
+// After a handler left a fault by siglongjmp, the thread is out of signal
+// context again: its blocking calls end it when it is killed.
+TEST(FaultRecovery, KillStillActsAfterSiglongjmp) {
+  static CEventLog log;
+  static HEV hevRecovered;
+  log.Clear();
+  ASSERT_EQ(DosCreateEventSem(nullptr, &hevRecovered, 0, FALSE), NO_ERROR);
+  TID tid;
+  ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) {
+    CHandler handler(&log, 'H');
+    handler.pfnOnCall = [](CHandler*, PEXCEPTIONREPORTRECORD prep, PCONTEXTRECORD) -> ULONG {
+      if (prep->ExceptionNum == XCPT_ILLEGAL_INSTRUCTION) siglongjmp(g_jmp, 1);
+      return XCPT_CONTINUE_SEARCH;
+    };
+    if (sigsetjmp(g_jmp, 1) == 0) IllegalInstruction();
+    DosPostEventSem(hevRecovered);
+    DosSleep(10000);
+    log.Add('X');
+  }, 0, 0, 0), NO_ERROR);
+  ASSERT_EQ(DosWaitEventSem(hevRecovered, 5000), NO_ERROR);
+  EXPECT_EQ(DosKillThread(tid), NO_ERROR);
+  EXPECT_EQ(cptest::WaitEnded(tid, 3000), ERROR_INVALID_THREADID);
+  EXPECT_EQ(log.Text(), "HH");  // the fault, then the termination
+  DosCloseEventSem(hevRecovered);
+}
+
 TEST(Breakpoint, ContinueExecutionResumesAfterIt) {
   CHandler handler(nullptr, 'H', XCPT_CONTINUE_EXECUTION);
   __asm__ volatile("int3");
