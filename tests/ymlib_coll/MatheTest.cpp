@@ -148,14 +148,14 @@ TEST(YmDoubleToDateTime, RoundTripsRecords) {
     DATETIME out{};
     out.timezone = 123;
     ASSERT_EQ(YmDoubleToDateTime(YmDateTimeToDouble(&in), &out), NO_ERROR);
-    EXPECT_EQ(out.year, in.year);
+    EXPECT_EQ(ULONG{out.year}, ULONG{in.year});  // packed fields: by value
     EXPECT_EQ(out.month, in.month);
     EXPECT_EQ(out.day, in.day);
     EXPECT_EQ(out.hours, in.hours);
     EXPECT_EQ(out.minutes, in.minutes);
     EXPECT_EQ(out.seconds, in.seconds);
-    EXPECT_EQ(out.hundredths, in.hundredths) << in.year << "-" << int(in.month) << "-" << int(in.day);
-    EXPECT_EQ(out.timezone, 123);  // left alone
+    EXPECT_EQ(out.hundredths, in.hundredths) << ULONG{in.year} << "-" << int(in.month) << "-" << int(in.day);
+    EXPECT_EQ(LONG{out.timezone}, 123);  // left alone
   }
 }
 
@@ -170,7 +170,7 @@ TEST(YmDoubleToDateTime, Weekday) {
   for (const auto& c : cases) {
     DATETIME out{};
     ASSERT_EQ(YmDoubleToDateTime(YmDateTimeToDouble(&c.dt), &out), NO_ERROR);
-    EXPECT_EQ(out.weekday, c.weekday) << c.dt.year;
+    EXPECT_EQ(out.weekday, c.weekday) << ULONG{c.dt.year};
   }
 }
 
@@ -183,7 +183,7 @@ TEST(YmDoubleToDateTime, RejectsBadValues) {
                         (static_cast<double>(YmGetDays(31, 12, 65535)) + 1) * 86400.0 - 0.001};
   for (double d : bad) {
     EXPECT_EQ(YmDoubleToDateTime(d, &out), ERROR_INVALID_PARAMETER) << d;
-    EXPECT_EQ(out.year, 1234);
+    EXPECT_EQ(ULONG{out.year}, 1234u);
     EXPECT_EQ(out.hundredths, 10);
   }
   EXPECT_EQ(YmDoubleToDateTime(0.0, nullptr), ERROR_INVALID_PARAMETER);
