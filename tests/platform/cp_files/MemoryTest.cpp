@@ -1,11 +1,15 @@
 // DosAllocMem, DosFreeMem, DosSetMem and DosQueryMem against the real
 // memory map.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
+#include "TempDir.h"
 #include "os2cp.h"
 
 namespace {
@@ -157,6 +161,36 @@ TEST(DosQueryMem, AddressZeroAndKernelRangeAreRefused) {
   EXPECT_EQ(ERROR_INVALID_ADDRESS, DosQueryMem(reinterpret_cast<void*>(~uintptr_t(0) - 4096), &cb, &fl));
   int x = 0;
   EXPECT_EQ(ERROR_INVALID_PARAMETER, DosQueryMem(&x, nullptr, &fl));
+}
+
+// A mapped file whose path is longer than the map reader's line buffer must
+// not confuse the lines after it.
+TEST(DosQueryMem, MappingWithAVeryLongPathKeepsTheRestOfTheMapReadable) {
+  TempDir dir;
+  std::string path = dir.Path();
+  for (int i = 0; i < 12; ++i) {
+    path += "/" + std::string(250, static_cast<char>('a' + i));
+    ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+  }
+  path += "/f";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, 2 * kPage));
+  char* pFile = static_cast<char*>(mmap(nullptr, 2 * kPage, PROT_READ, MAP_SHARED, fd, 0));
+  close(fd);
+  ASSERT_NE(MAP_FAILED, static_cast<void*>(pFile));
+  Query q = QueryMem(pFile + kPage);
+  EXPECT_EQ(ULONG(PAG_COMMIT | PAG_READ | PAG_SHARED), q.fl);
+  EXPECT_EQ(kPage, q.cb);
+  // Mappings listed after it are still found.
+  volatile int local = 1;
+  EXPECT_TRUE(QueryMem(const_cast<int*>(&local)).fl & PAG_WRITE);
+  HMODULE h = 0;
+  ULONG obj = 0, off = 0;
+  char name[64];
+  EXPECT_EQ(NO_ERROR, DosQueryModFromEIP(&h, &obj, sizeof name, name, &off, reinterpret_cast<ULONG_PTR>(pFile)));
+  EXPECT_EQ(dir.Path() + "/", std::string(name, dir.Path().size() + 1));  // the path, cut
+  munmap(pFile, 2 * kPage);
 }
 
 TEST(DosQueryMem, HeapBlockIsCommitted) {
