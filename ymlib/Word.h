@@ -24,8 +24,10 @@ class CWord {
   // A failed Add (key or extra length above 65535, null key).
   enum : ULONG { KWordError = 0xFFFFFFFF, KWordNoLimit = 0xFFFFFFFF };
 
-  // ulFixedKey 4: keys of 4 bytes compare as signed 32-bit integers; another
-  // non-zero size compares keys of that equal length byte by byte.
+  // ulFixedKey non-zero: keys of equal length compare byte by byte, without
+  // the length rule; with 4, keys of 4 bytes compare as signed 32-bit
+  // integers. Other pairs compare bytes over the shorter length and the
+  // compare limit, then the shorter key first.
   explicit CWord(ULONG ulFixedKey = 0, BOOL fAppend = FALSE);
   ~CWord();
   CWord(const CWord&) = delete;
