@@ -9,6 +9,7 @@
 
 #include "ProcessEnd.h"
 #include "SemInternal.h"
+#include "SignalDepth.h"
 #include "Sync.h"
 
 namespace cp {
@@ -134,6 +135,11 @@ void SetUpCurrent(ThreadSlot* p) {
   p->tib2.tib2_ultid = p->tid;
   p->tib2.tib2_version = 20;
   p->tib2.tib2_ulpri = (p->ulClass << 8) | p->ulLevel;
+  // A thread that gets its ID inside a signal handler (a mutex request of a
+  // trap handler on a foreign thread) goes without stack bounds and our
+  // alternate stack: both would allocate, and the stack in use cannot be
+  // replaced.
+  if (InSignalContext()) return;
   FillStackBounds(p);
   EnsureAltStack(p);
 }

@@ -6,7 +6,8 @@
 // is safe with handles that are not open: it answers ERROR_INVALID_HANDLE (6)
 // and never crashes. Blocking calls (semaphore waits, DosSleep, DosRead,
 // DosWrite on pipes, DosWaitThread with DCWW_WAIT, DosConnectNPipe) are the
-// points where a thread killed by DosKillThread ends.
+// points where a thread killed by DosKillThread ends; inside the layer they
+// wrap their waits in cp::BlockingCall (platform/cp/Cancel.h).
 #pragma once
 
 #include "os2def.h"

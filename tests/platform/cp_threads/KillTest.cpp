@@ -14,7 +14,7 @@ using cptest::CDestructorMark;
 using cptest::CEventLog;
 using cptest::CHandler;
 
-enum class EBlock { EventWait, MutexWait, Sleep, PipeRead, WaitThread };
+enum class EBlock { EventWait, MutexWait, Sleep, PipeRead, DosReadPipe, WaitThread };
 
 struct KillCase {
   const char* pszName;
@@ -64,6 +64,12 @@ void BlockingProc(ULONG_PTR ul) {
     case EBlock::PipeRead: {
       char c;
       cp::BlockingCall([&] { return read(ps->afd[0], &c, 1); });
+      break;
+    }
+    case EBlock::DosReadPipe: {
+      char c;
+      ULONG cb = 0;
+      DosRead(HFILE(ps->afd[0]), &c, 1, &cb);
       break;
     }
     case EBlock::WaitThread: {
@@ -121,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(WhileBlocked, Kill,
                                          KillCase{"MutexWait", EBlock::MutexWait},
                                          KillCase{"Sleep", EBlock::Sleep},
                                          KillCase{"PipeRead", EBlock::PipeRead},
+                                         KillCase{"DosReadPipe", EBlock::DosReadPipe},
                                          KillCase{"WaitThread", EBlock::WaitThread}),
                          [](const testing::TestParamInfo<KillCase>& i) { return i.param.pszName; });
 

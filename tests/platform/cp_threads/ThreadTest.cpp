@@ -106,12 +106,15 @@ TEST(Thread, CreateRejectsBadArguments) {
 }
 
 CEventLog g_logExit;
-CHandler* g_pExitHandler;
+std::atomic<ULONG> g_ulExitXcpt;
 
 void ExitThreadProc(ULONG_PTR) {
   CDestructorMark mark{&g_logExit, 'D'};
   CHandler handler(&g_logExit, 'H');
-  g_pExitHandler = &handler;
+  handler.pfnOnCall = [](CHandler*, PEXCEPTIONREPORTRECORD prep, PCONTEXTRECORD) -> ULONG {
+    g_ulExitXcpt = prep->ExceptionNum;
+    return XCPT_CONTINUE_SEARCH;
+  };
   {
     CDestructorMark inner{&g_logExit, 'd'};
     DosExit(EXIT_THREAD, 5);
@@ -121,12 +124,14 @@ void ExitThreadProc(ULONG_PTR) {
 
 TEST(Thread, ExitThreadRunsHandlerThenDestructors) {
   g_logExit.Clear();
+  g_ulExitXcpt = 0;
   TID tid = 0;
   ASSERT_EQ(DosCreateThread(&tid, ExitThreadProc, 0, 0, 0), NO_ERROR);
   ASSERT_EQ(cptest::WaitGone(tid), NO_ERROR);
   // The handler saw XCPT_PROCESS_TERMINATE with the stack intact, then the
   // stack unwound innermost first.
   EXPECT_EQ(g_logExit.Text(), "HdD");
+  EXPECT_EQ(g_ulExitXcpt.load(), XCPT_PROCESS_TERMINATE);
 }
 
 CEventLog g_logReturn;
