@@ -294,3 +294,25 @@ TEST(ThreadCleanup, ReadyMadeProceduresReleaseAndClearTheVariable) {
 }
 
 }  // namespace
+
+namespace {
+
+void PrintFlag(ULONG fFlag, ULONG_PTR ulData, ULONG_PTR) {
+  std::fprintf(stderr, "cleanup %lu flag %lu\n", static_cast<unsigned long>(ulData),
+               static_cast<unsigned long>(fFlag));
+}
+
+// A process that ends by a direct system exit runs the exiting thread's
+// cleanups from its exit list, last registered first.
+TEST(ThreadCleanupDeathTest, ADirectProcessExitRunsTheCleanups) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        YmAddThreadCleanup(PrintFlag, 1, 0);
+        YmAddThreadCleanup(PrintFlag, 2, 0);
+        DosExit(EXIT_PROCESS, 7);
+      },
+      ::testing::ExitedWithCode(7), "cleanup 2 flag 1\ncleanup 1 flag 1\n");
+}
+
+}  // namespace

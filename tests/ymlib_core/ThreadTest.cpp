@@ -160,6 +160,38 @@ TEST(YmCreateThread, ManyThreadsOneAfterAnother) {
   }
 }
 
+// The thread-end routine recovers from a trap of its own: here the owner's
+// ID variable has become read-only, so that clearing it faults. The routine
+// beeps and returns, the thread still ends and the process goes on.
+TEST(YmCreateThread, ATrapInTheThreadEndRoutineIsRecovered) {
+  PVOID pvPage = nullptr;
+  ASSERT_EQ(DosAllocMem(&pvPage, 4096, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);
+  PTID ptid = static_cast<PTID>(pvPage);
+  Gate gate;
+  ASSERT_EQ(DosCreateEventSem(nullptr, &gate.hevGo, 0, FALSE), NO_ERROR);
+  gate.ptid = ptid;
+  const TID tidNew = YmCreateThread(ptid, GateThread, 16384, &gate);
+  ASSERT_NE(tidNew, 0u);
+  EXPECT_EQ(*ptid, tidNew);
+  ASSERT_EQ(DosSetMem(pvPage, 4096, PAG_READ), NO_ERROR);
+  DosPostEventSem(gate.hevGo);
+  WaitForEnd(tidNew);
+  EXPECT_EQ(gate.fCleanupFlag, 1u);  // the thread's own cleanups ran before
+  EXPECT_EQ(*ptid, tidNew);          // the write did not happen
+  TID tidWait = tidNew;
+  EXPECT_EQ(DosWaitThread(&tidWait, DCWW_NOWAIT), ERROR_INVALID_THREADID);
+  DosCloseEventSem(gate.hevGo);
+  DosFreeMem(pvPage);
+  // Threads keep working afterwards.
+  TID tid = 0;
+  const int cBefore = g_cNoArgs;
+  const TID tidNext = YmCreateThread(&tid, NoWords, 16384);
+  ASSERT_NE(tidNext, 0u);
+  WaitForEnd(tidNext);
+  EXPECT_EQ(g_cNoArgs, cBefore + 1);
+  EXPECT_EQ(tid, 0u);
+}
+
 TEST(YmGetThreadID, DiffersBetweenThreads) {
   const TID tidMain = YmGetThreadID();
   EXPECT_NE(tidMain, 0u);
