@@ -7,6 +7,9 @@
 
 namespace {
 
+// Device attribute bits of a terminal (standard input and output device).
+const ULONG DEVATTR_TERMINAL = 0x0003;
+
 // The next key: from the keyboard for a terminal, else the next byte of
 // standard input. False at the end of the input or on a failed read.
 bool NextKey(bool fKeyboard, CHAR* pch) {
@@ -27,7 +30,8 @@ bool ReadUsageAnswer() {
   YM_GUARD("ReadUsageAnswer");
   ULONG ulType = 0;
   ULONG ulAttr = 0;
-  bool fKeyboard = DosQueryHType(0, &ulType, &ulAttr) == NO_ERROR && (ulType & 1);
+  bool fKeyboard = DosQueryHType(0, &ulType, &ulAttr) == NO_ERROR && (ulType & 1) &&
+                   (ulAttr & DEVATTR_TERMINAL) == DEVATTR_TERMINAL;
   for (;;) {
     CHAR ch = 0;
     if (!NextKey(fKeyboard, &ch)) return false;

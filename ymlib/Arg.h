@@ -51,9 +51,11 @@ const ULONG KArgIdBuiltIn = 0xFFFFFFFF;
 // GetType of a name that is not registered.
 const ULONG KArgNotFound = 0xFFFFFFFF;
 
-// The name dictionary: registered names, ordered by the parser's name
-// comparison (case-mapped unless the entry has KArgCase; equal only with
-// equal length).
+// The name dictionary: registered names ("/" and the name, upper-cased
+// unless the entry has KArgCase), ordered by their case-mapped text; a name
+// matches only with equal length, and an entry with KArgCase only its exact
+// text. Names that differ only in case collide unless both entries have
+// KArgCase.
 class CYmArgNames : public CSort {
  public:
   // A dictionary element.
@@ -63,12 +65,16 @@ class CYmArgNames : public CSort {
     ULONG ulType;
     ULONG ulIndex;  // entry index in the table
   };
-  // What is searched: the text as written and its case-mapped copy.
+  // What is searched: the text as written and its case-mapped copy; when a
+  // name is registered, whether it is compared with case.
   struct SEARCH {
     PCSZ pchText;
     PCSZ pchMapped;
     ULONG cb;
+    BOOL fRegister;
+    BOOL fCase;
   };
+  enum : ULONG { KNameMax = 255 };  // longest registered name
 
   // The registered names are kept in memNames, which the owner holds.
   explicit CYmArgNames(CMem& memNames) : CSort(sizeof(KEY), FALSE), memNames(memNames) {}

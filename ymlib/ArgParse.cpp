@@ -63,9 +63,10 @@ ULONG CYmArg::ParseSubBlock(ULONG ulPos, ULONG ulEnd) {
 }
 
 // The name: characters up to a blank, ":" or a one-character terminator,
-// at least one. Returns its length.
+// at least one; a terminator is a name of its own. Returns its length.
 ULONG CYmArg::ScanName(ULONG ulPos, ULONG ulEnd) {
   YM_GUARD("CYmArg::ScanName");
+  if (IsTerminator(ulPos, ulEnd)) return 1;
   ULONG ulName = ulPos;
   do {
     ++ulPos;

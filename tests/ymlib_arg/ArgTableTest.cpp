@@ -61,7 +61,19 @@ const TableCase aTableCases[] = {
     {"names that differ in case, one compared with case",
      {{"Max", 1, KArgTypNum | KArgCase, nullptr, 0}, {"max", 2, KArgTypNum, nullptr, 0}},
      2,
+     "Programmierfehler, doppelter Parameter \"max\""},
+    {"names that differ in case, the second compared with case",
+     {{"max", 1, KArgTypNum, nullptr, 0}, {"Max", 2, KArgTypNum | KArgCase, nullptr, 0}},
+     2,
+     "Programmierfehler, doppelter Parameter \"Max\""},
+    {"names that differ in case, both compared with case",
+     {{"Max", 1, KArgTypNum | KArgCase, nullptr, 0}, {"max", 2, KArgTypNum | KArgCase, nullptr, 0}},
+     2,
      nullptr},
+    {"the same name twice, compared with case",
+     {{"Max", 1, KArgTypNum | KArgCase, nullptr, 0}, {"Max", 2, KArgTypNum | KArgCase, nullptr, 0}},
+     2,
+     "Programmierfehler, doppelter Parameter \"Max\""},
     {"a name with and without slash",
      {{"on", 1, KArgTypNone | KArgNoSlash, nullptr, 0}, {"on", 2, KArgTypNone, nullptr, 0}},
      2,
@@ -69,5 +81,25 @@ const TableCase aTableCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ArgTable, ::testing::ValuesIn(aTableCases));
+
+// Names compared with and without case in one table: each is found, the
+// ones with case only in their exact spelling.
+TEST(ArgTableLookup, MixedCaseRules) {
+  const YMARGENTRY aMixed[] = {
+      {"Ab", 1, KArgTypNone | KArgCase, nullptr, 0}, {"aB", 2, KArgTypNone | KArgCase, nullptr, 0},
+      {"abc", 3, KArgTypNone, nullptr, 0},           {"AA", 4, KArgTypNone | KArgCase, nullptr, 0},
+      {"b", 5, KArgTypNone, nullptr, 0},             {"Z", 6, KArgTypNone | KArgCase, nullptr, 0},
+      {"a", 7, KArgTypNone, nullptr, 0},
+  };
+  CYmArg arg(aMixed, 7, "/Ab /aB /ABC /AA /B /Z /A");
+  ASSERT_EQ(arg.GetCount(), 7u);
+  for (ULONG i = 0; i < 7; ++i) {
+    ULONG ulId = 0, ulType = 0, ulIndex = 0;
+    arg.GetArg(i, ulId, ulType, ulIndex);
+    EXPECT_EQ(ulId, i + 1);
+  }
+  for (const char* psz : {"/ab", "/AB", "/aa", "/z"})
+    EXPECT_THROW(CYmArg(aMixed, 7, psz), CString) << psz;
+}
 
 }  // namespace

@@ -1,0 +1,11 @@
+// Test helper: the run settings and the process-wide settings as text, one
+// "name=value" line each, and the text read back into a map.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "RunSettings.h"
+
+std::string DumpSettings(const CRunSettings& rs);
+std::map<std::string, std::string> ParseSettingsDump(const std::string& strDump);

@@ -1,0 +1,135 @@
+// Validation with a fixed clock: recording times become absolute, playing
+// times stay positions; the first letter of new recordings.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ProcessSettings.h"
+#include "Validate.h"
+
+namespace {
+
+const double dMidnight = 730119.0 * 86400.0;  // 1 January 2000
+const double dDay = 86400.0;
+
+double Hours(double h) { return h * 3600.0; }
+
+struct TimeCase {
+  const char* pszTitle;
+  double dNowHours;  // the time of day now
+  ULONG fRecord;
+  double dStart, dEnd, dDuration;  // as the options give them
+  double dStartAfter, dEndAfter;   // after validation, relative to midnight
+};
+
+class ValidateTimes : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(ValidateTimes, AbsoluteWhenRecording) {
+  const TimeCase& c = GetParam();
+  ResetProcessSettings();
+  CRunSettings rs;
+  std::strcpy(rs.szFileName, "x");
+  rs.fRecord = c.fRecord;
+  rs.dStartTime = c.dStart;
+  rs.dEndTime = c.dEnd;
+  rs.dDuration = c.dDuration;
+  ASSERT_TRUE(ValidateSettings(rs, dMidnight + Hours(c.dNowHours), dMidnight)) << c.pszTitle;
+  double dBase = c.fRecord ? dMidnight : 0.0;
+  if (c.dStartAfter == YM_NO_TIME)
+    EXPECT_EQ(rs.dStartTime, YM_NO_TIME) << c.pszTitle;
+  else
+    EXPECT_DOUBLE_EQ(rs.dStartTime - dBase, c.dStartAfter) << c.pszTitle;
+  if (c.dEndAfter == YM_NO_TIME)
+    EXPECT_EQ(rs.dEndTime, YM_NO_TIME) << c.pszTitle;
+  else
+    EXPECT_DOUBLE_EQ(rs.dEndTime - dBase, c.dEndAfter) << c.pszTitle;
+  EXPECT_EQ(rs.dDuration, c.dDuration) << c.pszTitle;
+}
+
+const double N = YM_NO_TIME;
+
+const TimeCase aTimeCases[] = {
+    {"23:00 to 01:00, before 23:00", 22, 1, Hours(23), Hours(1), N, Hours(23), dDay + Hours(1)},
+    {"23:00 to 01:00, after 23:00", 23.5, 1, Hours(23), Hours(1), N, dDay + Hours(23),
+     2 * dDay + Hours(1)},
+    {"start later today", 10, 1, Hours(12), N, N, Hours(12), N},
+    {"start passed: tomorrow", 13, 1, Hours(12), N, N, dDay + Hours(12), N},
+    {"end only, passed", 13, 1, N, Hours(12), N, N, dDay + Hours(12)},
+    {"start before end, both later", 8, 1, Hours(9), Hours(10), N, Hours(9), Hours(10)},
+    {"start equals now", 9, 1, Hours(9), N, N, Hours(9), N},
+    {"duration unchanged", 9, 1, N, N, Hours(25), N, N},
+    {"playing: positions unchanged", 13, 0, 90, 120, 30, 90, 120},
+    {"playing: start equals end", 13, 0, 90, 90, N, 90, 90},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ValidateTimes, ::testing::ValuesIn(aTimeCases));
+
+// The first letter becomes a capital only for a new recording named without
+// a directory part.
+struct NameCase {
+  const char* pszName;
+  ULONG fRecord, fAppend, fOverwrite, ulNewNames;
+  const char* pszAfter;
+};
+
+class ValidateName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ValidateName, FirstLetter) {
+  const NameCase& c = GetParam();
+  ResetProcessSettings();
+  ulNewNameMode = c.ulNewNames;
+  CRunSettings rs;
+  std::strcpy(rs.szFileName, c.pszName);
+  rs.fRecord = c.fRecord;
+  rs.fAppend = c.fAppend;
+  rs.fOverwrite = c.fOverwrite;
+  ASSERT_TRUE(ValidateSettings(rs, dMidnight, dMidnight));
+  EXPECT_STREQ(rs.szFileName, c.pszAfter);
+}
+
+const NameCase aNameCases[] = {
+    {"talk", 1, 0, 0, 0, "Talk.wav"},
+    {"talk", 1, 0, 0, 1, "Talk.wav"},  // "/cfn" records into a new file too
+    {"talk", 0, 0, 0, 0, "talk.wav"},
+    {"talk", 1, 1, 0, 0, "talk.wav"},
+    {"talk", 1, 0, 1, 0, "talk.wav"},
+    {"sub/talk", 1, 0, 0, 0, "sub/talk.wav"},
+    {"/tmp/talk", 1, 0, 0, 0, "/tmp/talk.wav"},
+    {"\xe4rger", 1, 0, 0, 0, "\xe4rger.wav"},  // letters a to z only
+    {"Zoo", 1, 0, 0, 0, "Zoo.wav"},
+    {"my.dir\\test", 1, 0, 0, 0, "My.dir\\test"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ValidateName, ::testing::ValuesIn(aNameCases));
+
+TEST(ValidateMaxSize, TooBigWithoutTheFileApi) {
+  ResetProcessSettings();
+  ullMaxFileSize = 3000000000ull;
+  CRunSettings rs;
+  std::strcpy(rs.szFileName, "x");
+  rs.f64BitApi = 0;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(ValidateSettings(rs, dMidnight, dMidnight));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Max file size 3,000,000,000 too big, change to 2,147,483,647\n");
+  EXPECT_EQ(ullMaxFileSize, 2147483647ull);
+
+  ullMaxFileSize = 3000000000ull;
+  rs.f64BitApi = 1;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(ValidateSettings(rs, dMidnight, dMidnight));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(ullMaxFileSize, 3000000000ull);
+}
+
+TEST(ValidateQApi, WithoutTheFileApi) {
+  ResetProcessSettings();
+  fQueryFileApi = 1;
+  CRunSettings rs;
+  std::strcpy(rs.szFileName, "x");
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(ValidateSettings(rs, dMidnight, dMidnight));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "64 bit file API not supportet\n");
+}
+
+}  // namespace

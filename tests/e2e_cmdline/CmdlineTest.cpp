@@ -1,0 +1,210 @@
+// The built program on its command line: standard output, standard error and
+// exit code for the edge cases of the entry, the options and the usage
+// screen. Settings without an outside trace are read from the test build of
+// the entry (sonilo_cmdline_dump), which prints them instead of running.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "SettingsDump.h"
+#include "UsageGolden.h"
+
+namespace {
+
+const char szRunNote[] = "sonilo: the run stage (playing and recording) is not built yet\n";
+const char szNoLargeFile[] = "SONILO_NO_LARGEFILE=1";
+
+struct ProgramCase {
+  const char* pszTitle;
+  std::vector<std::string> vArgs;
+  std::vector<std::string> vEnv;
+  int iExit;
+  std::string strStdout;
+  std::string strStderr;
+};
+
+class Sonilo : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Sonilo, OutputAndExitCode) {
+  const ProgramCase& c = GetParam();
+  ProgramRun run;
+  run.strProgram = SONILO_BIN;
+  run.vArgs = c.vArgs;
+  run.vEnv = c.vEnv;
+  ProgramResult r = RunProgram(run);
+  EXPECT_EQ(r.iSignal, 0) << c.pszTitle;
+  EXPECT_EQ(r.iExit, c.iExit) << c.pszTitle;
+  EXPECT_EQ(r.strStdout, c.strStdout) << c.pszTitle;
+  EXPECT_EQ(r.strStderr, c.strStderr) << c.pszTitle;
+}
+
+std::string Usage(const char* pszMessage) { return ExpectedUsageRedirected(pszMessage); }
+
+const ProgramCase aProgramCases[] = {
+    {"/? alone: the screen twice", {"/?"}, {}, 0,
+     Usage(nullptr) + Usage("no filename specified"), ""},
+    {"-h alone", {"-h"}, {}, 0, Usage(nullptr) + Usage("no filename specified"), ""},
+    {"/? with a file name: the screen, then the run", {"/?", "x"}, {}, 1, Usage(nullptr), szRunNote},
+    {"no arguments", {}, {}, 0, Usage("no filename specified"), ""},
+    {"an empty argument", {""}, {}, 0, Usage("no filename specified"), ""},
+    {"unknown option", {"/zz", "x"}, {}, 0, Usage("unknown parameter \"/zz\""), ""},
+    {"unknown option with -", {"-X"}, {}, 0, Usage("unknown parameter \"/X\""), ""},
+    {"value after an option without value", {"/r:1", "x"}, {}, 0,
+     Usage("Unexpected value \"1\" after \"/r\""), ""},
+    {"missing value", {"/f", "x"}, {}, 0, Usage("missing argument after \"/f\""), ""},
+    {"repeated option", {"/f:1", "/f:2", "x"}, {}, 0,
+     Usage("argument \"/f:2\" already defined"), ""},
+    {"second file name", {"a", "b"}, {}, 0, Usage("unexpected argument \"b\""), ""},
+    {"unknown single-word path", {"/nosuchfile.wav"}, {}, 0,
+     Usage("unknown parameter \"/nosuchfile.wav\""), ""},
+    {"a valid command line", {"x"}, {}, 1, "", szRunNote},
+    {"a path", {"/home/me/take.wav"}, {}, 1, "", szRunNote},
+    {"/f:44,100", {"/f:44,100", "x"}, {}, 1, "", szRunNote},
+    {"/cfn:D", {"/cfn:D", "x"}, {}, 0,
+     Usage("Invalid date format for new names in parameter /cfn"), ""},
+    {"/cfn:d", {"/cfn:d", "x"}, {}, 1, "", szRunNote},
+    {"/st:25:00:00", {"/st:25:00:00", "x"}, {}, 0, Usage("hh value > as 23 in 25:00:00"), ""},
+    {"/ct:25:00:00", {"/ct:25:00:00", "x"}, {}, 1, "", szRunNote},
+    {"/st:1:90", {"/st:1:90", "x"}, {}, 0, Usage("ss value > as 59 in 1:90"), ""},
+    {"end befor start", {"/st:23:00:00", "/et:01:00:00", "x"}, {}, 0, Usage("end befor start"), ""},
+    {"/o /app x", {"/o", "/app", "x"}, {}, 0, "/cfn, /a and /o can not together used\n", ""},
+    {"/cfn /o x", {"/cfn", "/o", "x"}, {}, 0, "/cfn, /a and /o can not together used\n", ""},
+    {"/nyc x", {"/nyc", "x"}, {}, 1, "", szRunNote},
+    {"/QApi alone", {"/QApi"}, {}, 0, Usage("no filename specified"), ""},
+    {"/QApi x", {"/QApi", "x"}, {}, 0, "64 bit file API is supportet\n", ""},
+    {"/QApi x without large files", {"/QApi", "x"}, {szNoLargeFile}, 0,
+     "64 bit file API not supportet\n", ""},
+    {"/max:1024", {"/max:1024", "x"}, {}, 1, "",
+     std::string("Max file size 1,024 too small, change to 1,024\n") + szRunNote},
+    {"/max:1025", {"/max:1025", "x"}, {}, 1, "", szRunNote},
+    {"/max:3000000000", {"/max:3000000000", "x"}, {}, 1, "", szRunNote},
+    {"/max:3000000000 without large files", {"/max:3000000000", "x"}, {szNoLargeFile}, 1, "",
+     std::string("Max file size 3,000,000,000 too big, change to 2,147,483,647\n") + szRunNote},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Sonilo, ::testing::ValuesIn(aProgramCases));
+
+// Settings through the test build of the entry.
+struct DumpCase {
+  const char* pszTitle;
+  std::vector<std::string> vArgs;
+  std::vector<std::pair<std::string, std::string>> vExpected;
+};
+
+class SoniloSettings : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(SoniloSettings, ReachTheRunStage) {
+  const DumpCase& c = GetParam();
+  ProgramRun run;
+  run.strProgram = DUMP_BIN;
+  run.vArgs = c.vArgs;
+  ProgramResult r = RunProgram(run);
+  ASSERT_EQ(r.iExit, 5) << c.pszTitle << "\nstdout: " << r.strStdout << "\nstderr: " << r.strStderr;
+  EXPECT_EQ(r.strStderr, "") << c.pszTitle;
+  std::map<std::string, std::string> map = ParseSettingsDump(r.strStdout);
+  for (const auto& pair : c.vExpected) {
+    ASSERT_TRUE(map.count(pair.first)) << pair.first;
+    EXPECT_EQ(map[pair.first], pair.second) << c.pszTitle << ": " << pair.first;
+  }
+}
+
+const DumpCase aDumpCases[] = {
+    {"/f:44,100", {"/f:44,100", "x"}, {{"rate", "44100"}, {"record", "1"}}},
+    {"/f:abc", {"/f:abc", "x"}, {{"rate", "0"}}},
+    {"/src:LINE", {"/src:LINE", "x"}, {{"source", "0x9"}}},
+    {"/src:9", {"/src:9", "x"}, {{"source", "0x80000009"}}},
+    {"/src:nothing", {"/src:nothing", "x"}, {{"source", "0xF"}}},
+    {"/cfn", {"/cfn", "x.wav"}, {{"ulNewNameMode", "1"}, {"file", "X.wav"}, {"record", "1"}}},
+    {"/cfn:d", {"/cfn:d", "x"}, {{"ulNewNameMode", "2"}}},
+    {"/cfn:default", {"/cfn:default", "x"}, {{"ulNewNameMode", "2"}}},
+    {"/i:65537", {"/i:65537", "x"}, {{"device", "1"}}},
+    {"/max:3000000000", {"/max:3000000000", "x"}, {{"ullMaxFileSize", "3000000000"}}},
+    {"/ct:25:00:00", {"/ct:25:00:00", "x"}, {{"duration", "90000.00"}}},
+    {"/st:90", {"/st:90", "x"}, {{"start", "90.00"}}},
+    {"/st:23:00", {"/st:23:00", "x"}, {{"start", "1380.00"}}},
+    {"/nyc", {"/nyc", "x"}, {{"record", "1"}, {"fYellowBar", "0"}}},
+    {"talk records Talk.wav", {"/r", "talk"}, {{"file", "Talk.wav"}}},
+    {"test plays test.wav", {"test"}, {{"file", "test.wav"}, {"record", "0"}}},
+    {"my.dir\\test", {"my.dir\\test"}, {{"file", "my.dir\\test"}}},
+    {"a path", {"/home/me/take.wav"}, {{"file", "/home/me/take.wav"}, {"record", "0"}}},
+    {"a path with a colon", {"/r", "/tmp/a:b"}, {{"file", "/tmp/a:b.wav"}}},
+    {"a name with blanks", {"My Song.wav"}, {{"file", "My Song.wav"}}},
+    {"a path with blanks", {"/r", "/tmp/my dir/take"}, {{"file", "/tmp/my dir/take.wav"}}},
+    {"a Rexx procedure with blanks", {"/rexx:my proc.cmd", "x"}, {{"rexx", "my proc.cmd"}}},
+    {"CON", {"/r", "con"}, {{"file", ""}, {"stdout", "1"}}},
+    {"/debug", {"/debug", "x"}, {{"fDebug", "1"}, {"mixbuf", "400"}}},
+    {"switches", {"/LowPri", "/p", "/en", "/bufcnt:8", "/end", "/osz", "/nocp", "x"},
+     {{"fLowPriority", "1"}, {"fPauseOnStart", "1"}, {"fNewFileKey", "1"},
+      {"ulPlayBufferCount", "8"}, {"g_fEndAfterTrail", "1"}, {"fOsz", "1"}, {"fNoCodePage", "1"}}},
+    {"trap report switches", {"/ExcDump", "/ExcSignal", "x"}, {{"file", "x.wav"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SoniloSettings, ::testing::ValuesIn(aDumpCases));
+
+// Paging without a terminal: standard output is /dev/null (a character
+// device), so the screen goes to standard error and the answers are read
+// from standard input; its end counts as "n".
+struct PagingCase {
+  const char* pszTitle;
+  std::vector<std::string> vArgs;
+  std::string strKeys;
+  int iExit;
+  std::string strStderr;
+};
+
+class SoniloPaging : public ::testing::TestWithParam<PagingCase> {};
+
+TEST_P(SoniloPaging, AnswersFromStandardInput) {
+  const PagingCase& c = GetParam();
+  ProgramRun run;
+  run.strProgram = SONILO_BIN;
+  run.vArgs = c.vArgs;
+  run.strStdin = c.strKeys;
+  run.fStdoutToNull = true;
+  ProgramResult r = RunProgram(run);
+  EXPECT_EQ(r.iSignal, 0) << c.pszTitle;
+  EXPECT_EQ(r.iExit, c.iExit) << c.pszTitle;
+  EXPECT_EQ(r.strStderr, c.strStderr) << c.pszTitle;
+}
+
+const std::string strPage1 = ExpectedUsageHead(nullptr) + szExpectedPage1 + szExpectedPrompt;
+const std::string strPages12 = strPage1 + szExpectedPage2 + szExpectedPrompt;
+const std::string strAll = strPages12 + szExpectedPage3;
+const std::string strNoNamePage1 =
+    ExpectedUsageHead("no filename specified") + szExpectedPage1 + szExpectedPrompt;
+
+const PagingCase aPagingCases[] = {
+    {"end of input at the first prompt", {"/?"}, "", 0, strPage1},
+    {"n at the first prompt", {"/?"}, "n", 0, strPage1},
+    {"N at the first prompt", {"/?", "x"}, "Nyy", 0, strPage1},
+    {"other keys are ignored", {"/?"}, "x1 \nq", 0, strPage1},
+    {"y, then end of input", {"/?"}, "y", 0, strPages12},
+    {"y, ignored keys, n", {"/?"}, "y?zn", 0, strPages12},
+    {"j continues like y", {"/?"}, "jJ", 0, strAll + strNoNamePage1},
+    {"Y y, then the second screen", {"/?"}, "YyY", 0,
+     strAll + strNoNamePage1 + szExpectedPage2 + szExpectedPrompt},
+    {"the whole screen, then the run", {"/?", "x"}, "yy", 1, strAll + szRunNote},
+    {"an option error", {"/zz"}, "n", 0,
+     ExpectedUsageHead("unknown parameter \"/zz\"") + szExpectedPage1 + szExpectedPrompt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SoniloPaging, ::testing::ValuesIn(aPagingCases));
+
+// Standard input on /dev/null, a character device that is no terminal, and
+// no terminal at all: the answer is "n", the program does not wait.
+TEST(SoniloPagingNull, StandardInputFromDevNull) {
+  ProgramRun run;
+  run.strProgram = SONILO_BIN;
+  run.vArgs = {"/?"};
+  run.fStdoutToNull = true;
+  run.fStdinFromNull = true;
+  ProgramResult r = RunProgram(run);
+  EXPECT_EQ(r.iSignal, 0);
+  EXPECT_EQ(r.iExit, 0);
+  EXPECT_EQ(r.strStderr, strPage1);
+}
+
+}  // namespace
