@@ -193,7 +193,10 @@ typedef ULONG (*PMIXERPROC)(ULONG ulHandle, PMCI_MIX_BUFFER pBuffer, ULONG ulNum
 // is played all the same); MIX_READ_COMPLETE with a filled recording buffer.
 // Buffers queued after an end-of-stream buffer are dropped unplayed. The
 // routine may queue buffers and send any command, including MCI_STOP and
-// MCI_CLOSE, to its own device.
+// MCI_CLOSE, to its own device. No event starts after MCI_STOP returns; an
+// event routine already running when another thread sends MCI_STOP or
+// MCI_CLOSE is waited for up to 200 ms (it may be waiting for a lock of that
+// thread), and its buffer can no longer be queued.
 typedef LONG (*PMIXEREVENT)(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
 
 // ------------------------------------------------------ parameter blocks

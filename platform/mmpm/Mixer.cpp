@@ -17,6 +17,7 @@ thread_local const Mixer* t_mixer = nullptr;  // the mixer whose thread this is
 constexpr ULONG kMaxBuffers = 1024;
 constexpr ULONG kMaxBufferSize = 16u << 20;
 constexpr uint64_t kMaxTotal = 256ull << 20;
+constexpr int kEventWaitMs = 200;
 }  // namespace
 
 Mixer::Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend)
@@ -170,6 +171,17 @@ void Mixer::Stop() {
     cv_.notify_one();
   }
   backend_->Interrupt();
+  WaitForEventRoutine();
+}
+
+void Mixer::WaitForEventRoutine() {
+  // An event routine that began before a stop or close from another thread
+  // may still use its descriptor; give it a moment to return, so that the
+  // caller can free the descriptors safely afterwards. Bounded: the routine
+  // may be waiting for a lock that the caller holds.
+  if (t_mixer == this) return;
+  std::unique_lock<std::mutex> lk(m_);
+  idleCv_.wait_for(lk, std::chrono::milliseconds(kEventWaitMs), [&] { return !inCallback_; });
 }
 
 void Mixer::Pause() {
@@ -197,12 +209,18 @@ void Mixer::Shutdown() {
     closing_ = true;
     ++gen_;
     head_ = count_ = 0;
-    wait = threadStarted_ && t_mixer != this && !inCallback_;
+    wait = threadStarted_ && t_mixer != this;
     tid = tid_;
     cv_.notify_one();
   }
   backend_->Interrupt();
-  if (wait) DosWaitThread(&tid, DCWW_WAIT);
+  if (!wait) return;
+  WaitForEventRoutine();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (inCallback_) return;  // still inside: the thread ends by itself afterwards
+  }
+  DosWaitThread(&tid, DCWW_WAIT);
 }
 
 void Mixer::ReportFailure() {
@@ -315,6 +333,7 @@ void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Out
   lk.lock();
   inCallback_ = false;
   staleCallback_ = false;
+  idleCv_.notify_all();
 }
 
 void Mixer::Run() {

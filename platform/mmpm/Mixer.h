@@ -6,8 +6,9 @@
 // back-end call (by the mixer thread, and by Allocate before a stream
 // exists). m_ and io_ are never held together, and neither is held while the
 // event routine runs, so the routine may call back into the mixer (queue
-// buffers, stop, close). Commands from other threads never wait for the
-// event routine; Shutdown waits for the thread only when it is not inside it.
+// buffers, stop, close). Stop and Shutdown from another thread wait at most
+// 200 ms for a running event routine (it may wait for a lock of the caller);
+// Shutdown then waits for the thread to end unless the routine still runs.
 #pragma once
 
 #include <atomic>
@@ -85,6 +86,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   void DiscardInput(std::unique_lock<std::mutex>& lk);
   void Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Outcome& o);
   void ReportFailure();
+  void WaitForEventRoutine();
   ULONG Error(ULONG ulCode, const std::string& why) const;
 
   const MixerSettings settings_;
@@ -95,7 +97,8 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
 
   std::mutex io_;
   std::mutex m_;
-  std::condition_variable cv_;
+  std::condition_variable cv_;       // wakes the mixer thread
+  std::condition_variable idleCv_;   // an event routine returned
   std::shared_ptr<Block> block_;
   std::vector<Entry> ring_;
   size_t head_ = 0;

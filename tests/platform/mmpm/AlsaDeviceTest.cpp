@@ -117,7 +117,10 @@ TEST_F(AlsaDevice, NullDeviceStreamsAndMasterVolumeIsKeptByTheModule) {
   EXPECT_EQ(q.ulReturn, 42u);
   ASSERT_EQ(s.Start(), 0u);
   ASSERT_TRUE(s.WaitDone(10000));
-  EXPECT_EQ(s.Events().size(), 51u);
+  std::vector<StreamEvent> events = s.Events();
+  testing::Message flags;
+  for (const StreamEvent& e : events) flags << std::hex << e.flags << "/" << std::dec << e.length << " ";
+  EXPECT_EQ(events.size(), 51u) << flags;
 }
 
 }  // namespace
