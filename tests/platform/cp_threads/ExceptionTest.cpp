@@ -177,6 +177,44 @@ TEST(FaultRecovery, KillStillActsAfterSiglongjmp) {
   DosCloseEventSem(hevRecovered);
 }
 
+// A stack overflow on a layer thread: the fault is dispatched on the
+// alternate signal stack, the handler at the thread's base gets it.
+volatile int g_iDepthLimit = 1 << 30;  // never reached: the stack ends first
+
+int Recurse(int i) {
+  volatile char ach[4096];
+  ach[0] = char(i);
+  ach[sizeof ach - 1] = char(i);
+  if (i >= g_iDepthLimit) return 0;
+  return Recurse(i + 1) + ach[0] + ach[sizeof ach - 1];
+}
+
+TEST(StackOverflow, ReachesHandlerOnLayerThread) {
+  static std::atomic<ULONG> ulNum;
+  static std::atomic<bool> fBelowStack;
+  static sigjmp_buf jmpOverflow;
+  ulNum = 0;
+  fBelowStack = false;
+  TID tid;
+  ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) {
+    CHandler handler;
+    handler.pfnOnCall = [](CHandler*, PEXCEPTIONREPORTRECORD prep, PCONTEXTRECORD) -> ULONG {
+      ulNum = prep->ExceptionNum;
+      PTIB ptib;
+      DosGetInfoBlocks(&ptib, nullptr);
+      // The fault address lies at the low end of the stack (its guard).
+      const char* pc = reinterpret_cast<const char*>(prep->ExceptionInfo[1]);
+      fBelowStack = pc < static_cast<const char*>(ptib->tib_pstack) + 64 * 1024 &&
+                    pc >= static_cast<const char*>(ptib->tib_pstack) - 1024 * 1024;
+      siglongjmp(jmpOverflow, 1);
+    };
+    if (sigsetjmp(jmpOverflow, 1) == 0) Recurse(0);
+  }, 0, 0, 0), NO_ERROR);
+  ASSERT_EQ(cptest::WaitGone(tid), NO_ERROR);
+  EXPECT_EQ(ulNum.load(), XCPT_ACCESS_VIOLATION);
+  EXPECT_TRUE(fBelowStack.load());
+}
+
 TEST(Breakpoint, ContinueExecutionResumesAfterIt) {
   CHandler handler(nullptr, 'H', XCPT_CONTINUE_EXECUTION);
   __asm__ volatile("int3");
