@@ -179,7 +179,14 @@ struct Region {
 };
 
 // Steps down page by page to the allocation base; steps up from the base to
-// the first usable page, stopping at the end of the address space.
+// the first usable page. On a 64-bit address space both searches are
+// bounded: the downward one to kMaxStepsDown pages (the base is then the
+// page where it stopped), the upward one skips each run of equal
+// attributes whole and stops after kMaxRunsUp runs or at the end of the
+// address space.
+constexpr int kMaxStepsDown = 1024;
+constexpr int kMaxRunsUp = 64;
+
 class RegionFinder {
  public:
   Region Find(ULONG_PTR ulValue) {
@@ -194,10 +201,10 @@ class RegionFinder {
       r.ulBase = m_ulLastBase;
     } else {
       ULONG_PTR ulPage = ulValue & ~static_cast<ULONG_PTR>(kPage - 1);
-      for (;;) {
+      for (int i = 0; i < kMaxStepsDown && ulPage >= kPage; ++i) {
         ULONG cb = 0, fl = 0;
         if (DosQueryMem(reinterpret_cast<PVOID>(ulPage), &cb, &fl) != NO_ERROR) break;
-        if ((fl & PAG_BASE) || ulPage < kPage) break;
+        if (fl & PAG_BASE) break;
         ulPage -= kPage;
       }
       r.ulBase = ulPage;
@@ -206,7 +213,8 @@ class RegionFinder {
     m_ulLastValue = ulValue;
     ULONG fl = 0;
     DosQueryMem(reinterpret_cast<PVOID>(r.ulBase), &r.cbBase, &fl);
-    for (ULONG_PTR ulPage = r.ulBase;; ulPage += kPage) {
+    ULONG_PTR ulPage = r.ulBase;
+    for (int i = 0; i < kMaxRunsUp; ++i) {
       ULONG cb = 0;
       fl = 0;
       if (DosQueryMem(reinterpret_cast<PVOID>(ulPage), &cb, &fl) != NO_ERROR) break;
@@ -214,7 +222,10 @@ class RegionFinder {
         r.ulStart = ulPage;
         break;
       }
-      if (ulPage > ~static_cast<ULONG_PTR>(0) - kPage) break;
+      const ULONG_PTR ulRun = (static_cast<ULONG_PTR>(cb) + kPage - 1) & ~static_cast<ULONG_PTR>(kPage - 1);
+      const ULONG_PTR ulStep = ulRun ? ulRun : kPage;
+      if (ulPage > ~static_cast<ULONG_PTR>(0) - ulStep) break;
+      ulPage += ulStep;
     }
     return r;
   }

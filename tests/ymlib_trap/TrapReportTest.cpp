@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct Outcome {
   int status = 0;
   std::vector<fs::path> reports;  // in the program's directory
 };
@@ -43,9 +43,9 @@ class TrapReport : public ::testing::Test {
     return v;
   }
 
-  Run Start(const std::string& args, const std::string& env = "") {
+  Outcome Start(const std::string& args, const std::string& env = "") {
     std::string cmd = env + " " + (dir_ / "victim").string() + " " + args + " >/dev/null 2>&1";
-    Run r;
+    Outcome r;
     r.status = std::system(cmd.c_str());
     r.reports = Reports(dir_);
     return r;
@@ -78,7 +78,7 @@ TEST_F(TrapReport, FaultsLeaveOneCompleteReportAndEndWithCode3) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.mode);
     for (const auto& p : Reports(dir_)) fs::remove(p);
-    Run run = Start(c.mode);
+    Outcome run = Start(c.mode);
     EXPECT_TRUE(ExitedWith(run.status, 3)) << std::hex << run.status;
     ASSERT_EQ(run.reports.size(), 1u);
 
@@ -118,7 +118,7 @@ TEST_F(TrapReport, FaultsLeaveOneCompleteReportAndEndWithCode3) {
 }
 
 TEST_F(TrapReport, FortyCharacterNameIsCutToThirty) {
-  Run run = Start("null");
+  Outcome run = Start("null");
   ASSERT_EQ(run.reports.size(), 1u);
   exc::Report r = Read(run.reports[0]);
   EXPECT_EQ(r.guardName.size(), 30u);
@@ -127,17 +127,17 @@ TEST_F(TrapReport, FortyCharacterNameIsCutToThirty) {
 }
 
 TEST_F(TrapReport, ThrownTextLeavesNoReport) {
-  Run run = Start("throw");
+  Outcome run = Start("throw");
   EXPECT_TRUE(ExitedWith(run.status, 1000 & 0xFF));
   EXPECT_TRUE(run.reports.empty());
 }
 
 TEST_F(TrapReport, InterruptIsReportedOnlyWithExcSignal) {
-  Run quiet = Start("sigint");
+  Outcome quiet = Start("sigint");
   EXPECT_TRUE(quiet.reports.empty());
   EXPECT_FALSE(ExitedWith(quiet.status, 0));
 
-  Run loud = Start("sigint /ExcSignal");
+  Outcome loud = Start("sigint /ExcSignal");
   ASSERT_EQ(loud.reports.size(), 1u);
   EXPECT_TRUE(ExitedWith(loud.status, 3));
   exc::Report r = Read(loud.reports[0]);
@@ -145,7 +145,7 @@ TEST_F(TrapReport, InterruptIsReportedOnlyWithExcSignal) {
 }
 
 TEST_F(TrapReport, ExcDumpAddsBoundedDistinctDumps) {
-  Run run = Start("null /ExcDump");
+  Outcome run = Start("null /ExcDump");
   ASSERT_EQ(run.reports.size(), 1u);
   exc::Report r = Read(run.reports[0]);
   ASSERT_FALSE(r.dumps.empty());
@@ -177,7 +177,7 @@ TEST_F(TrapReport, TakenNameFallsBackToTmpThenTemp) {
   OccupyNames(dir_, 4);
   size_t taken = Reports(dir_).size();
 
-  Run run = Start("null", "TMP=" + tmp.string());
+  Outcome run = Start("null", "TMP=" + tmp.string());
   EXPECT_EQ(Reports(dir_).size(), taken);  // nothing overwritten
   ASSERT_EQ(Reports(tmp).size(), 1u);
   EXPECT_EQ(Read(Reports(tmp)[0]).ulException, 0xC0000005u);
@@ -185,7 +185,7 @@ TEST_F(TrapReport, TakenNameFallsBackToTmpThenTemp) {
   fs::path temp = dir_ / "temp";
   fs::create_directories(temp);
   OccupyNames(dir_, 4);
-  Run run2 = Start("null", "env -u TMP TEMP=" + temp.string());
+  Outcome run2 = Start("null", "env -u TMP TEMP=" + temp.string());
   EXPECT_EQ(Reports(temp).size(), 1u);
 }
 

@@ -12,10 +12,12 @@ namespace {
 volatile int g_iZero = 0;
 volatile int* volatile g_piNull = nullptr;
 
+volatile bool g_fDeeper = true;
+
 int Recurse(int i) {
   volatile char ab[4096];
   ab[0] = static_cast<char>(i);
-  return Recurse(i + 1) + ab[0];
+  return (g_fDeeper ? Recurse(i + 1) : 0) + ab[0];
 }
 
 void Fault(const std::string& mode) {
@@ -23,7 +25,7 @@ void Fault(const std::string& mode) {
   if (mode == "null") {
     *g_piNull = 1;
   } else if (mode == "divide") {
-    std::printf("%d\n", 1 / g_iZero);
+    std::printf("%d\n", 1000 / g_iZero);
   } else if (mode == "stack") {
     std::printf("%d\n", Recurse(0));
   } else if (mode == "raise") {
