@@ -91,7 +91,7 @@ ULONG CString::AssignFormat(PCSZ pszFormat, va_list args) {
   return AppendFormat(pszFormat, args);
 }
 
-ULONG CString::AppendPrintf(PCSZ pszFormat, ...) {
+ULONG CString::AppendFormatArgs(PCSZ pszFormat, ...) {
   YM_GUARD("CString::AppendPrintf");
   va_list args;
   va_start(args, pszFormat);
@@ -100,7 +100,7 @@ ULONG CString::AppendPrintf(PCSZ pszFormat, ...) {
   return ulOffset;
 }
 
-ULONG CString::AssignPrintf(PCSZ pszFormat, ...) {
+ULONG CString::AssignFormatArgs(PCSZ pszFormat, ...) {
   YM_GUARD("CString::AssignPrintf");
   va_list args;
   va_start(args, pszFormat);

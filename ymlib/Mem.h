@@ -6,8 +6,24 @@
 #pragma once
 
 #include <cstdarg>
+#include <type_traits>
 
 #include "os2cp.h"
+
+namespace ym_format {
+// A formatting argument as it travels through "...": 32-bit integers go as
+// long and unsigned long, so that "%lu" and "%ld" take a ULONG or a LONG as
+// the program's formats write them (and "%u", "%d" still read their value).
+template <typename T>
+auto Arg(T v) {
+  if constexpr (std::is_same_v<T, ULONG>)
+    return static_cast<unsigned long>(v);
+  else if constexpr (std::is_same_v<T, LONG>)
+    return static_cast<long>(v);
+  else
+    return v;
+}
+}  // namespace ym_format
 
 class CMem {
  public:
@@ -66,12 +82,11 @@ class CString : public CMem {
   // The text with its terminator; null leaves the string empty.
   CString(PCSZ psz);
   CString(const CString& other);
-  // Formatted as AssignFormat: CString("%s: %lu", psz, ul). The arguments
-  // follow printf's rules (a ULONG is passed for "%u", or as unsigned long
-  // for "%lu").
+  // Formatted as AssignFormat: CString("%s: %lu", psz, ul), with printf's
+  // conversions (see ym_format::Arg for 32-bit integers).
   template <typename T1, typename... T>
   CString(PCSZ pszFormat, T1 arg1, T... args) {
-    InitFormat(pszFormat, arg1, args...);
+    InitFormat(pszFormat, ym_format::Arg(arg1), ym_format::Arg(args)...);
   }
 
   CString& operator=(const CString& other);
@@ -87,8 +102,14 @@ class CString : public CMem {
   // Clear, then AppendFormat.
   ULONG AssignFormat(PCSZ pszFormat, va_list args);
   // The same with the arguments in the call.
-  ULONG AppendPrintf(PCSZ pszFormat, ...) __attribute__((format(printf, 2, 3)));
-  ULONG AssignPrintf(PCSZ pszFormat, ...) __attribute__((format(printf, 2, 3)));
+  template <typename... T>
+  ULONG AppendPrintf(PCSZ pszFormat, T... args) {
+    return AppendFormatArgs(pszFormat, ym_format::Arg(args)...);
+  }
+  template <typename... T>
+  ULONG AssignPrintf(PCSZ pszFormat, T... args) {
+    return AssignFormatArgs(pszFormat, ym_format::Arg(args)...);
+  }
 
   // The text ("" while empty).
   PCSZ Text() const { return pbData && ulLength ? reinterpret_cast<PCSZ>(pbData) : ""; }
@@ -99,4 +120,6 @@ class CString : public CMem {
  private:
   void DropTerminator();
   void InitFormat(PCSZ pszFormat, ...);
+  ULONG AppendFormatArgs(PCSZ pszFormat, ...);
+  ULONG AssignFormatArgs(PCSZ pszFormat, ...);
 };

@@ -104,6 +104,24 @@ INSTANTIATE_TEST_SUITE_P(
                    "10000000000000000303786028427003666890752"}),
     [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.pszName); });
 
+// The program's formats write "%lu" and "%ld" for 32-bit values; enough of
+// them that some travel on the stack.
+TEST(CString, ThirtyTwoBitValuesForLongConversions) {
+  const ULONG ul = 0xFFFFFFFFu;
+  const LONG l = -7;
+  CString s("%lu %lu %lu %lu %lu %lu %lu %ld %lu", ul, ul - 1, ul - 2, ul - 3, ul - 4, ul - 5,
+            ul - 6, l, 123u);
+  EXPECT_STREQ(s.Text(),
+               "4294967295 4294967294 4294967293 4294967292 4294967291 4294967290 4294967289 -7 123");
+  CString t("%u %d %X %lX", ul, l, 0xABCDu, 0x1234u);
+  EXPECT_STREQ(t.Text(), "4294967295 -7 ABCD 1234");
+  CString u;
+  u.AppendPrintf("%lu/%d", ul, -1);
+  u.AppendPrintf("%s", "");
+  u.AppendPrintf("|%ld", l);
+  EXPECT_STREQ(u.Text(), "4294967295/-1|-7");
+}
+
 TEST(CString, FormatsALongText) {
   const std::string strLong(9000, 'w');
   CString s("<%s>", strLong.c_str());
