@@ -38,7 +38,7 @@ const Module& Mdm() {
 // One playback of `total` buffers of `size` bytes, refilled by length only.
 class Stream {
  public:
-  Stream(ULONG total, ULONG size, ULONG count, ULONG rate) : total_(total), size_(size) {
+  Stream(ULONG total, ULONG size, ULONG count, ULONG rate, ULONG volume = 100) : total_(total), size_(size) {
     const Module& mdm = Mdm();
     MCI_OPEN_PARMS open = {};
     open.pszDeviceType = reinterpret_cast<PSZ>(static_cast<ULONG_PTR>(MCI_DEVTYPE_AUDIO_AMPMIX));
@@ -57,6 +57,9 @@ class Stream {
     parms_.ulBufferSize = size;
     parms_.pBufList = buffers_.data();
     if (!rc_) rc_ = mdm.send(id_, MCI_BUFFER, MCI_WAIT | MCI_ALLOCATE_MEMORY, &parms_, 0);
+    MCI_SET_PARMS set = {};
+    set.ulLevel = volume;
+    if (!rc_) rc_ = mdm.send(id_, MCI_SET, MCI_WAIT | MCI_SET_AUDIO | MCI_SET_VOLUME, &set, 0);
   }
   ~Stream() {
     const Module& mdm = Mdm();
@@ -110,7 +113,9 @@ class Stream {
   bool done_ = false;
 };
 
-void Throughput(benchmark::State& state, const char* device) {
+// At volume 100 the buffers go to the device as they are; at 50 the module
+// scales every sample into a copy first.
+void Throughput(benchmark::State& state, const char* device, ULONG volume) {
   setenv("SONILO_AUDIO_DEVICES", device, 1);
   unsetenv("SONILO_AUDIO_TRACE");
   if (!Mdm().ok) {
@@ -118,7 +123,7 @@ void Throughput(benchmark::State& state, const char* device) {
     return;
   }
   const ULONG size = 8192, total = 20000;
-  Stream stream(total, size, 4, 44100);
+  Stream stream(total, size, 4, 44100, volume);
   if (stream.rc()) {
     state.SkipWithError("the device could not be opened");
     return;
@@ -132,10 +137,10 @@ void Throughput(benchmark::State& state, const char* device) {
                                                    benchmark::Counter::kIsRate);
 }
 
-void BM_SimFast(benchmark::State& state) { Throughput(state, "sim:pace=fast"); }
-void BM_AlsaNull(benchmark::State& state) { Throughput(state, "null"); }
-BENCHMARK(BM_SimFast)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AlsaNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_SimFast(benchmark::State& state) { Throughput(state, "sim:pace=fast", static_cast<ULONG>(state.range(0))); }
+void BM_AlsaNull(benchmark::State& state) { Throughput(state, "null", static_cast<ULONG>(state.range(0))); }
+BENCHMARK(BM_SimFast)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AlsaNull)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double CpuSeconds() {
   timespec ts;

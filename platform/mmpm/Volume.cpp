@@ -39,12 +39,17 @@ void VolumeScaler::Apply(SampleKind kind, unsigned percent, const uint8_t* in, u
     return;
   }
   if (kind == SampleKind::S16) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit samples are little-endian");
+    // Little-endian host: the samples are read and written as int16_t in
+    // blocks, which the compiler turns into vector code.
     size_t n = bytes / 2;
-    for (size_t i = 0; i < n; ++i) {
-      int16_t s = static_cast<int16_t>(in[2 * i] | (in[2 * i + 1] << 8));
-      int v = Scale(s, percent);
-      out[2 * i] = static_cast<uint8_t>(v & 0xFF);
-      out[2 * i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+    const int p = static_cast<int>(percent);
+    int16_t block[256];
+    for (size_t i = 0; i < n; i += 256) {
+      size_t m = n - i < 256 ? n - i : 256;
+      std::memcpy(block, in + 2 * i, 2 * m);
+      for (size_t k = 0; k < m; ++k) block[k] = static_cast<int16_t>(block[k] * p / 100);
+      std::memcpy(out + 2 * i, block, 2 * m);
     }
     if (bytes & 1) out[bytes - 1] = in[bytes - 1];
     return;

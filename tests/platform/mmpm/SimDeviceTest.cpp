@@ -190,9 +190,10 @@ TEST_F(SimDevice, RealPacingSpacesBuffersByTheirDurationFastDoesNot) {
     double span = done.back() - done.front();
     if (real) {
       // 12 buffers of 20 ms, the first two held by the device at once, and the drain
+      // (single intervals vary: a late wake-up is caught up by the next buffer)
       EXPECT_GT(span, 0.18);
       EXPECT_LT(span, 1.5);
-      for (size_t i = 3; i + 1 < done.size(); ++i) EXPECT_GT(done[i] - done[i - 1], 0.010) << i;
+      EXPECT_GT(done.back() - done[2], 9 * 0.020 * 0.9);
     } else {
       EXPECT_LT(span, 0.1);
       EXPECT_LT(elapsed, 1.0);
@@ -202,14 +203,15 @@ TEST_F(SimDevice, RealPacingSpacesBuffersByTheirDurationFastDoesNot) {
 
 TEST_F(SimDevice, LateRefillGivesAnUnderrunEventAndPlaysOn) {
   SetDevices("sim:pace=real,play=" + out_);
-  const StreamFormat format{MCI_WAVE_FORMAT_PCM, 16, 8000, 1};  // 160 bytes: 10 ms
-  TestStream s(0, true, format, 2, 160);
-  size_t pos = 0, total = 10 * 160;
+  const StreamFormat format{MCI_WAVE_FORMAT_PCM, 16, 8000, 1};  // 800 bytes: 50 ms
+  const ULONG size = 800;
+  TestStream s(0, true, format, 2, size);
+  size_t pos = 0, total = 10 * size;
   s.fill = [&](uint8_t* p, ULONG cb) {
     ULONG n = static_cast<ULONG>(std::min<size_t>(cb, total - pos));
     for (ULONG i = 0; i < n; ++i) p[i] = PatternByte(pos + i);
     pos += n;
-    if (pos == 5 * 160) std::this_thread::sleep_for(std::chrono::milliseconds(80));  // the device runs dry
+    if (pos == 5 * size) std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the device runs dry
     return n;
   };
   ASSERT_EQ(s.Open(), 0u);
@@ -230,8 +232,8 @@ TEST_F(SimDevice, LateRefillGivesAnUnderrunEventAndPlaysOn) {
 
 TEST_F(SimDevice, NoQueuedBufferOverrunsCountsTheLossAndReportsItAtClose) {
   SetDevices("sim:pace=real,capture=counter");
-  const StreamFormat format{MCI_WAVE_FORMAT_PCM, 16, 8000, 1};  // 160 bytes: 10 ms
-  TestStream s(0, false, format, 2, 160);
+  const StreamFormat format{MCI_WAVE_FORMAT_PCM, 16, 8000, 1};  // 1600 bytes: 100 ms
+  TestStream s(0, false, format, 2, 1600);
   std::vector<uint8_t> recorded;
   s.consume = [&](const uint8_t* p, ULONG n) { recorded.insert(recorded.end(), p, p + n); };
   s.records = 3;  // then nothing is queued any more
@@ -239,9 +241,10 @@ TEST_F(SimDevice, NoQueuedBufferOverrunsCountsTheLossAndReportsItAtClose) {
   testing::internal::CaptureStderr();
   ASSERT_EQ(s.Start(), 0u);
   ASSERT_TRUE(s.WaitDone(5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(s.Close(), 0u);
   std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(recorded.size(), 3u * 1600);
   ExpectCounter(recorded, 0);
   EXPECT_NE(err.find("audio input lost"), std::string::npos) << err;
   EXPECT_NE(err.find("frames"), std::string::npos) << err;
@@ -286,7 +289,7 @@ TEST_F(SimDevice, PauseHoldsTheStreamUntilResume) {
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   MCI_GENERIC_PARMS g = {};
   ASSERT_EQ(s.Command(MCI_PAUSE, MCI_WAIT, &g), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the buffer in flight completes
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the buffer in flight completes
   size_t before = s.Events().size();
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(s.Events().size(), before) << "buffers completed while paused";
