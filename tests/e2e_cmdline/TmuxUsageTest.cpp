@@ -35,8 +35,9 @@ class TmuxPane {
 
   // Starts the command in a new pane, its standard error into "err" and its
   // exit code into "rc".
-  bool Start(const std::string& strCommand) {
-    std::string strScript = "cd '" + strDir + "' && " + strCommand + " 2>err; echo $? >rc; sleep 30";
+  bool Start(const std::string& strCommand, bool fStderrToFile = true) {
+    std::string strScript = "cd '" + strDir + "' && " + strCommand +
+                            (fStderrToFile ? " 2>err" : "") + "; echo $? >rc; sleep 30";
     return Tmux("new-session -d -x 100 -y 40 \"" + strScript + "\"") == 0;
   }
   int SendKey(const std::string& strKey) { return Tmux("send-keys -t 0 -l '" + strKey + "'"); }
@@ -115,6 +116,32 @@ TEST(UsageInTerminal, NAtTheFirstPrompt) {
   ASSERT_TRUE(pane.WaitForRc());
   EXPECT_EQ(pane.Rc(), "0\n");
   EXPECT_EQ(pane.Err(), strExpected);
+}
+
+// On the screen itself: after the answer the next page starts in the first
+// column of the line below the prompt.
+TEST(UsageInTerminal, PagesOnTheScreen) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  ASSERT_TRUE(pane.Start(std::string("'") + SONILO_BIN + "' '/?'", false));
+  const std::string strPrompted = "times be can specified as hh:mm:ss.ms or ss.ms\n\nmore options? (y/n)\n";
+  bool fPrompted = false;
+  for (int i = 0; i < 100 && !fPrompted; ++i) {
+    fPrompted = pane.Capture().find(strPrompted) != std::string::npos;
+    if (!fPrompted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fPrompted) << pane.Capture();
+  pane.SendKey("y");
+  const std::string strNext = "more options? (y/n)\n/i:x   device number, default=0\n/sp    show level";
+  bool fNext = false;
+  for (int i = 0; i < 100 && !fNext; ++i) {
+    fNext = pane.Capture().find(strNext) != std::string::npos;
+    if (!fNext) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(fNext) << pane.Capture();
+  pane.SendKey("n");
+  ASSERT_TRUE(pane.WaitForRc());
+  EXPECT_EQ(pane.Rc(), "0\n");
 }
 
 }  // namespace
