@@ -1,0 +1,250 @@
+// CRecord: the recorder/player. One object performs a whole run, a
+// recording or a playback. It derives from the device wrapper CDart and
+// supplies its data operations: WriteHandler consumes recorded buffers (the
+// record path), ReadHandler fills play buffers (the play path),
+// EndOfStream ends the run.
+//
+// All fields are public: the console threads (panel, level meter, keyboard,
+// mouse) read and change them directly. Single 32-bit flags such as fEnded,
+// fNewFile, fPaused and the volumes are read and written without a lock.
+//
+// The members are implemented in several files, one concept each:
+//   engine/Record.cpp        construction, destruction, RecordExit
+//   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
+//   engine/RecordRun.cpp     Start, Run, EndOfStream, the interrupt routine
+//   engine/RecordPause.cpp   SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
+//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread)
+//   engine/BufferThread.cpp  BufferThread (ring buffer to file)
+//   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
+//   the play path's files    ReadHandler, ViewSpeed, Resample16, Resample8
+//   console/                 GetCurPos, Status, ClockThread, MeasureLevel, Pegel,
+//                            KeyThread, MouseThread
+//   the control pipe's files SetRexx, PipeWrite
+#pragma once
+
+#include "Buffer.h"
+#include "Dart.h"
+#include "Mem.h"
+#include "VioWrt.h"
+#include "Wav.h"
+#include "_qword.h"
+#include "os2cp.h"
+#include "os2vio.h"
+
+enum : ULONG {
+  YM_RECORD_INTEGRITY = 0x52454344,  // "RECD": both integrity markers
+  YM_RECORD_CODE_PAGES = 8,          // entries of the code page list
+  YM_RECORD_MAX_CHANNELS = 16,       // per-channel state of the play path
+  YM_RECORD_LEVEL_CHANNELS = 2,      // channels that the level meter measures
+  YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
+  YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
+  YM_RECORD_NO_DRIVE = 0xFFFFFFFFu,  // ulDrive: no disk space checks
+};
+
+// Open modes (ucOpenMode, the mode of CWav::Open).
+enum : UCHAR {
+  YM_OPEN_PLAY = 0,
+  YM_OPEN_CREATE = 1,
+  YM_OPEN_APPEND = 2,     // "/app"
+  YM_OPEN_OVERWRITE = 3,  // "/o"
+};
+
+class CRecord : public CDart {
+ public:
+  // File name N (empty: record to standard output), open mode M (0 play, 1,
+  // 2, 3 record), level meter on, noise level in promille, trailing time in
+  // ms, channels (0 when playing), ring buffer in MB (0 when playing).
+  CRecord(PCSZ pszFileName, UCHAR ucOpenMode, ULONG fShowLevel, ULONG ulNoise, ULONG ulTrailMs,
+          ULONG ulChannels, ULONG ulRingMB);
+  ~CRecord() noexcept(false);  // a killed thread may end here
+  CRecord(const CRecord&) = delete;
+  CRecord& operator=(const CRecord&) = delete;
+
+  // ------------------------------------------------------------ the run
+  // Opens the WAV file (recording: with a generated name where the naming
+  // mode asks for one; the format comes from the four values; playing: they
+  // receive the file's format) and starts the buffer writer (recording) and
+  // keyboard threads.
+  void OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChannels);
+  // Volume (-1: leave) and master volume (-1: leave), before Start.
+  void SetVolumes(LONG lVolume, LONG lMasterVolume);
+  // Applies the volume, limits a recording to dDuration seconds (-1.0: no
+  // limit), starts the device.
+  void Start(double dDuration);
+  // Waits for the end of the run (dEndTime: a clock time, -1.0 none), drains
+  // the ring buffer, closes the device; returns ulResult (0, or 27 after Esc).
+  ULONG Run(double dEndTime);
+  // Ends the run: fEnded, close the device, end the keyboard thread, post
+  // hevStop. Virtual operation 1 of CDart.
+  void EndOfStream() override;
+  // Exit routine registered as a cleanup of the constructing thread (flag 1
+  // when the thread or the process ends), and called by the destructor
+  // (flag 0): waits for the buffer writer, closes the device, ends the
+  // threads, closes the semaphores, restores the code page.
+  static void RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue);
+
+  // Pause toggle (1 pause, 0 resume); the keyboard thread and Start.
+  void SetPause(ULONG fOn);
+  // Volume (playing) or gain (recording), master volume: +1, -1, or 0 to
+  // show and apply the current value.
+  void ChangeVolume(LONG lStep);
+  void ChangeMasterVolume(LONG lStep);
+
+  // ----------------------------------------------------- times (clock)
+  // Playing: the window of the file from start, end or duration (seconds).
+  void SetTimes(double dStart, double dEnd, double dDuration);
+  // Waits until 3 s before the clock time, then arms a timer that posts
+  // hevStop at it. Returns fEnded, or 1 when the wait was cut short.
+  ULONG WaitClock(double dTime, PCSZ pszLabel);
+  // Waits until the clock time (an absolute deadline on the monotonic
+  // clock); 1 when it was reached, 0 when the run ended meanwhile.
+  ULONG WaitUntil(double dTime);
+
+  // --------------------------------------------------------- record path
+  // One recorded buffer from the mixer thread: level, noise gate, length
+  // limit, into the ring buffer. Returns 1. Virtual operation 3 of CDart.
+  ULONG WriteHandler(PVOID pData, ULONG cbData) override;
+  // The buffer writer thread: ring buffer to file in pieces of at most 4096
+  // bytes, disk space, follow-on files, write errors.
+  static void BufferThread(CRecord* pRecord);
+
+  // ----------------------------------------------------------- play path
+  // Fills one play buffer; returns the bytes to play, 0 to end the stream.
+  // Virtual operation 4 of CDart.
+  ULONG ReadHandler(PVOID pBuffer, ULONG cbBuffer) override;
+  // Sets mode (1 real, 0 block) and speed, decomposes the speed, shows the
+  // speed line.
+  void ViewSpeed(ULONG fMode, double dNewSpeed);
+  // Convert the first cbSource bytes of memWork into cbOut bytes at pOut;
+  // ulFrame numbers the output frames. Return cbOut.
+  ULONG Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
+  ULONG Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
+
+  // ------------------------------------------------------------- console
+  // Draws the panel, lays out the text areas, starts the clock thread.
+  void GetCurPos();
+  // Rewrites the position fields (and, playing, the progress marker).
+  void Status();
+  // The clock thread: time of day, master volume, falling level bars.
+  static void ClockThread(CRecord* pRecord);
+  // Peak magnitude of the buffer, largest over the (first two) channels;
+  // draws the bars when the meter is on.
+  ULONG MeasureLevel(PVOID pData, ULONG cbData);
+  // Draws one level bar of usPanelWidth cells at (row, column).
+  void Pegel(ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol);
+  // The keyboard thread.
+  static void KeyThread(CRecord* pRecord);
+  // The mouse thread (playing).
+  static void MouseThread(CRecord* pRecord);
+
+  // ------------------------------------------------- control pipe, Rexx
+  // Stores the procedure name; with an existing procedure file creates the
+  // control pipe and starts the connect and Rexx threads.
+  void SetRexx(PCSZ pszRexxName);
+  // Writes "%s %lu\r\n" to the control pipe; nothing while no pipe is open.
+  void PipeWrite(PCSZ pszName, ULONG ulValue);
+
+  // ------------------------------------------------------------- signals
+  // SIGINT, SIGTERM and SIGHUP during a run end it as Esc does (result 27):
+  // the routine set with DosSetInterruptRoutine, run on a layer thread.
+  static void InterruptRoutine(ULONG ulSignal);
+  // The recorder/player that the interrupt routine ends (null: none).
+  static CRecord* pActive;
+
+  // -------------------------------------------------------------- fields
+  ULONG ulIntegrityA;
+  ULONG ulIntegrityB;
+  ULONG aulCodePages[YM_RECORD_CODE_PAGES];  // DosQueryCp at construction
+  ULONG ulBitsPerSample;
+  ULONG ulSamplesPerSec;
+  ULONG ulChannels;
+  ULONG ulFrameBytes;     // (bits / 8) x channels
+  UCHAR ucOpenMode;       // YM_OPEN_*
+  PCSZ pszFileName;       // from the command line; empty: standard output
+  ULONG ulFileNumber;     // counter of numbered file names
+  UCHAR ucSilence;        // 0x80 8-bit PCM, 0x7F other 8-bit data, 0 16-bit
+  ULONG ulMouseState;     // event bits of the last mouse event read
+  HMOU hMouse;            // MouOpen; 0 when there is no mouse
+  ULONG fPaused;
+  ULONG ulVolume;         // percent, volume (playing) or gain (recording)
+  ULONG ulMasterVolume;   // percent
+  ULONG fVolumeSet;       // the program has set the volume
+
+  // Control pipe and Rexx hook.
+  PCSZ pszRexx;                          // procedure name, or null
+  HPIPE hPipe;                           // control pipe; 0 while there is none
+  CHAR szPipeName[YM_RECORD_NAME_SIZE];  // "\pipe\Sonilo<pid>"
+  TID tidRexx;                           // the Rexx thread
+
+  HFILE hfGraph;     // graph pipe (debug playback); 0 when not open
+  CMem memGraph;     // trace for the graph pipe, one mixer buffer
+  ULONG ulSegment;   // interpolation segment length
+  ULONG ulInterp;    // position within the segment
+  ULONG ulGraphAction;  // action code of opening the graph pipe
+  LONG alSlope[YM_RECORD_MAX_CHANNELS];   // interpolation increments
+  SHORT asBase[YM_RECORD_MAX_CHANNELS];   // interpolation base samples
+  TID tidBuffer;     // buffer writer; 0 once it ended
+  TID tidKey;        // keyboard thread
+  TID tidClock;      // clock thread
+  HEV hevStop;       // posted when the run is to end
+  ULONG fNewFile;    // continue the recording in a new file
+  ULONG aulDiv[4];   // speed divisors; 0 ends the list
+  ULONG ulSpeedStep; // integer part of the speed
+  double dSpeed;     // speed factor
+  ULONG fReal;       // speed mode: 1 real, 0 block
+  ULONG fBackward;   // playing backwards
+  _qword ullFrames;  // frames handed to the mixer while playing
+  HMTX hmtxPos;      // guards position, speed and direction
+  HEV hevClockTick;  // the clock thread waits on it between ticks
+  ULONG aulLevel[YM_RECORD_LEVEL_CHANNELS];  // last peaks of the first two channels
+  ULONG ulPeakHold;  // rate / 8000: full-scale run before a clip shows
+  ULONG fRecord;     // 1 recording, 0 playing
+  ULONG fSignal;     // last recorded buffer was above the noise level
+  ULONG ulFullScale; // 127 8-bit PCM, else 32767
+  ULONG fShowLevel;  // level meter on
+  ULONG ulNoise;     // noise level, promille of full scale; 0: gate off
+  ULONG ulTrailMs;   // trailing time in ms
+  ULONG ulTrailBytes;  // trailing time in bytes
+  ULONG ulTrailLeft;   // bytes still to record below the noise level
+  ULONG fStdout;     // recording to standard output
+  ULONG fEnded;      // the run has ended; never goes back to 0
+
+  // Screen positions of the panel's fixed fields.
+  ULONG ulMasterVolRow;
+  ULONG ulMasterVolCol;
+  ULONG ulVolumeRow;
+  ULONG ulVolumeCol;
+  ULONG ulMarkCell;  // progress cell last drawn
+
+  CWav wav;          // the WAV file
+
+  // Output file's file system for the disk-space checks: YM_RECORD_NO_DRIVE
+  // when it cannot be queried (or recording to standard output), else 0; the
+  // path queried is szOutName (Linux has no drive letters).
+  ULONG ulDrive;
+  CHAR szOutName[YM_RECORD_NAME_SIZE];  // name of the file actually opened
+
+  // Panel origin and meter row.
+  USHORT usPanelRow;
+  USHORT usPanelCol;
+  USHORT usPanelWidth;  // 78
+  USHORT usMeterRow;    // first level-meter row (meter only)
+
+  ULONG ulResult;      // 0, or 27 after Esc
+  ULONG fInteractive;  // the user moved, sped or turned the playback
+  CBuffer ringBuffer;  // the record path's ring
+  CMem memWork;        // play path work buffer, 100 mixer buffers
+  ULONG ulMixBufSize;  // bytes of one mixer buffer
+  _qword ullBytes;     // recording: bytes stored; playing: current position
+
+  // Text areas of the panel.
+  TextArea taFile;        // file line
+  TextArea taBytes;       // position in bytes; "open dev"
+  TextArea taElapsed;     // elapsed time
+  TextArea taRemaining;   // remaining time
+  TextArea taMessage;     // message line
+  TextArea taDriveSpace;  // drive-space line
+  TextArea taWait1;       // first waiting line
+  TextArea taWait2;       // second waiting line
+  TextArea taSpeed;       // speed line (playing)
+};
