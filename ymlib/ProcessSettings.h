@@ -1,6 +1,7 @@
 // Process-wide settings: written by the option loop on the main thread
 // before any other thread of the program starts, read by the recorder, the
-// record and play paths, the panel and the keyboard thread.
+// record and play paths, the panel and the keyboard thread. They sit at the
+// bottom of the layers so that every folder can read them.
 #pragma once
 
 #include "os2def.h"
