@@ -1,0 +1,80 @@
+// One pass over the buffer, integer arithmetic only: 8-bit samples through a
+// table of their magnitudes, wider ones read in place.
+#include "LevelPeaks.h"
+
+#include "G711.h"
+#include "Trap.h"
+
+namespace {
+
+enum : ULONG {
+  TAG_PCM = 1,
+  TAG_ALAW = 6,
+  TAG_ALAW_MMPM = 0x102,
+};
+
+enum ByteCode : ULONG { BYTE_PCM, BYTE_MULAW, BYTE_ALAW };
+
+struct ByteMagnitudes {
+  ULONG aul[256];
+};
+
+ByteMagnitudes BuildByteMagnitudes(ByteCode code) {
+  YM_GUARD("BuildByteMagnitudes");
+  ByteMagnitudes table;
+  for (ULONG ul = 0; ul < 256; ++ul) {
+    const UCHAR uc = static_cast<UCHAR>(ul);
+    LONG l = code == BYTE_PCM ? static_cast<LONG>(ul) - 128
+             : code == BYTE_ALAW ? ALawToLinear(uc)
+                                 : MuLawToLinear(uc);
+    table.aul[ul] = static_cast<ULONG>(l < 0 ? -l : l);
+  }
+  return table;
+}
+
+const ULONG* ByteTable(ULONG ulFormatTag) {
+  YM_GUARD("ByteTable");
+  static const ByteMagnitudes pcm = BuildByteMagnitudes(BYTE_PCM);
+  static const ByteMagnitudes mulaw = BuildByteMagnitudes(BYTE_MULAW);
+  static const ByteMagnitudes alaw = BuildByteMagnitudes(BYTE_ALAW);
+  if (ulFormatTag == TAG_PCM) return pcm.aul;
+  if (ulFormatTag == TAG_ALAW || ulFormatTag == TAG_ALAW_MMPM) return alaw.aul;
+  return mulaw.aul;
+}
+
+}  // namespace
+
+ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
+                   ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
+  YM_GUARD("MeasurePeaks");
+  aulPeak[0] = aulPeak[1] = 0;
+  const ULONG cbSample = fmt.ulBitsPerSample % 8 ? 0 : fmt.ulBitsPerSample / 8;
+  const ULONG cbFrame = cbSample * fmt.ulChannels;
+  if (!pb || !cbFrame) return 0;
+  const ULONG* aulByte = cbSample == 1 ? ByteTable(fmt.ulFormatTag) : nullptr;
+  const ULONG cMeasured =
+      fmt.ulChannels < panel::METER_CHANNELS_MAX ? fmt.ulChannels : panel::METER_CHANNELS_MAX;
+  const ULONG cFrames = cb / cbFrame;
+  for (ULONG f = 0; f < cFrames; ++f, pb += cbFrame) {
+    for (ULONG c = 0; c < cMeasured; ++c) {
+      const UCHAR* pbSample = pb + c * cbSample;
+      ULONG a;
+      if (aulByte) {
+        a = aulByte[pbSample[0]];
+      } else {  // little-endian: the top 16 bits are the sample's last two bytes
+        const LONG l = static_cast<SHORT>(pbSample[cbSample - 2] | (pbSample[cbSample - 1] << 8));
+        a = static_cast<ULONG>(l < 0 ? -l : l);
+      }
+      if (a > aulPeak[c]) aulPeak[c] = a;
+      if (a >= fmt.ulFullScale) {
+        if (runs.aulRun[c] < fmt.ulPeakHold) {
+          aulPeak[c] = aulPeak[c] > 2 ? aulPeak[c] - 2 : 0;
+          ++runs.aulRun[c];
+        }
+      } else {
+        runs.aulRun[c] = 0;
+      }
+    }
+  }
+  return aulPeak[0] > aulPeak[1] ? aulPeak[0] : aulPeak[1];
+}

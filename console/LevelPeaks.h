@@ -1,0 +1,36 @@
+// Peak magnitudes of the first two channels of a buffer of interleaved
+// sample frames, with the meter's clip rule.
+#pragma once
+
+#include "os2def.h"
+#include "PanelLayout.h"
+
+// The sample format the peaks are taken in.
+struct LevelFormat {
+  ULONG ulBitsPerSample;
+  ULONG ulFormatTag;  // 1 PCM; for 8 bits any other tag is companded
+  ULONG ulChannels;
+  ULONG ulFullScale;  // F: 127 for 8-bit PCM, 32767 otherwise
+  ULONG ulPeakHold;   // N: full-scale samples in a row that count as clipping
+};
+
+// Full-scale run counter per channel; it carries over from one buffer to
+// the next.
+struct LevelRuns {
+  ULONG aulRun[panel::METER_CHANNELS_MAX] = {0, 0};
+};
+
+// Magnitude a of every sample of the first two channels, over the whole
+// frames of the buffer:
+//   8-bit PCM: |byte - 128|; other 8-bit data: the G.711 expansion (A-law
+//   for the A-law tags 6 and 0x102, mu-law otherwise); 16 bits: |signed
+//   little-endian sample|; wider samples: the magnitude of their top 16
+//   bits; narrower ones (4-bit ADPCM) count as 0.
+// peak[c] is the largest a. A sample at full scale (a >= F) takes 2 off the
+// peak while the channel's run counter is below N and counts it up; a
+// sample below full scale sets the counter to 0. A bar so reaches full
+// scale only after more than N full-scale samples in a row.
+// Writes aulPeak[0..1] (0 for a channel the format lacks) and returns the
+// larger one. Channels beyond the second are not looked at.
+ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
+                   ULONG aulPeak[panel::METER_CHANNELS_MAX]);

@@ -1,0 +1,20 @@
+// The lines of the status panel's frame and key legend, 80 code page 437
+// bytes each, from the top row down.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os2def.h"
+
+// Rows the panel takes, the row for the cursor below it included: 11, with
+// the meter its bar count + 12, one more when playing.
+ULONG PanelHeight(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels);
+
+// Bars that the meter draws for a channel count: at most two.
+ULONG MeterChannels(ULONG ulChannels);
+
+// Every line of the panel: the frame with its fields blank, the meter rows
+// (ulMeterChannels of them when fShowLevel is set) and the legend of the
+// record or play keys.
+std::vector<std::string> PanelFrameLines(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels);
