@@ -1,0 +1,193 @@
+// CBuffer: the ring buffer of the record path.
+#include "Buffer.h"
+
+#include <cstring>
+
+#include "Trap.h"
+
+namespace {
+
+ULONG Min3(ULONG a, ULONG b, ULONG c) {
+  YM_GUARD("Min3");
+  const ULONG ab = a < b ? a : b;
+  return ab < c ? ab : c;
+}
+
+}  // namespace
+
+CBuffer::CBuffer()
+    : pbBuffer(nullptr),
+      hmtxBuffer(0),
+      ulHighWater(0),
+      ulFill(0),
+      ulSize(0),
+      fWriterWaits(0),
+      fReaderWaits(0),
+      hevSpace(0),
+      hevData(0),
+      ulWritePos(0),
+      ulReadPos(0) {
+  YM_GUARD("CBuffer::CBuffer");
+}
+
+CBuffer::~CBuffer() {
+  YM_GUARD("CBuffer::~CBuffer");
+  if (hmtxBuffer) DosCloseMutexSem(hmtxBuffer);
+  if (hevSpace) DosCloseEventSem(hevSpace);
+  if (hevData) DosCloseEventSem(hevData);
+  FreeBlock(pbBuffer);
+}
+
+PBYTE CBuffer::AllocBlock(ULONG cb) {
+  YM_GUARD("CBuffer::AllocBlock");
+  PVOID pv = nullptr;
+  if (!cb || DosAllocMem(&pv, cb, PAG_READ | PAG_WRITE | PAG_COMMIT) != NO_ERROR) return nullptr;
+  return static_cast<PBYTE>(pv);
+}
+
+void CBuffer::FreeBlock(PBYTE pb) {
+  YM_GUARD("CBuffer::FreeBlock");
+  if (pb) DosFreeMem(pb);
+}
+
+void CBuffer::Init() {
+  YM_GUARD("CBuffer::Init");
+  // A second Init starts over without leaking what the first one made.
+  if (hmtxBuffer) DosCloseMutexSem(hmtxBuffer);
+  if (hevSpace) DosCloseEventSem(hevSpace);
+  if (hevData) DosCloseEventSem(hevData);
+  FreeBlock(pbBuffer);
+  pbBuffer = nullptr;
+  hmtxBuffer = 0;
+  ulHighWater = 0;
+  ulFill = 0;
+  ulSize = 0;
+  fWriterWaits = 0;
+  fReaderWaits = 0;
+  hevSpace = 0;
+  hevData = 0;
+  ulWritePos = 0;
+  ulReadPos = 0;
+  DosCreateMutexSem(nullptr, &hmtxBuffer, 0, FALSE);
+  DosCreateEventSem(nullptr, &hevSpace, 0, TRUE);
+  DosCreateEventSem(nullptr, &hevData, 0, TRUE);
+}
+
+void CBuffer::SetSize(ULONG cbRequested) {
+  YM_GUARD("CBuffer::SetSize");
+  const bool fLocked = DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) == NO_ERROR;
+  ULONG cb = cbRequested;
+  PBYTE pbNew = nullptr;
+  while (cb && !(pbNew = AllocBlock(cb))) cb /= 10;
+  const ULONG cbFill = ulFill;
+  if (pbNew && cb < cbFill) {  // the stored bytes would not fit
+    FreeBlock(pbNew);
+    pbNew = nullptr;
+  }
+  if (pbNew) {
+    // The stored bytes move to the start of the new block, in order.
+    const ULONG cbSize = ulSize;
+    if (cbFill) {
+      const ULONG cbFirst = cbFill < cbSize - ulReadPos ? cbFill : cbSize - ulReadPos;
+      std::memcpy(pbNew, pbBuffer + ulReadPos, cbFirst);
+      std::memcpy(pbNew + cbFirst, pbBuffer, cbFill - cbFirst);
+    }
+    FreeBlock(pbBuffer);
+    pbBuffer = pbNew;
+    ulSize = cb;
+    ulReadPos = 0;
+    ulWritePos = cbFill < cb ? cbFill : 0;
+  }
+  if (fLocked) DosReleaseMutexSem(hmtxBuffer);
+}
+
+bool CBuffer::WaitAndRelease(std::atomic<ULONG>& fWaits, HEV hev, PULONG pulTimeout) {
+  YM_GUARD("CBuffer::WaitAndRelease");
+  fWaits = 1;
+  ULONG ulPosts = 0;
+  DosResetEventSem(hev, &ulPosts);  // a post after this cannot be lost
+  DosReleaseMutexSem(hmtxBuffer);
+  const ULONG ulSlice = *pulTimeout < BUFFER_WAIT_SLICE ? *pulTimeout : BUFFER_WAIT_SLICE;
+  const APIRET rc = DosWaitEventSem(hev, ulSlice);
+  fWaits = 0;
+  if (rc == ERROR_TIMEOUT) {
+    if (*pulTimeout != SEM_INDEFINITE_WAIT) *pulTimeout -= ulSlice;
+  } else if (rc != NO_ERROR) {
+    return false;  // a broken event would make every wait return at once
+  }
+  return *pulTimeout != 0;
+}
+
+ULONG CBuffer::Write(const void* pSource, ULONG cb, ULONG ulTimeout) {
+  YM_GUARD("CBuffer::Write");
+  const BYTE* pb = static_cast<const BYTE*>(pSource);
+  for (;;) {
+    if (DosRequestMutexSem(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
+    const ULONG cbSize = ulSize.load(std::memory_order_relaxed);
+    const ULONG cbFill = ulFill.load(std::memory_order_relaxed);
+    if (cbFill >= cbSize) {
+      if (!WaitAndRelease(fWriterWaits, hevSpace, &ulTimeout)) return 0;
+      continue;
+    }
+    const ULONG cbPiece = Min3(cb, cbSize - cbFill, cbSize - ulWritePos);
+    std::memcpy(pbBuffer + ulWritePos, pb, cbPiece);
+    ulWritePos += cbPiece;
+    ulFill.store(cbFill + cbPiece, std::memory_order_relaxed);
+    if (cbFill + cbPiece > ulHighWater) ulHighWater = cbFill + cbPiece;
+    if (ulWritePos >= cbSize) ulWritePos = 0;
+    if (fReaderWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevData);
+    DosReleaseMutexSem(hmtxBuffer);
+    cb -= cbPiece;
+    if (!cb || !ulTimeout) return cbPiece;
+    pb += cbPiece;
+  }
+}
+
+APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
+  YM_GUARD("CBuffer::Read");
+  APIRET rcResult = NO_ERROR;
+  for (;;) {
+    if (DosRequestMutexSem(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
+    const ULONG cbFill = ulFill.load(std::memory_order_relaxed);
+    if (!cbFill) {
+      if (!WaitAndRelease(fReaderWaits, hevData, &ulTimeout)) return rcResult;
+      continue;
+    }
+    const ULONG cbSize = ulSize.load(std::memory_order_relaxed);
+    const ULONG cbPiece = Min3(cb, cbFill, cbSize - ulReadPos);
+    ULONG cbWritten = 0;
+    rcResult = wav.Write(pbBuffer + ulReadPos, cbPiece, &cbWritten);
+    // What reached the file is out of the ring, also when the write then
+    // failed: taking those bytes again would write them twice.
+    const ULONG cbTaken = cbWritten < cbPiece ? cbWritten : cbPiece;
+    cb -= cbTaken;
+    ulReadPos += cbTaken;
+    ulFill.store(cbFill - cbTaken, std::memory_order_relaxed);
+    if (ulReadPos >= cbSize) ulReadPos = 0;
+    if (fWriterWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevSpace);
+    if (cbFill == cbTaken) Reset();
+    DosReleaseMutexSem(hmtxBuffer);
+    // A file that takes nothing without an error would make no progress.
+    if (!cb || !ulTimeout || rcResult != NO_ERROR || !cbTaken) return rcResult;
+  }
+}
+
+void CBuffer::Reset() {
+  YM_GUARD("CBuffer::Reset");
+  if (DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
+  ulFill = 0;
+  ulReadPos = 0;
+  ulWritePos = 0;
+  if (fWriterWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevSpace);
+  if (ulHighWater > BUFFER_RELEASE_THRESHOLD) {
+    // The old block goes only once its successor is had; if none is to be
+    // had the ring keeps its block and tries again when it next runs empty.
+    PBYTE pbNew = AllocBlock(ulSize);
+    if (pbNew) {
+      FreeBlock(pbBuffer);
+      pbBuffer = pbNew;
+      ulHighWater = 0;
+    }
+  }
+  DosReleaseMutexSem(hmtxBuffer);
+}

@@ -1,0 +1,72 @@
+// CBuffer: the thread-safe byte ring between the recording callback and the
+// disk. One producer stores recorded buffers with Write; one consumer takes
+// the bytes out with Read, which writes them straight into the WAV file while
+// it holds the ring's mutex and moves the read position only by what the
+// file accepted.
+//
+// Once the ring has held more than 1 MiB and then runs empty, its block is
+// replaced by a fresh one of the same size, so that the pages touched by a
+// burst are given back; the old block goes only once the new one is had.
+//
+// Waits for space or data run in slices of at most 5000 ms; a time-out of
+// SEM_INDEFINITE_WAIT never gives up. ulFill and ulSize may be read without
+// the mutex (fill display, draining).
+#pragma once
+
+#include <atomic>
+
+#include "Wav.h"
+#include "os2cp.h"
+
+enum : ULONG {
+  BUFFER_WAIT_SLICE = 5000,             // ms
+  BUFFER_RELEASE_THRESHOLD = 0x100000,  // 1 MiB: a larger high water renews the block
+};
+
+class CBuffer {
+ public:
+  // Every field 0: no block, no semaphores (Init creates them).
+  CBuffer();
+  // Closes the semaphores and frees the block.
+  ~CBuffer();
+  CBuffer(const CBuffer&) = delete;
+  CBuffer& operator=(const CBuffer&) = delete;
+
+  // Sets every field to 0 and creates the mutex and the two events (posted).
+  void Init();
+  // Obtains a block of cbRequested bytes, or of a tenth, a hundredth ... of
+  // it when the system refuses, and keeps what the ring holds. Nothing
+  // changes when no block can be had (or none that holds the stored bytes).
+  void SetSize(ULONG cbRequested);
+  // Stores cb bytes, waiting for space as needed within ulTimeout ms.
+  // Returns the size of the last piece copied (0 after a failed wait).
+  ULONG Write(const void* pSource, ULONG cb, ULONG ulTimeout);
+  // Takes up to cb bytes out into wav (CWav::Write), waiting for data within
+  // ulTimeout ms. Returns the last file result (0 when nothing was tried).
+  // Bytes that the file did not accept stay in the ring.
+  APIRET Read(CWav& wav, ULONG cb, ULONG ulTimeout);
+  // Empties the ring and renews the block after a high water above 1 MiB.
+  void Reset();
+  // The ring's capacity in bytes; 0 when it got no block at all.
+  ULONG Capacity() const { return ulSize.load(std::memory_order_relaxed); }
+
+  PBYTE pbBuffer;
+  HMTX hmtxBuffer;
+  ULONG ulHighWater;
+  std::atomic<ULONG> ulFill;
+  std::atomic<ULONG> ulSize;
+  std::atomic<ULONG> fWriterWaits;
+  std::atomic<ULONG> fReaderWaits;
+  HEV hevSpace;
+  HEV hevData;
+  ULONG ulWritePos;
+  ULONG ulReadPos;
+
+ private:
+  // Releases the mutex and waits on hev for a slice of *pulTimeout; false
+  // when the caller is to give up. The mutex is not held on return.
+  bool WaitAndRelease(std::atomic<ULONG>& fWaits, HEV hev, PULONG pulTimeout);
+  // A committed read/write block, or null.
+  static PBYTE AllocBlock(ULONG cb);
+  static void FreeBlock(PBYTE pb);
+};

@@ -1,0 +1,231 @@
+// COscillator: the test tone waveforms in 16-bit and 8-bit form.
+#include "Oscillator.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Trap.h"
+
+namespace {
+
+constexpr double kSlope16 = 182.0;          // 16-bit ramp step per degree
+constexpr double kSlope8 = 127.0 / 180.0;   // the same half scale per 180 degrees
+constexpr double kTriangle16 = 364.0;       // 16-bit triangle step per degree
+constexpr double kPi = 3.14159265358979323846;
+
+// The triangle's shape with amplitude 90 (one per degree).
+double TriangleShape(double dPhi) {
+  YM_GUARD("TriangleShape");
+  if (dPhi <= 90.0) return dPhi;
+  if (dPhi <= 270.0) return 180.0 - dPhi;
+  return dPhi - 360.0;
+}
+
+// The ramps' u for a slope and a half scale: L rises, R falls, each over
+// both half periods.
+double RampL(double dPhi, double dSlope, double dHalfScale) {
+  YM_GUARD("RampL");
+  return dPhi <= 180.0 ? dSlope * dPhi : dSlope * dPhi - dHalfScale;
+}
+
+double RampR(double dPhi, double dSlope, double dHalfScale) {
+  YM_GUARD("RampR");
+  return dPhi <= 180.0 ? dSlope * (180.0 - dPhi) : dSlope * (180.0 - dPhi) - dHalfScale;
+}
+
+void Put16(PBYTE pb, LONG lValue) {
+  YM_GUARD("Put16");
+  const USHORT us = static_cast<USHORT>(static_cast<ULONG>(lValue) & 0xFFFFu);
+  std::memcpy(pb, &us, 2);
+}
+
+BYTE Byte8(LONG lValue) {
+  YM_GUARD("Byte8");
+  return static_cast<BYTE>(static_cast<ULONG>(lValue + 128) & 0xFFu);
+}
+
+}  // namespace
+
+LONG OscCut(double d) {
+  YM_GUARD("OscCut");
+  if (!(d == d)) return 0;
+  if (d >= 2147483647.0) return 2147483647;
+  if (d <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<LONG>(d);  // truncates toward zero
+}
+
+COscillator::COscillator()
+    : ucWaveform(OSC_FILE),
+      ulFrequency(OSC_START_FREQUENCY),
+      ulTargetFrequency(OSC_START_FREQUENCY),
+      qwFrames(),
+      dTwoPi(2.0 * kPi),
+      dLastValue(0.0) {
+  YM_GUARD("COscillator::COscillator");
+}
+
+double COscillator::FrameTime(_qword qwK, ULONG ulRate) {
+  YM_GUARD("COscillator::FrameTime");
+  return ulRate ? static_cast<double>(qwK.Ull()) / ulRate : 0.0;
+}
+
+double COscillator::Phase(double dT, double dOffset) const {
+  YM_GUARD("COscillator::Phase");
+  const double dP = 360.0 * ulFrequency * dT + dOffset;
+  double dPhi = dP - 360.0 * std::floor(dP / 360.0);
+  if (!(dPhi >= 0.0) || dPhi >= 360.0) dPhi = 0.0;  // rounding at the period's edge
+  return dPhi;
+}
+
+void COscillator::FollowTargetSine(_qword qwK) {
+  YM_GUARD("COscillator::FollowTargetSine");
+  const ULONG ulTarget = ulTargetFrequency.load(std::memory_order_relaxed);
+  if (ulFrequency == ulTarget) return;
+  if (ulTarget)
+    qwFrames = _qword::FromDouble(static_cast<double>(qwK.Ull()) * ulFrequency / ulTarget);
+  ulFrequency = ulTarget;
+}
+
+void COscillator::FollowTargetTriangle(double dValue) {
+  YM_GUARD("COscillator::FollowTargetTriangle");
+  const ULONG ulTarget = ulTargetFrequency.load(std::memory_order_relaxed);
+  const bool fRisingZero = dValue > -900.0 && dValue < 0.0 && dLastValue < -900.0;
+  if ((ulFrequency != ulTarget && fRisingZero) || ulFrequency == 0) {
+    ulFrequency = ulTarget;
+    qwFrames = 0u;
+  }
+}
+
+void COscillator::FollowTargetSquare() {
+  YM_GUARD("COscillator::FollowTargetSquare");
+  const ULONG ulTarget = ulTargetFrequency.load(std::memory_order_relaxed);
+  if (ulFrequency == ulTarget) return;
+  ulFrequency = ulTarget;
+  qwFrames = 0u;
+}
+
+void COscillator::Fill16(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulChannels, ULONG ulBlock) {
+  YM_GUARD("COscillator::Fill16");
+  if (!ulBlock) return;
+  const UCHAR ucWave = ucWaveform.load(std::memory_order_relaxed);
+  const ULONG cSamples = ulChannels < ulBlock / 2 ? ulChannels : ulBlock / 2;
+  const ULONG cFrames = cb / ulBlock;
+  for (ULONG i = 0; i < cFrames; ++i, pb += ulBlock) {
+    if (ucWave == OSC_SQUARE) FollowTargetSquare();
+    const _qword qwK = qwFrames;
+    const double dT = FrameTime(qwK, ulRate);
+    const double dFrequency = ulFrequency;  // for every channel of this frame
+    switch (ucWave) {
+      case OSC_SINE: {
+        qwFrames = qwK + 1u;
+        const double dArg = dTwoPi * dFrequency * dT;
+        for (ULONG c = 0; c < cSamples; ++c)
+          Put16(pb + 2 * c, OscCut(32767.0 * std::sin(dArg + c * dTwoPi / 4.0)));
+        const double dValue = OscCut(32767.0 * std::sin(dArg));
+        FollowTargetSine(qwK);
+        dLastValue = dValue;
+        break;
+      }
+      case OSC_TRIANGLE: {
+        qwFrames = qwK + 1u;
+        for (ULONG c = 0; c < cSamples; ++c)
+          Put16(pb + 2 * c, OscCut(kTriangle16 * TriangleShape(Phase(dT, 90.0 * c))));
+        const double dValue = OscCut(kTriangle16 * TriangleShape(Phase(dT, 0.0)));
+        FollowTargetTriangle(dValue);
+        dLastValue = dValue;
+        break;
+      }
+      case OSC_RAMP_L:
+      case OSC_RAMP_R: {
+        qwFrames = qwK + 1u;
+        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), kSlope16, 32767.0)
+                                               : RampR(Phase(dT, 0.0), kSlope16, 32767.0);
+        const LONG lValue = OscCut(2.0 * dU - 16383.0);
+        for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, lValue);
+        ulFrequency = ulTargetFrequency.load(std::memory_order_relaxed);
+        dLastValue = lValue;
+        break;
+      }
+      case OSC_SQUARE: {
+        const LONG lValue = Phase(dT, 0.0) <= 180.0 ? 32767 : -32767;
+        for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, lValue);
+        qwFrames = qwK + 1u;
+        break;
+      }
+      case OSC_COUNTER: {
+        const LONG lValue = static_cast<SHORT>(qwK.ToUshort());
+        for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, lValue);
+        qwFrames = qwK + 1u;
+        break;
+      }
+      default:
+        return;
+    }
+  }
+}
+
+void COscillator::Fill8(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulBlock) {
+  YM_GUARD("COscillator::Fill8");
+  if (!ulBlock) return;
+  const UCHAR ucWave = ucWaveform.load(std::memory_order_relaxed);
+  const ULONG cFrames = cb / ulBlock;
+  for (ULONG i = 0; i < cFrames; ++i, pb += ulBlock) {
+    if (ucWave == OSC_SQUARE) FollowTargetSquare();
+    const _qword qwK = qwFrames;
+    const double dT = FrameTime(qwK, ulRate);
+    BYTE b = 0;
+    switch (ucWave) {
+      case OSC_SINE: {
+        qwFrames = qwK + 1u;
+        const LONG lValue = OscCut(127.0 * std::sin(dTwoPi * ulFrequency * dT));
+        b = Byte8(lValue);
+        if (lValue > -10 && lValue < 10) ulFrequency = ulTargetFrequency.load();
+        dLastValue = lValue;
+        break;
+      }
+      case OSC_TRIANGLE: {
+        qwFrames = qwK + 1u;
+        const double dShape = TriangleShape(Phase(dT, 0.0));
+        b = Byte8(OscCut(dShape));
+        const double dValue = OscCut(kTriangle16 * dShape);  // the 16-bit rule's scale
+        FollowTargetTriangle(dValue);
+        dLastValue = dValue;
+        break;
+      }
+      case OSC_RAMP_L:
+      case OSC_RAMP_R: {
+        qwFrames = qwK + 1u;
+        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), kSlope8, 127.0)
+                                               : RampR(Phase(dT, 0.0), kSlope8, 127.0);
+        b = Byte8(OscCut(dU));
+        ulFrequency = ulTargetFrequency.load(std::memory_order_relaxed);
+        break;
+      }
+      case OSC_SQUARE:
+        b = Byte8(Phase(dT, 0.0) <= 180.0 ? 127 : -127);
+        qwFrames = qwK + 1u;
+        break;
+      case OSC_COUNTER:
+        b = static_cast<BYTE>(qwK.ToUlong() & 0xFFu);
+        qwFrames = qwK + 1u;
+        break;
+      default:
+        return;
+    }
+    std::memset(pb, b, ulBlock);
+  }
+}
+
+void COscillator::SeekFrequency(ULONG ulMethod, double dHz) {
+  YM_GUARD("COscillator::SeekFrequency");
+  double d;
+  if (ulMethod == 0)
+    d = std::trunc(dHz);
+  else if (ulMethod == 1)
+    d = static_cast<double>(ulTargetFrequency.load()) + std::trunc(dHz);
+  else
+    return;
+  if (!(d > 0.0)) d = 0.0;
+  if (d > OSC_MAX_FREQUENCY) d = OSC_MAX_FREQUENCY;
+  ulTargetFrequency.store(static_cast<ULONG>(d));
+}

@@ -1,0 +1,274 @@
+// CWav: construction, opening in the four modes, the header image and its
+// sizes, closing.
+#include "Wav.h"
+
+#include <cstring>
+
+#include "Trap.h"
+
+namespace {
+
+// Fail on error, deny write: the base of every open mode.
+constexpr ULONG kOpenModeBase = OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYWRITE;
+constexpr ULONG kRandomSequential = OPEN_FLAGS_SEQUENTIAL | OPEN_FLAGS_RANDOM;
+// Standard output: write-only, sequential.
+constexpr ULONG kStdoutMode =
+    OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYWRITE | OPEN_ACCESS_WRITEONLY;
+
+ULONG ValueOr0(PULONG pul) {
+  YM_GUARD("ValueOr0");
+  return pul ? *pul : 0;
+}
+
+void Store(PULONG pul, ULONG ul) {
+  YM_GUARD("Store");
+  if (pul) *pul = ul;
+}
+
+}  // namespace
+
+CWav::CWav()
+    : fWriteMode(0),
+      qwPos(),
+      hmtxWav(0),
+      qwDataStart(),
+      qwStartPos(qwAllOnes),
+      qwEndPos(qwAllOnes),
+      qwDataSize(),
+      ucOpenMode(WAV_MODE_READ),
+      qwSizeFieldPos(),
+      fKeepLayout(0) {
+  YM_GUARD("CWav::CWav");
+  std::memset(&header, 0, sizeof header);
+  DosCreateMutexSem(nullptr, &hmtxWav, 0, FALSE);
+}
+
+CWav::~CWav() {
+  YM_GUARD("CWav::~CWav");
+  Close();
+  if (hmtxWav) DosCloseMutexSem(hmtxWav);
+}
+
+bool CWav::Lock(std::optional<CSem>& lock) {
+  YM_GUARD("CWav::Lock");
+  try {
+    lock.emplace(hmtxWav, -1);
+    return true;
+  } catch (ULONG) {
+    return false;
+  }
+}
+
+APIRET CWav::Open(PCSZ pszName, ULONG ulMode, ULONG ulFlags, _qword qwSize, PULONG pulBits,
+                  PULONG pulRate, PULONG pulTag, PULONG pulChannels) {
+  YM_GUARD("CWav::Open");
+  Close();
+  fWriteMode = 0;
+  fKeepLayout = 0;
+  ULONG fsMode = kOpenModeBase;
+  if (ulFlags & WAV_FLAG_NO_CACHE) fsMode |= OPEN_FLAGS_NO_CACHE;
+  if (ulFlags & WAV_FLAG_WRITE_THROUGH) fsMode |= OPEN_FLAGS_WRITE_THROUGH;
+  const CString strNew(pszName);  // pszName may be the name field itself
+  strName = strNew;
+  ucOpenMode = static_cast<UCHAR>(ulMode);
+  switch (ulMode) {
+    case WAV_MODE_READ:
+      OpenRead(strName, fsMode, pulBits, pulRate, pulTag, pulChannels);
+      break;
+    case WAV_MODE_CREATE:
+    case WAV_MODE_REPLACE:
+      OpenCreate(strName, ulMode, fsMode, qwSize, ValueOr0(pulBits), ValueOr0(pulRate),
+                 ValueOr0(pulTag), ValueOr0(pulChannels));
+      break;
+    case WAV_MODE_APPEND:
+      OpenAppend(strName, fsMode, qwSize, pulBits, pulRate, pulTag, pulChannels);
+      break;
+    default:
+      throw CString("file %s could not be opened, rc = %lu", strName.Text(),
+                    static_cast<ULONG>(ERROR_INVALID_PARAMETER));
+  }
+  return NO_ERROR;
+}
+
+void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, PULONG pulTag,
+                    PULONG pulChannels) {
+  YM_GUARD("CWav::OpenRead");
+  const APIRET rc = file.Open(pszName, nullptr, 0u,
+                              OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
+                              fsMode | kRandomSequential | OPEN_ACCESS_READONLY);
+  if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  bool fSupported = false;
+  try {
+    fSupported = ReadHeader();
+  } catch (...) {
+    file.Close();
+    throw;
+  }
+  if (!fSupported) {
+    file.Close();
+    throw CString("file %s is not a supportet wave file", pszName);
+  }
+  UpdateSizes();
+  TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
+  qwPos = 0u;
+  fWriteMode = 0;
+}
+
+void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, ULONG ulBits,
+                      ULONG ulRate, ULONG ulTag, ULONG ulChannels) {
+  YM_GUARD("CWav::OpenCreate");
+  const ULONG fsFlags = OPEN_ACTION_CREATE_IF_NEW | (ulMode == WAV_MODE_CREATE
+                                                         ? OPEN_ACTION_FAIL_IF_EXISTS
+                                                         : OPEN_ACTION_REPLACE_IF_EXISTS);
+  const bool fStdout = !pszName[0];
+  const APIRET rc =
+      fStdout ? file.Open(nullptr, nullptr, 0u, fsFlags, kStdoutMode)
+              : file.Open(pszName, nullptr, qwSize, fsFlags,
+                          fsMode | kRandomSequential | OPEN_ACCESS_WRITEONLY);
+  if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  InitHeader(ulBits, ulRate, ulTag, ulChannels);
+  if (!fStdout) WriteNewHeader();
+  fWriteMode = 1;
+}
+
+void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits, PULONG pulRate,
+                      PULONG pulTag, PULONG pulChannels) {
+  YM_GUARD("CWav::OpenAppend");
+  ULONG ulAction = 0;
+  const APIRET rc =
+      file.Open(pszName, &ulAction, qwSize, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                fsMode | OPEN_FLAGS_SEQUENTIAL | OPEN_ACCESS_READWRITE);
+  if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  if (ulAction == FILE_CREATED) {
+    InitHeader(ValueOr0(pulBits), ValueOr0(pulRate), ValueOr0(pulTag), ValueOr0(pulChannels));
+    WriteNewHeader();
+    qwPos = 0u;
+    fWriteMode = 1;
+    return;
+  }
+  bool fWave = false;
+  try {
+    // A Sun/NeXT file has no RIFF size fields to keep up to date.
+    fWave = ReadHeader() && qwSizeFieldPos;
+  } catch (...) {
+    file.Close();
+    throw;
+  }
+  if (!fWave) {
+    file.Close();
+    throw CString("file %s is not a wave file", pszName);
+  }
+  TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
+  UpdateSizes();
+  file.Seek(0u, FILE_END);
+  qwPos = qwDataSize;
+  fKeepLayout = 1;
+  fWriteMode = 1;
+}
+
+void CWav::WriteNewHeader() {
+  YM_GUARD("CWav::WriteNewHeader");
+  ULONG cb = 0;
+  APIRET rc = file.Write(&header, sizeof header, &cb);
+  if (rc == NO_ERROR && cb != sizeof header) rc = ERROR_WRITE_FAULT;
+  if (rc != NO_ERROR) {
+    file.Close();
+    throw CString(" error %lu on writing header of file %s", rc, strName.Text());
+  }
+}
+
+void CWav::TakeFileFormat(PULONG pulBits, PULONG pulRate, PULONG pulTag, PULONG pulChannels) {
+  YM_GUARD("CWav::TakeFileFormat");
+  Store(pulBits, header.usBitsPerSample);
+  Store(pulRate, header.ulSamplesPerSec);
+  Store(pulTag, header.usFormatTag);
+  Store(pulChannels, header.usChannels);
+  header.usBlockAlign = static_cast<USHORT>(header.usBitsPerSample / 8 * header.usChannels);
+}
+
+void CWav::InitHeader(ULONG ulBits, ULONG ulRate, ULONG ulTag, ULONG ulChannels) {
+  YM_GUARD("CWav::InitHeader");
+  std::memcpy(header.achRiff, "RIFF", 4);
+  header.ulRiffSize = WAV_HEADER_SIZE - 8;
+  std::memcpy(header.achWave, "WAVE", 4);
+  std::memcpy(header.achFmt, "fmt ", 4);
+  header.ulFmtSize = WAV_FMT_SIZE;
+  header.usFormatTag = static_cast<USHORT>(ulTag);
+  header.usChannels = static_cast<USHORT>(ulChannels);
+  header.ulSamplesPerSec = ulRate;
+  header.ulAvgBytesPerSec =
+      static_cast<ULONG>((static_cast<ULONGLONG>(ulChannels) * ulRate * ulBits) >> 3);
+  header.usBlockAlign = static_cast<USHORT>(ulChannels * ulBits / 8);
+  header.usBitsPerSample = static_cast<USHORT>(ulBits);
+  std::memcpy(header.achData, "data", 4);
+  header.ulDataSize = 0;
+  qwDataSize = 0u;
+  qwDataStart = WAV_HEADER_SIZE;
+  qwSizeFieldPos = WAV_DATA_SIZE_OFFSET;
+}
+
+void CWav::SetSizeFields() {
+  YM_GUARD("CWav::SetSizeFields");
+  header.ulDataSize = WavSizeField(qwDataSize);
+  // Everything after the RIFF size field: for the 44-byte layout data + 36.
+  const _qword qwRiff = qwDataStart + qwDataSize;
+  header.ulRiffSize = qwRiff >= _qword(8u) ? WavSizeField(qwRiff - 8u) : 0;
+}
+
+void CWav::UpdateSizes() {
+  YM_GUARD("CWav::UpdateSizes");
+  const _qword qwFile = file.QuerySize();
+  qwDataSize = qwFile > qwDataStart ? qwFile - qwDataStart : _qword();
+  SetSizeFields();
+}
+
+APIRET CWav::WriteSizeFields() {
+  YM_GUARD("CWav::WriteSizeFields");
+  ULONG cb = 0;
+  if (!fKeepLayout) {
+    if (file.Seek(0u, FILE_BEGIN) != _qword()) return ERROR_NEGATIVE_SEEK;
+    return file.Write(&header, sizeof header, &cb);
+  }
+  if (file.Seek(WAV_RIFF_SIZE_OFFSET, FILE_BEGIN) != _qword(WAV_RIFF_SIZE_OFFSET))
+    return ERROR_NEGATIVE_SEEK;
+  APIRET rc = file.Write(&header.ulRiffSize, 4, &cb);
+  if (rc != NO_ERROR) return rc;
+  if (file.Seek(qwSizeFieldPos, FILE_BEGIN) != qwSizeFieldPos) return ERROR_NEGATIVE_SEEK;
+  return file.Write(&header.ulDataSize, 4, &cb);
+}
+
+APIRET CWav::WriteSizes() {
+  YM_GUARD("CWav::WriteSizes");
+  std::optional<CSem> lock;
+  if (!Lock(lock)) return ERROR_INVALID_HANDLE;
+  if (!fWriteMode || file.Handle() < 3) return NO_ERROR;
+  SetSizeFields();
+  const _qword qwHere = file.Tell();
+  const APIRET rc = WriteSizeFields();
+  if (file.Seek(qwHere, FILE_BEGIN) != qwHere) return ERROR_NEGATIVE_SEEK;
+  return rc;
+}
+
+APIRET CWav::Close() {
+  YM_GUARD("CWav::Close");
+  if (file.Handle() < 3) return 1;
+  std::optional<CSem> lock;
+  Lock(lock);  // the header is finished even if the lock cannot be had
+  if (fWriteMode) {
+    UpdateSizes();
+    WriteSizeFields();  // a failure leaves the header the file had
+  }
+  fWriteMode = 0;
+  fKeepLayout = 0;
+  return file.Close();
+}
+
+APIRET CWav::NewFile(PCSZ pszName) {
+  YM_GUARD("CWav::NewFile");
+  ULONG ulBits = header.usBitsPerSample;
+  ULONG ulRate = header.ulSamplesPerSec;
+  ULONG ulTag = header.usFormatTag;
+  ULONG ulChannels = header.usChannels;
+  Close();
+  return Open(pszName, WAV_MODE_CREATE, 0, 0u, &ulBits, &ulRate, &ulTag, &ulChannels);
+}

@@ -1,0 +1,57 @@
+// The 44-byte canonical WAV header that CWav writes at the start of every
+// file it records, and the format tags the program uses.
+//
+// All numbers of a WAV file are little-endian; the header image is kept in
+// that byte order in memory, which on the supported (little-endian) hosts is
+// the native one.
+#pragma once
+
+#include "_qword.h"
+#include "os2def.h"
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the WAV header image is laid out for a little-endian host"
+#endif
+
+// Format tags of the WAVE format registry that the program reads or writes.
+enum : USHORT {
+  WAVE_FORMAT_PCM = 0x0001,
+  WAVE_FORMAT_ALAW = 0x0006,
+  WAVE_FORMAT_MULAW = 0x0007,      // also the tag of Sun/NeXT mu-law data
+  WAVE_FORMAT_GSM610 = 0x0031,     // refused when reading
+  WAVE_FORMAT_IBM_MULAW = 0x0101,
+  WAVE_FORMAT_IBM_ALAW = 0x0102,
+  WAVE_FORMAT_IBM_ADPCM = 0x0103,  // IBM AVC ADPCM, written with 16-bit PCM figures
+};
+
+inline constexpr ULONG WAV_HEADER_SIZE = 44;
+inline constexpr ULONG WAV_FMT_SIZE = 16;          // format fields without an extension size
+inline constexpr ULONG WAV_RIFF_SIZE_OFFSET = 4;   // where every RIFF file keeps its RIFF size
+inline constexpr ULONG WAV_DATA_SIZE_OFFSET = 40;  // the canonical header's data size field
+inline constexpr ULONG WAV_SIZE_UNKNOWN = 0xFFFFFFFFu;  // a size field for 4 GiB or more
+
+#pragma pack(push, 1)
+struct WAVHEADER {
+  CHAR achRiff[4];         // "RIFF" (".snd" while a Sun/NeXT header is read)
+  ULONG ulRiffSize;        // bytes after this field: data size + 36
+  CHAR achWave[4];         // "WAVE"
+  CHAR achFmt[4];          // "fmt "
+  ULONG ulFmtSize;         // 16
+  USHORT usFormatTag;
+  USHORT usChannels;
+  ULONG ulSamplesPerSec;
+  ULONG ulAvgBytesPerSec;  // (channels x rate x bits) >> 3
+  USHORT usBlockAlign;     // (channels x bits) / 8: bytes per sample frame
+  USHORT usBitsPerSample;
+  CHAR achData[4];         // "data"
+  ULONG ulDataSize;        // bytes of sample data
+};
+#pragma pack(pop)
+
+static_assert(sizeof(WAVHEADER) == WAV_HEADER_SIZE, "the canonical header has 44 bytes");
+
+// A 32-bit size field for qwSize: the value itself, or WAV_SIZE_UNKNOWN when
+// it does not fit into 32 bits.
+ULONG WavSizeField(_qword qwSize);
+// Whether the four bytes at pach are the chunk identifier pszId ("RIFF").
+bool IsChunkId(const CHAR* pach, PCSZ pszId);

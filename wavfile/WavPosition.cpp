@@ -1,0 +1,71 @@
+// CWav: times and byte positions, seeking in the data window.
+#include "Trap.h"
+#include "Wav.h"
+
+_qword CWav::T2B(double dSeconds) {
+  YM_GUARD("CWav::T2B");
+  if (!(dSeconds > 0.0)) return _qword();
+  const _qword qwFrames = _qword::FromDouble(header.ulSamplesPerSec * dSeconds);
+  const ULONG ulBlock = header.usBlockAlign;
+  if (ulBlock && qwFrames > qwAllOnes / _qword(ulBlock)) return qwAllOnes;
+  return qwFrames * ulBlock;
+}
+
+double CWav::EndTime() {
+  YM_GUARD("CWav::EndTime");
+  return static_cast<double>(qwDataSize.Ull()) / header.usBlockAlign / header.ulSamplesPerSec;
+}
+
+double CWav::GetTime() {
+  YM_GUARD("CWav::GetTime");
+  return static_cast<double>(qwPos.Ull()) / header.usBlockAlign / header.ulSamplesPerSec;
+}
+
+_qword CWav::GetBytePos() {
+  YM_GUARD("CWav::GetBytePos");
+  if (osc.Runs()) return osc.qwFrames * header.usBlockAlign;
+  return qwPos;
+}
+
+_qword CWav::LimitPos(_qword qwPosition) const {
+  YM_GUARD("CWav::LimitPos");
+  if (qwPosition > qwDataSize) qwPosition = qwDataSize;
+  if (qwPosition > qwEndPos) qwPosition = qwEndPos;
+  if (qwStartPos != qwAllOnes && qwPosition < qwStartPos) qwPosition = qwStartPos;
+  return qwPosition;
+}
+
+void CWav::SetPosLocked(_qword qwPosition) {
+  YM_GUARD("CWav::SetPosLocked");
+  if (osc.Runs()) {
+    osc.qwFrames = header.usBlockAlign ? qwPosition / header.usBlockAlign : _qword();
+    return;
+  }
+  const _qword qwNew = file.Seek(qwDataStart + LimitPos(qwPosition), FILE_BEGIN);
+  qwPos = qwNew > qwDataStart ? qwNew - qwDataStart : _qword();
+}
+
+void CWav::SetPos(_qword qwPosition) {
+  YM_GUARD("CWav::SetPos");
+  std::optional<CSem> lock;
+  if (Lock(lock)) SetPosLocked(qwPosition);
+}
+
+void CWav::Seek(ULONG ulMethod, double dSeconds) {
+  YM_GUARD("CWav::Seek");
+  if (osc.Runs()) {
+    osc.SeekFrequency(ulMethod, dSeconds);
+    return;
+  }
+  std::optional<CSem> lock;
+  if (!Lock(lock)) return;
+  double dTarget;
+  if (ulMethod == 0)
+    dTarget = dSeconds;
+  else if (ulMethod == 1)
+    dTarget = GetTime() + dSeconds;
+  else
+    return;
+  if (!(dTarget > 0.0)) dTarget = 0.0;
+  SetPosLocked(LimitPos(T2B(dTarget)));
+}

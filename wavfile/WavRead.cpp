@@ -1,0 +1,108 @@
+// CWav: finding the format and the data of a RIFF WAVE file, and reading the
+// samples.
+#include <cstdio>
+#include <cstring>
+
+#include "Trap.h"
+#include "Wav.h"
+
+bool CWav::ReadExact(PVOID pv, ULONG cb) {
+  YM_GUARD("CWav::ReadExact");
+  ULONG cbRead = 0;
+  return file.Read(pv, cb, &cbRead) == NO_ERROR && cbRead == cb;
+}
+
+bool CWav::ReadChunkHeader(CHAR* pachId, PULONG pulSize) {
+  YM_GUARD("CWav::ReadChunkHeader");
+  return ReadExact(pachId, 4) && ReadExact(pulSize, 4);
+}
+
+bool CWav::SkipBytes(_qword cb, _qword qwFileSize) {
+  YM_GUARD("CWav::SkipBytes");
+  // Sizes come from the file: a chunk that claims to run past the end of the
+  // file ends the walk instead of moving the file pointer anywhere.
+  const _qword qwTarget = file.Tell() + cb;
+  if (qwTarget > qwFileSize || qwTarget < cb) return false;
+  return qwTarget && file.Seek(qwTarget, FILE_BEGIN) == qwTarget;
+}
+
+bool CWav::ReadHeader() {
+  YM_GUARD("CWav::ReadHeader");
+  if (file.Handle() == 0) return false;
+  const _qword qwFileSize = file.QuerySize();
+  bool fFound = false;
+  if (file.Seek(0u, FILE_BEGIN) == _qword() && ReadExact(header.achRiff, 4)) {
+    if (IsChunkId(header.achRiff, "RIFF"))
+      fFound = ReadRiffHeader(qwFileSize);
+    else if (IsChunkId(header.achRiff, ".snd"))
+      fFound = ReadSunHeader(qwFileSize);
+  }
+  if (!fFound) qwPos = 0u;
+  return fFound;
+}
+
+bool CWav::ReadRiffHeader(_qword qwFileSize) {
+  YM_GUARD("CWav::ReadRiffHeader");
+  if (!ReadExact(&header.ulRiffSize, 4) || !ReadExact(header.achWave, 4)) return false;
+  if (!IsChunkId(header.achWave, "WAVE")) return false;
+
+  CHAR achId[4];
+  ULONG ulSize = 0;
+  for (;;) {  // to the format chunk; every pass moves at least 8 bytes on
+    if (!ReadChunkHeader(achId, &ulSize)) return false;
+    if (!IsChunkId(achId, "fmt ")) {
+      if (!SkipBytes(ulSize, qwFileSize)) return false;
+      continue;
+    }
+    std::memcpy(header.achFmt, achId, 4);
+    const ULONG cbFmt = ulSize < WAV_FMT_SIZE ? ulSize : WAV_FMT_SIZE;
+    header.ulFmtSize = cbFmt;
+    if (cbFmt && !ReadExact(&header.usFormatTag, cbFmt)) return false;
+    if (ulSize > WAV_FMT_SIZE && !SkipBytes(ulSize - WAV_FMT_SIZE, qwFileSize)) return false;
+    break;
+  }
+
+  if (header.usFormatTag == WAVE_FORMAT_GSM610) {
+    std::fputs("GSM Format\n", stdout);
+    std::fflush(stdout);
+    return false;
+  }
+
+  for (;;) {  // to the data chunk
+    if (!ReadChunkHeader(achId, &ulSize)) return false;
+    if (!IsChunkId(achId, "data")) {
+      if (!SkipBytes(ulSize, qwFileSize)) return false;
+      continue;
+    }
+    std::memcpy(header.achData, achId, 4);
+    header.ulDataSize = ulSize;
+    qwDataStart = file.Tell();
+    qwSizeFieldPos = qwDataStart - 4u;
+    return true;
+  }
+}
+
+ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
+  YM_GUARD("CWav::Read");
+  PBYTE pb = static_cast<PBYTE>(pBuffer);
+  std::optional<CSem> lock;
+  if (osc.Runs()) {
+    if (!Lock(lock)) return 0;
+    if (header.usBitsPerSample == 16)
+      osc.Fill16(pb, cb, header.ulSamplesPerSec, header.usChannels, header.usBlockAlign);
+    else
+      osc.Fill8(pb, cb, header.ulSamplesPerSec, header.usBlockAlign);
+    return cb;
+  }
+  ULONG cbRead = 0;
+  if (file.Handle() != 0 && Lock(lock)) {
+    if (qwPos < qwEndPos) {
+      const _qword qwLeft = qwEndPos - qwPos;
+      const ULONG cbWant = qwLeft < _qword(cb) ? qwLeft.ulLo : cb;
+      if (file.Read(pb, cbWant, &cbRead) != NO_ERROR || cbRead > cbWant) cbRead = 0;
+      qwPos += cbRead;
+    }
+  }
+  if (cbRead < cb) std::memset(pb + cbRead, 0, cb - cbRead);
+  return cbRead;
+}
