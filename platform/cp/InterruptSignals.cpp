@@ -88,9 +88,23 @@ bool StartReader() {
   return g_fReaderRunning.load();
 }
 
+// A pipe of the child's own: the parent's reader must not see the child's
+// signals.
+bool OpenPipe() {
+  if (pipe2(g_afdPipe, O_CLOEXEC) != 0) {
+    g_afdPipe[0] = g_afdPipe[1] = -1;
+    return false;
+  }
+  fcntl(g_afdPipe[1], F_SETFL, O_NONBLOCK);
+  return true;
+}
+
 void ForkChild() {
   pthread_mutex_init(&g_mtxReader, nullptr);
   g_fReaderRunning.store(false);
+  close(g_afdPipe[0]);
+  close(g_afdPipe[1]);
+  OpenPipe();
 }
 
 }  // namespace
@@ -98,7 +112,7 @@ void ForkChild() {
 void InstallInterruptHandlers() {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  if (pipe2(g_afdPipe, O_CLOEXEC) == 0) fcntl(g_afdPipe[1], F_SETFL, O_NONBLOCK);
+  OpenPipe();
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = OnInterrupt;

@@ -136,8 +136,9 @@ APIRET SemClose(ULONG h, ESemType e, bool (*fBusy)(const Sem*)) {
   Sem* p = SemLockHandle(h, e);
   if (!p) return ERROR_INVALID_HANDLE;
   CSemLock lockSem(p);
+  if (p->cWaiters > 0) return ERROR_SEM_BUSY;
   if (p->cOpen == 1) {
-    if (p->cWaiters > 0 || (fBusy && fBusy(p))) return ERROR_SEM_BUSY;
+    if (fBusy && fBusy(p)) return ERROR_SEM_BUSY;
     p->fInUse = false;
     p->sName.clear();
   }

@@ -39,7 +39,7 @@ struct Sem {
 // Holds a semaphore's lock for a scope (also while the stack unwinds).
 class CSemLock {
  public:
-  CSemLock(Sem* p) : p_(p) {}
+  explicit CSemLock(Sem* p) : p_(p) {}
   ~CSemLock() { pthread_mutex_unlock(&p_->mtx); }
   CSemLock(const CSemLock&) = delete;
   CSemLock& operator=(const CSemLock&) = delete;
@@ -57,8 +57,9 @@ APIRET SemCreate(ESemType e, PCSZ pszName, ULONG* ph, Sem** pps);
 Sem* SemLockHandle(ULONG h, ESemType e);
 // Opens by name (pszName set) or by the handle in *ph: open count + 1.
 APIRET SemOpen(ESemType e, PCSZ pszName, ULONG* ph);
-// Closes one reference. When it is the last one and fBusy(sem) holds (under
-// the lock), the answer is ERROR_SEM_BUSY and the semaphore stays open.
+// Closes one reference. With waiters, or when it is the last reference and
+// fBusy(sem) holds (under the lock), the answer is ERROR_SEM_BUSY and
+// nothing changes.
 APIRET SemClose(ULONG h, ESemType e, bool (*fBusy)(const Sem*));
 // Calls fn(sem) for every semaphore in use of type e, each locked.
 void SemForEach(ESemType e, void (*fn)(Sem*, void*), void* pv);

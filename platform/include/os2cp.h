@@ -213,8 +213,9 @@ APIRET DosExitList(ULONG ulOrderCode, PFNEXITLIST pfn);
 // ERROR_INVALID_HANDLE (6). Names are "\SEM32\..." (any case, "/" for "\"),
 // else ERROR_INVALID_NAME (123); a name in use gives ERROR_DUPLICATE_NAME
 // (285), an unknown one ERROR_SEM_NOT_FOUND (187). Open with a null name
-// opens the handle in *ph again (open count + 1); close takes one off, the
-// last close of a semaphore with waiters answers ERROR_SEM_BUSY (301).
+// opens the handle in *ph again (open count + 1); close takes one off (the
+// last one frees the semaphore). Closing a semaphore that threads wait on
+// answers ERROR_SEM_BUSY (301) and changes nothing.
 // DC_SEM_SHARED is accepted without effect. Waits and requests take
 // milliseconds on the monotonic clock (SEM_INDEFINITE_WAIT, or
 // SEM_IMMEDIATE_RETURN), answer ERROR_TIMEOUT (640) no earlier than the time
