@@ -1,0 +1,33 @@
+// CRecord::KeyThread: reads keys until Esc and acts on them.
+#include "KeyActions.h"
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "Trap.h"
+
+namespace {
+
+enum : ULONG { KEY_RETRY_MS = 100, KEY_PRIORITY_DELTA = 31 };
+
+}  // namespace
+
+void CRecord::KeyThread(CRecord* pRecord) {
+  YM_GUARD("CRecord::KeyThread");
+  CRecord& rec = *pRecord;
+  if (fRecDebug || fLowPriority)
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  else
+    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, KEY_PRIORITY_DELTA, 0);
+
+  KBDKEYINFO key = {};
+  do {
+    key = KBDKEYINFO{};
+    if (KbdCharIn(&key, IO_WAIT, 0) != NO_ERROR) {
+      // A keyboard that cannot be read is not to turn into a busy loop.
+      DosSleep(KEY_RETRY_MS);
+      continue;
+    }
+    DoKey(rec, key);
+    RefreshAfterKey(rec);
+  } while (key.chChar != KEY_ESC);
+  EndByKey(rec);
+}

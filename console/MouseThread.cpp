@@ -1,0 +1,39 @@
+// CRecord::MouseThread (playing): a click with button 1 on the progress
+// row, or a drag along it, seeks to that part of the playing range.
+#include "MouseSeek.h"
+#include "PanelLayout.h"
+#include "PlayWindow.h"
+#include "PosLock.h"
+#include "Record.h"
+#include "Trap.h"
+
+namespace {
+
+enum : USHORT { BUTTON1_MOTION = 0x02, BUTTON1_DOWN = 0x04 };
+
+}  // namespace
+
+void CRecord::MouseThread(CRecord* pRecord) {
+  YM_GUARD("CRecord::MouseThread");
+  CRecord& rec = *pRecord;
+  for (;;) {
+    MOUEVENTINFO ev = {};
+    USHORT fWait = MOU_WAIT;
+    // No mouse, or the mouse was closed: the thread ends.
+    if (MouReadEventQue(&ev, &fWait, rec.hMouse) != NO_ERROR) return;
+    rec.ulMouseState = ev.fs;
+    if (!(ev.fs & (BUTTON1_DOWN | BUTTON1_MOTION))) continue;
+    if (ev.row != static_cast<LONG>(rec.usPanelRow + panel::ROW_PROGRESS)) continue;
+    ULONG ulCell;
+    if (!MouseCell(ev.col, rec.usPanelCol, &ulCell)) continue;
+    rec.fInteractive = 1;
+    {
+      CPosLock lock(rec.hmtxPos);
+      _qword qwStart, qwEnd;
+      PlayWindow(rec.wav, &qwStart, &qwEnd);
+      rec.wav.SetPos(MouseSeekTarget(ulCell, qwStart, qwEnd, rec.wav.BlockAlign()));
+      if (rec.fPaused) rec.ullBytes = rec.wav.GetBytePos();
+    }
+    if (rec.fPaused) rec.Status();
+  }
+}

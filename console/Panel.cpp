@@ -1,0 +1,91 @@
+// CRecord::GetCurPos: the status panel is drawn where the cursor stands,
+// the screen scrolled up first when it does not fit below; the text areas
+// and fixed positions are laid out, and the clock thread starts.
+#include <cstdio>
+
+#include "PanelFrame.h"
+#include "PanelLayout.h"
+#include "Record.h"
+#include "Thread.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+enum : ULONG { CLOCK_STACK = 16384, STDOUT_SETTLE_MS = 50 };
+
+TextArea Area(ULONG ulRow, ULONG ulCol, ULONG ulWidth) {
+  YM_GUARD("Area");
+  return TextArea{ulRow, ulCol, 1, ulWidth};
+}
+
+USHORT Coordinate(ULONG ul) {
+  YM_GUARD("Coordinate");
+  return ul > 0xFFFF ? 0xFFFF : static_cast<USHORT>(ul);
+}
+
+}  // namespace
+
+void CRecord::GetCurPos() {
+  YM_GUARD("CRecord::GetCurPos");
+  if (fStdout) {  // the recorded samples go out on standard output: start on a new line
+    DosSleep(STDOUT_SETTLE_MS);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+  VIOMODEINFO vmi = {};
+  vmi.cb = sizeof vmi;
+  VioGetMode(&vmi, 0);
+  USHORT usRow = 0, usCol = 0;
+  VioGetCurPos(&usRow, &usCol, 0);
+  const ULONG ulScreenRows = vmi.row ? vmi.row : 1;
+  const ULONG ulScreenCols = vmi.col;
+
+  const BOOL fPlay = !fRecord;
+  const ULONG cMeter = MeterChannels(ulChannels);
+  const ULONG ulHeight = PanelHeight(fPlay, fShowLevel, cMeter);
+  ULONG ulTop = usRow;
+  if (ulTop + ulHeight > ulScreenRows) {
+    // Scroll the lines above into the scrollback; a screen lower than the
+    // panel keeps the panel's top on its first row.
+    const ULONG ulLines = ulTop + ulHeight - ulScreenRows;
+    const ULONG ulScroll = ulLines < ulTop ? ulLines : ulTop;
+    BYTE abCell[2] = {' ', panel::ATTR_GREY};
+    if (ulScroll) VioScrollUp(0, 0, 0xFFFF, 0xFFFF, Coordinate(ulScroll), abCell, 0);
+    ulTop -= ulScroll;
+  }
+  // The cursor waits below the panel: one row further down where there is
+  // room, else directly under it (never beyond the last row).
+  const ULONG ulCursor = ulTop + ulHeight < ulScreenRows ? ulTop + ulHeight : ulScreenRows - 1;
+  VioSetCurPos(Coordinate(ulCursor), usCol, 0);
+
+  // A cursor that stands too far right for 80 columns moves the panel left.
+  ULONG ulLeft = usCol;
+  if (ulScreenCols >= panel::WIDTH && ulLeft + panel::WIDTH > ulScreenCols)
+    ulLeft = ulScreenCols - panel::WIDTH;
+
+  const ULONG T = ulTop, L = ulLeft;
+  usPanelRow = Coordinate(T);
+  usPanelCol = Coordinate(L);
+  usPanelWidth = panel::INNER_WIDTH;
+  const std::vector<std::string> lines = PanelFrameLines(fPlay, fShowLevel, cMeter);
+  for (ULONG i = 0; i < lines.size(); ++i) YmVioWrtCharStr(T + i, L, lines[i].c_str());
+
+  using namespace panel;
+  taFile = Area(T + ROW_FILE, L + COL_FILE, WIDTH_FILE);
+  taBytes = Area(T + ROW_POSITION, L + COL_BYTES, WIDTH_BYTES);
+  taElapsed = Area(T + ROW_POSITION, L + COL_ELAPSED, WIDTH_ELAPSED);
+  taRemaining = Area(T + ROW_POSITION, L + COL_REMAINING, WIDTH_REMAINING);
+  taMessage = Area(T + ROW_MESSAGE, L + COL_MESSAGE, WIDTH_MESSAGE);
+  taDriveSpace = Area(T + ROW_MESSAGE, L + COL_DRIVE_SPACE, WIDTH_DRIVE_SPACE);
+  taWait1 = Area(T + ROW_MESSAGE, L + COL_WAIT1, WIDTH_WAIT1);
+  taWait2 = Area(T + ROW_MESSAGE, L + COL_WAIT2, WIDTH_WAIT2);
+  taSpeed = Area(T + ROW_VOLUMES, L + COL_SPEED, WIDTH_SPEED);
+  ulMasterVolRow = ulVolumeRow = T + ROW_VOLUMES;
+  ulMasterVolCol = L + COL_MASTER_VOLUME;
+  ulVolumeCol = L + COL_VOLUME;
+  // Without the meter the end-of-recording note goes to the message line.
+  usMeterRow = Coordinate(T + (fShowLevel ? ROW_METER : ROW_MESSAGE));
+
+  YmCreateThread(&tidClock, &CRecord::ClockThread, CLOCK_STACK, this);
+}

@@ -1,0 +1,52 @@
+// CRecord::Status: the position fields after every buffer, key or seek:
+// bytes, elapsed and remaining time, and when playing the progress marker
+// (redrawn only when its cell changes, or while it stands on the first).
+#include "FormatQword.h"
+#include "PanelLayout.h"
+#include "PlayWindow.h"
+#include "Record.h"
+#include "StatusText.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+void PutMarkCell(ULONG ulRow, ULONG ulCol, UCHAR ch, UCHAR ucAttr) {
+  YM_GUARD("PutMarkCell");
+  CHAR achCell[1] = {static_cast<CHAR>(ch)};
+  BYTE bAttr = ucAttr;
+  VioWrtCharStrAtt(achCell, 1, static_cast<USHORT>(ulRow), static_cast<USHORT>(ulCol), &bAttr, 0);
+}
+
+}  // namespace
+
+void CRecord::Status() {
+  YM_GUARD("CRecord::Status");
+  const _qword qwPos = ullBytes;
+  CHAR szBytes[YM_QWORD_TEXT_MAX + 1];
+  YmVioWrtCharStrAt(taBytes, "%s    ", FormatQword(szBytes, STATUS_BYTES_WIDTH, qwPos));
+
+  CHAR szTime[STATUS_TIME_TEXT_MAX];
+  YmVioWrtCharStrAt(taElapsed, "%s",
+                    FormatStatusTime(szTime, qwPos, ulFrameBytes, ulSamplesPerSec));
+
+  const _qword qwEnd = wav.qwEndPos;
+  if (qwEnd != qwAllOnes) {
+    const _qword qwLeft = qwEnd > qwPos ? qwEnd - qwPos : _qword(0u);
+    YmVioWrtCharStrAt(taRemaining, "remaining %s",
+                      FormatStatusTime(szTime, qwLeft, ulFrameBytes, ulSamplesPerSec));
+  }
+
+  if (fRecord) return;
+  _qword qwStart, qwWindowEnd;
+  PlayWindow(wav, &qwStart, &qwWindowEnd);
+  const _qword qwCell = ProgressCell(qwPos, qwStart, qwWindowEnd, ulFrameBytes);
+  if (qwCell == _qword(ulMarkCell) && qwCell) return;
+  const ULONG ulRow = usPanelRow + panel::ROW_PROGRESS;
+  const ULONG ulCol = usPanelCol + 1u;
+  PutMarkCell(ulRow, ulCol + ulMarkCell, panel::CH_HORIZONTAL, panel::ATTR_GREY);
+  ulMarkCell = qwCell > _qword(static_cast<ULONG>(panel::MARK_CELL_LAST))
+                   ? static_cast<ULONG>(panel::MARK_CELL_LAST)
+                   : qwCell.ulLo;
+  PutMarkCell(ulRow, ulCol + ulMarkCell, panel::CH_MARK, panel::ATTR_YELLOW);
+}
