@@ -82,6 +82,10 @@ class CRecord : public CDart {
   // (flag 0): waits for the buffer writer, closes the device, ends the
   // threads, closes the semaphores, restores the code page.
   static void RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue);
+  // Parts of Run: the debug playback loop without a device ("/debug",
+  // playing), and the wait until the writer has emptied the ring buffer.
+  void RunDebugPlayback();
+  void DrainRing();
 
   // Pause toggle (1 pause, 0 resume); the keyboard thread and Start.
   void SetPause(ULONG fOn);
@@ -107,6 +111,14 @@ class CRecord : public CDart {
   // The buffer writer thread: ring buffer to file in pieces of at most 4096
   // bytes, disk space, follow-on files, write errors.
   static void BufferThread(CRecord* pRecord);
+  // Parts of the buffer writer: one pass of its loop (false: the thread
+  // ends), the disk-space line and check, the change to a follow-on file
+  // (false: it failed, the run has ended and the ring is emptied).
+  bool WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader);
+  void CheckDiskSpace();
+  bool ChangeFile(_qword& qwFileSize);
+  // "buf. FILL / FREE" on the panel.
+  void ShowRingFill();
 
   // ----------------------------------------------------------- play path
   // Fills one play buffer; returns the bytes to play, 0 to end the stream.
@@ -146,10 +158,9 @@ class CRecord : public CDart {
 
   // ------------------------------------------------------------- signals
   // SIGINT, SIGTERM and SIGHUP during a run end it as Esc does (result 27):
-  // the routine set with DosSetInterruptRoutine, run on a layer thread.
+  // the routine set with DosSetInterruptRoutine, run on a layer thread. It
+  // acts on the recorder/player constructed last, until its exit routine.
   static void InterruptRoutine(ULONG ulSignal);
-  // The recorder/player that the interrupt routine ends (null: none).
-  static CRecord* pActive;
 
   // -------------------------------------------------------------- fields
   ULONG ulIntegrityA;

@@ -1,0 +1,84 @@
+// The record sequence.
+#include "RunRecord.h"
+
+#include "MixBufferSize.h"
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+// The open mode of the recording's file.
+UCHAR RecordOpenMode(const CRunSettings& rs) {
+  YM_GUARD("RecordOpenMode");
+  if (rs.fAppend) return YM_OPEN_APPEND;
+  if (rs.fOverwrite) return YM_OPEN_OVERWRITE;
+  return YM_OPEN_CREATE;
+}
+
+bool LowPriority() {
+  YM_GUARD("LowPriority");
+  return fRecDebug || fLowPriority;
+}
+
+void OpenDevice(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
+  YM_GUARD("OpenDevice");
+  rec.Open(0, rs.usDevice, ulMixBufSize, rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType,
+           rs.ulChannels, rs.ulSource);
+}
+
+// A timed start: wait until shortly before the start time, open the device,
+// wait for the moment itself. False when the wait was ended (Esc, a signal).
+bool WaitForStart(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
+  YM_GUARD("WaitForStart");
+  if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+  bool fGo = false;
+  if (rec.WaitClock(rs.dStartTime, "wait for time") == 0) {
+    YmVioWrtCharStrAt(rec.taBytes, "open dev");
+    OpenDevice(rec, rs, ulMixBufSize);
+    fGo = rec.WaitUntil(rs.dStartTime) != 0;
+  }
+  if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
+  return fGo;
+}
+
+}  // namespace
+
+LONG RunRecord(CRunSettings& rs) {
+  YM_GUARD("RunRecord");
+  CRecord rec(rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
+              rs.ulChannels, rs.ulRingBufferMB);
+  if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
+    throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
+
+  rec.GetCurPos();
+  YmVioWrtCharStrAt(rec.taFile, "open file %s", rs.szFileName);
+  rec.OpenFile(rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType, rs.ulChannels);
+  PCSZ pszRexx = rs.fRexx ? rs.strRexx.Text() : nullptr;
+  YmVioWrtCharStrAt(rec.taFile, "set Rexx to %s", pszRexx ? pszRexx : "-");
+  rec.SetRexx(pszRexx);
+  if (rs.szFileName[0])
+    YmVioWrtCharStrAt(rec.taFile, "recording file %s", rec.szOutName);
+  else
+    YmVioWrtCharStrAt(rec.taFile, "recording to stdout");
+
+  ULONG ulMixBufSize = rs.ulMixBufSize;
+  if (ulMixBufSize == 0)
+    ulMixBufSize = MixBufferSize(rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+
+  bool fGo = true;
+  if (rs.dStartTime == YM_NO_TIME)
+    OpenDevice(rec, rs, ulMixBufSize);
+  else
+    fGo = WaitForStart(rec, rs, ulMixBufSize);
+
+  // A start that did not happen reports how the wait ended: 27 after Esc.
+  LONG lExit = static_cast<LONG>(rec.ulResult);
+  if (fGo) {
+    rec.SetVolumes(rs.lVolume, rs.lMasterVolume);
+    rec.Start(rs.dDuration);
+    lExit = static_cast<LONG>(rec.Run(rs.dEndTime));
+  }
+  return lExit;
+}

@@ -1,0 +1,9 @@
+// The run stage of the program entry: load the multimedia libraries, then
+// record or play.
+#pragma once
+
+#include "RunSettings.h"
+
+// Returns the exit code; errors that the user is to see are thrown as
+// CString (the entry reports them with exit code 1000).
+LONG RunStage(CRunSettings& rs);

@@ -1,0 +1,129 @@
+// The buffer writer thread: takes the recorded data out of the ring buffer
+// into the WAV file in pieces of at most 4096 bytes, watches the free disk
+// space, continues in follow-on files, and ends the run on a write error.
+#include <cstdio>
+#include <cstring>
+
+#include "Clock.h"
+#include "FormatQword.h"
+#include "Mathe.h"
+#include "NextFileName.h"
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+const ULONG PIECE_MAX = 4096;
+const ULONG READ_TIMEOUT_MS = 100;
+// While recording into a file, the header's sizes are brought up to date at
+// least this often, so that a recording killed outright keeps a header that
+// covers nearly all of its data.
+const ULONGLONG HEADER_REFRESH_US = 1000000;
+
+bool IsDiskFull(APIRET rc) {
+  YM_GUARD("IsDiskFull");
+  return rc == ERROR_DISK_FULL || rc == YM_DISKFULL_NO_SPACE;
+}
+
+}  // namespace
+
+void CRecord::BufferThread(CRecord* pRecord) {
+  YM_GUARD("CRecord::BufferThread");
+  if (fLowPriority || fRecDebug)
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  else
+    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 27, 0);
+  // The size of the file as opened: the header, or what an appended file
+  // holds already, counts toward the maximum file size.
+  _qword qwFileSize = pRecord->fStdout ? _qword(0) : pRecord->wav.file.QuerySize();
+  ULONGLONG ullLastHeader = MonotonicMicros();
+  while (pRecord->WriteStep(qwFileSize, ullLastHeader)) {
+  }
+}
+
+bool CRecord::WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader) {
+  YM_GUARD("CRecord::WriteStep");
+  const ULONG cbFrame = ulFrameBytes ? ulFrameBytes : 1;
+  ULONG cbPiece = 0;
+  if (fStdout) {
+    cbPiece = PIECE_MAX / cbFrame * cbFrame;
+  } else if (!fNewFile && qwFileSize < _qword(ullMaxFileSize)) {
+    _qword qwRoom = _qword(ullMaxFileSize) - qwFileSize;
+    ULONG cbRoom = qwRoom < _qword(PIECE_MAX) ? qwRoom.ToUlong() : PIECE_MAX;
+    cbPiece = cbRoom / cbFrame * cbFrame;  // 0: less than a frame left, the file is full
+  }
+
+  if (cbPiece == 0) {
+    // A failed change ends the writer: there is no file to write to.
+    if (!ChangeFile(qwFileSize)) return false;
+  } else {
+    APIRET rc = ringBuffer.Read(wav, cbPiece, READ_TIMEOUT_MS);
+    ShowRingFill();
+    if (rc != NO_ERROR) {
+      if (IsDiskFull(rc))
+        std::fprintf(stderr, "\rwrite error %lu, disk full", static_cast<unsigned long>(rc));
+      else
+        std::fprintf(stderr, "\rwrite error %lu", static_cast<unsigned long>(rc));
+      std::fflush(stderr);
+      ringBuffer.Reset();
+      EndOfStream();
+      return false;
+    }
+    if (!fStdout) {
+      if (ulDrive != YM_RECORD_NO_DRIVE) CheckDiskSpace();
+      qwFileSize = wav.file.QuerySize();
+      ULONGLONG ullNow = MonotonicMicros();
+      if (ullNow - ullLastHeader >= HEADER_REFRESH_US) {
+        wav.WriteSizes();
+        ullLastHeader = ullNow;
+      }
+    }
+  }
+  return !(fEnded && ringBuffer.ulFill == 0);
+}
+
+void CRecord::CheckDiskSpace() {
+  YM_GUARD("CRecord::CheckDiskSpace");
+  FSALLOCATE fsa = {};
+  if (DosQueryFSInfoPath(szOutName, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return;
+  _qword qwFree = _qword(fsa.cUnitAvail) * _qword(fsa.cbSector) * _qword(fsa.cSectorUnit);
+  _qword qwBytesPerSec = _qword(ulFrameBytes) * _qword(ulSamplesPerSec);
+  _qword qwSecs = qwBytesPerSec ? qwFree / qwBytesPerSec : _qword(0);
+  ULONG ulSecs = qwSecs.ulHi ? 0xFFFFFFFFu : qwSecs.ulLo;
+  ULONG ulHours = 0, ulMinutes = 0, ulSeconds = 0;
+  YmSplitSeconds(ulSecs, &ulHours, &ulMinutes, &ulSeconds);
+  CHAR szFree[YM_QWORD_TEXT_MAX + 1];
+  YmVioWrtCharStrAt(taDriveSpace, "Drive Space %s byte (%02lu:%02lu:%02lu) ",
+                    FormatQword(szFree, 0, qwFree), ulHours, ulMinutes, ulSeconds);
+  // Once: the writer goes on emptying the ring after the run has ended.
+  if (qwFree < _qword(ringBuffer.ulFill.load()) && !fEnded) {
+    std::fputs("\rno space on disk for buffer ", stderr);
+    std::fflush(stderr);
+    EndOfStream();
+  }
+}
+
+bool CRecord::ChangeFile(_qword& qwFileSize) {
+  YM_GUARD("CRecord::ChangeFile");
+  qwFileSize = 0;
+  fNewFile = 0;
+  CHAR szName[YM_RECORD_NAME_SIZE];
+  try {
+    if (!NextFileName(pszFileName, ulNewNameMode, &ulFileNumber, szName, sizeof szName))
+      throw CString("no follow-on name for %s: the name is too long", pszFileName);
+    if (wav.NewFile(szName) != NO_ERROR)
+      throw CString("file %s could not be opened", szName);
+  } catch (CString& str) {
+    EndOfStream();
+    std::fprintf(stderr, "\n%s\n", str.Text());
+    std::fflush(stderr);
+    ringBuffer.Reset();
+    return false;
+  }
+  std::strcpy(szOutName, szName);
+  YmVioWrtCharStrAt(taFile, "recording file %s", szOutName);
+  qwFileSize = wav.file.QuerySize();
+  return true;
+}

@@ -1,0 +1,174 @@
+// The recorder/player: construction, destruction and the exit routine.
+#include "Record.h"
+
+#include "ProcessSettings.h"
+#include "RecordSignal.h"
+#include "Thread.h"
+#include "Trap.h"
+
+namespace {
+
+const ULONG RING_MB_BYTES = 1048576;
+const ULONG RING_MB_LIMIT = 4096;
+const ULONG EXIT_POLL_MS = 100;
+const LONG THREAD_KILL_MS = 1000;
+const USHORT CODE_PAGE_PANEL = 437;
+
+}  // namespace
+
+CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, ULONG ulTrail,
+                 ULONG ulChannelCount, ULONG ulRingMB)
+    : ulIntegrityA(0),
+      ulIntegrityB(0),
+      aulCodePages(),
+      ulBitsPerSample(0),
+      ulSamplesPerSec(0),
+      ulChannels(0),
+      ulFrameBytes(0),
+      ucOpenMode(0),
+      pszFileName(nullptr),
+      ulFileNumber(0),
+      ucSilence(0),
+      ulMouseState(0),
+      hMouse(0),
+      fPaused(0),
+      ulVolume(100),
+      ulMasterVolume(100),
+      fVolumeSet(0),
+      pszRexx(nullptr),
+      hPipe(0),
+      szPipeName(),
+      tidRexx(0),
+      hfGraph(0),
+      ulSegment(0),
+      ulInterp(0),
+      ulGraphAction(0),
+      alSlope(),
+      asBase(),
+      tidBuffer(0),
+      tidKey(0),
+      tidClock(0),
+      hevStop(0),
+      fNewFile(0),
+      aulDiv(),
+      ulSpeedStep(1),
+      dSpeed(1.0),
+      fReal(1),
+      fBackward(0),
+      ullFrames(0),
+      hmtxPos(0),
+      hevClockTick(0),
+      aulLevel(),
+      ulPeakHold(0),
+      fRecord(0),
+      fSignal(0),
+      ulFullScale(32767),
+      fShowLevel(0),
+      ulNoise(0),
+      ulTrailMs(0),
+      ulTrailBytes(0),
+      ulTrailLeft(1),
+      fStdout(0),
+      fEnded(0),
+      ulMasterVolRow(0),
+      ulMasterVolCol(0),
+      ulVolumeRow(0),
+      ulVolumeCol(0),
+      ulMarkCell(0),
+      ulDrive(YM_RECORD_NO_DRIVE),
+      szOutName(),
+      usPanelRow(0),
+      usPanelCol(0),
+      usPanelWidth(78),
+      usMeterRow(0),
+      ulResult(0),
+      fInteractive(0),
+      ulMixBufSize(0),
+      ullBytes(0),
+      taFile(),
+      taBytes(),
+      taElapsed(),
+      taRemaining(),
+      taMessage(),
+      taDriveSpace(),
+      taWait1(),
+      taWait2(),
+      taSpeed() {
+  YM_GUARD("CRecord::CRecord");
+  ulBufferCount = ucMode != YM_OPEN_PLAY ? 32 : ulPlayBufferCount;
+  ringBuffer.Init();
+
+  MouOpen(nullptr, &hMouse);
+  if (hMouse) MouDrawPtr(hMouse);
+
+  pszFileName = pszName ? pszName : "";
+  fStdout = pszFileName[0] == 0;
+  ucOpenMode = ucMode;
+  ulChannels = ulChannelCount;
+  fRecord = ucMode != YM_OPEN_PLAY;
+  // A ring of 4096 MB or more does not fit the ring's 32-bit size: it gets
+  // no block, and the run stage refuses to record.
+  if (fRecord && ulRingMB < RING_MB_LIMIT) ringBuffer.SetSize(ulRingMB * RING_MB_BYTES);
+
+  ulIntegrityA = YM_RECORD_INTEGRITY;
+  ulIntegrityB = YM_RECORD_INTEGRITY;
+
+  if (!fNoCodePage) {
+    ULONG cCodePages = 0;
+    DosQueryCp(sizeof aulCodePages, aulCodePages, &cCodePages);
+    VioSetCp(0, CODE_PAGE_PANEL, 0);
+  }
+
+  fShowLevel = fLevel;
+  ulNoise = ulNoiseLevel;
+  ulTrailMs = ulTrail;
+
+  YmAddThreadCleanup(RecordExit, reinterpret_cast<ULONG_PTR>(this), 0);
+
+  DosCreateEventSem(nullptr, &hevStop, DC_SEM_SHARED, FALSE);
+  DosCreateEventSem(nullptr, &hevClockTick, 0, FALSE);
+  DosCreateMutexSem(nullptr, &hmtxPos, 0, FALSE);
+
+  SetInterruptTarget(this);
+}
+
+CRecord::~CRecord() noexcept(false) {
+  YM_GUARD("CRecord::~CRecord");
+  if (hMouse) MouClose(hMouse);
+  hMouse = 0;
+  YmRemoveThreadCleanup(RecordExit, reinterpret_cast<ULONG_PTR>(this), 0);
+  RecordExit(0, reinterpret_cast<ULONG_PTR>(this), 0);
+}
+
+void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
+  YM_GUARD("CRecord::RecordExit");
+  (void)fFlag;
+  (void)ulValue;
+  CRecord* pRecord = reinterpret_cast<CRecord*>(ulObject);
+  if (!pRecord || pRecord->ulIntegrityA != pRecord->ulIntegrityB) return;
+  pRecord->ulIntegrityB = ~pRecord->ulIntegrityA;  // a second call does nothing
+
+  ClearInterruptTarget(pRecord);
+  // The writer ends once the run has ended and the ring is empty; a run
+  // that never started (an error before Run) has not ended yet.
+  pRecord->fEnded = 1;
+  while (pRecord->tidBuffer != 0) DosSleep(EXIT_POLL_MS);
+  pRecord->Close();
+
+  if (pRecord->tidClock) YmKillThread(pRecord->tidClock, THREAD_KILL_MS);
+  if (pRecord->tidKey) YmKillThread(pRecord->tidKey, THREAD_KILL_MS);
+
+  if (pRecord->hevStop) DosCloseEventSem(pRecord->hevStop);
+  if (pRecord->hmtxPos) DosCloseMutexSem(pRecord->hmtxPos);
+  if (pRecord->hevClockTick) DosCloseEventSem(pRecord->hevClockTick);
+  pRecord->hevStop = 0;
+  pRecord->hmtxPos = 0;
+  pRecord->hevClockTick = 0;
+
+  if (pRecord->hPipe) {
+    if (pRecord->tidRexx) YmKillThread(pRecord->tidRexx, -1);
+    DosClose(pRecord->hPipe);
+    pRecord->hPipe = 0;
+  }
+  if (!fNoCodePage) VioSetCp(0, 0, 0);
+}

@@ -1,0 +1,62 @@
+// The end of a run: waiting until the buffer writer has emptied the ring,
+// and the debug playback loop that runs without a device.
+#include "Clock.h"
+#include "PanelLayout.h"
+#include "Record.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+const ULONG DRAIN_POLL_MS = 100;
+const ULONG DRAIN_POLLS_PER_CHECK = 51;  // 5.1 s without progress: give up
+const ULONG DEBUG_PLAY_BUFFER = 8192;
+const USHORT GRAPH_HELLO = 2;
+const ULONG GRAPH_OPEN_FLAGS = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
+const ULONG GRAPH_OPEN_MODE = OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_SEQUENTIAL |
+                              OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY;
+
+}  // namespace
+
+// The writer takes the rest out of the ring. Every 5.1 s the fill is
+// compared with the fill when draining began: unchanged means the writer is
+// stuck, and the rest is given up.
+void CRecord::DrainRing() {
+  YM_GUARD("CRecord::DrainRing");
+  if (ringBuffer.ulFill == 0) return;
+  ULONG ulRow = fShowLevel ? usMeterRow : usPanelRow + panel::ROW_MESSAGE;
+  ULONG ulCol = usPanelCol + 1;
+  YmVioWrtCharStr(ulRow, ulCol, "clearing buffer");
+  ULONG ulFirstFill = ringBuffer.ulFill;
+  ULONG cPolls = 0;
+  while (ringBuffer.ulFill != 0 && tidBuffer != 0) {
+    DosSleep(DRAIN_POLL_MS);
+    if (++cPolls < DRAIN_POLLS_PER_CHECK) continue;
+    if (ringBuffer.ulFill == ulFirstFill) break;
+    cPolls = 0;
+  }
+  YmVioWrtCharStr(ulRow, ulCol, "               ");
+}
+
+// "/debug" playback: the play buffers are filled one after the other as
+// fast as they come, and sent to the graph pipe when a reader has it open.
+void CRecord::RunDebugPlayback() {
+  YM_GUARD("CRecord::RunDebugPlayback");
+  memGraph.SetLength(ulMixBufSize);
+  if (DosOpen("\\pipe\\graph", &hfGraph, &ulGraphAction, 0, 0, GRAPH_OPEN_FLAGS,
+              GRAPH_OPEN_MODE, nullptr) == NO_ERROR) {
+    ULONG cbWritten = 0;
+    USHORT usHello = GRAPH_HELLO;
+    DosWrite(hfGraph, &usHello, sizeof usHello, &cbWritten);
+  } else {
+    hfGraph = 0;
+  }
+  static BYTE abBuffer[DEBUG_PLAY_BUFFER];
+  ULONG cbFill = ulMixBufSize < DEBUG_PLAY_BUFFER ? ulMixBufSize : DEBUG_PLAY_BUFFER;
+  ULONG cb = ReadHandler(abBuffer, cbFill);
+  ResetIfPosted(hevStop);
+  while (cb > 0 && DosWaitEventSem(hevStop, SEM_IMMEDIATE_RETURN) != NO_ERROR) {
+    DosSleep(0);
+    cb = ReadHandler(abBuffer, cbFill);
+  }
+}

@@ -1,0 +1,78 @@
+// Opening the run's file: the name (follow-on names where "/cfn" asks for
+// one), the file system of the output file, the format fields, and the
+// threads that serve the file.
+#include <cstring>
+
+#include "IfPath.h"
+#include "NextFileName.h"
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "Thread.h"
+#include "Trap.h"
+
+namespace {
+
+const ULONG BUFFER_THREAD_STACK = 65536;
+const ULONG KEY_THREAD_STACK = 16384;
+const double PEAK_HOLD_PER_SAMPLE = 0.000125;  // rate / 8000
+
+void CopyName(PSZ pszTarget, PCSZ pszSource) {
+  YM_GUARD("CopyName");
+  std::strncpy(pszTarget, pszSource, YM_RECORD_NAME_SIZE - 1);
+  pszTarget[YM_RECORD_NAME_SIZE - 1] = 0;
+}
+
+// Linux has no drives: the disk-space checks refer to the file system that
+// holds the output file (or its directory, before the file exists). Only a
+// file system that cannot be queried disables them.
+ULONG OutputFileSystem(PCSZ pszName) {
+  YM_GUARD("OutputFileSystem");
+  FSALLOCATE fsa = {};
+  if (DosQueryFSInfoPath(pszName, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR)
+    return YM_RECORD_NO_DRIVE;
+  return 0;
+}
+
+// The trailing time in bytes: whole frames of ms x rate / 1000, computed
+// wide so that long trailing times do not wrap (the largest value is kept).
+ULONG TrailBytes(ULONG ulMs, ULONG ulRate, ULONG ulFrameBytes) {
+  YM_GUARD("TrailBytes");
+  ULONGLONG ullBytes = (static_cast<ULONGLONG>(ulMs) * ulRate / 1000) * ulFrameBytes;
+  return ullBytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(ullBytes);
+}
+
+}  // namespace
+
+void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChannelCount) {
+  YM_GUARD("CRecord::OpenFile");
+  CopyName(szOutName, pszFileName);
+  if (fRecord && !fStdout) {
+    bool fGenerate = ulNewNameMode == YM_NAME_MODE_DATETIME ||
+                     (ulNewNameMode == YM_NAME_MODE_NUMBERED && IsExistingFile(pszFileName));
+    if (fGenerate &&
+        !NextFileName(pszFileName, ulNewNameMode, &ulFileNumber, szOutName, sizeof szOutName))
+      throw CString("file name %s is too long for a follow-on name", pszFileName);
+    ulDrive = OutputFileSystem(szOutName);
+  }
+
+  wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
+
+  if (ulBits == 8)
+    ucSilence = ulTag == WAVE_FORMAT_PCM ? 0x80 : 0x7F;
+  else
+    ucSilence = 0;
+  ullBytes = 0;
+
+  ulBitsPerSample = ulBits;
+  ulSamplesPerSec = ulRate;
+  ulChannels = ulChannelCount;
+  ulFrameBytes = (ulBits / 8) * ulChannelCount;
+  ulFullScale = ulBits == 8 && ulTag == WAVE_FORMAT_PCM ? 127 : 32767;
+
+  ulTrailLeft = 1;
+  ulTrailBytes = TrailBytes(ulTrailMs, ulRate, ulFrameBytes);
+  ulPeakHold = static_cast<ULONG>(ulRate * PEAK_HOLD_PER_SAMPLE);
+
+  if (fRecord) YmCreateThread(&tidBuffer, BufferThread, BUFFER_THREAD_STACK, this);
+  YmCreateThread(&tidKey, KeyThread, KEY_THREAD_STACK, this);
+}

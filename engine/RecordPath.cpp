@@ -1,0 +1,85 @@
+// The record path on the mixer's thread: level and noise gate, length limit,
+// byte order for standard output, into the ring buffer.
+#include "FormatQword.h"
+#include "PanelLayout.h"
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+const ULONG PROMILLE = 1000;
+
+// 16-bit samples most significant byte first (standard output).
+void SwapSampleBytes(PBYTE pb, ULONG cb) {
+  YM_GUARD("SwapSampleBytes");
+  for (ULONG i = 0; i + 1 < cb; i += 2) {
+    BYTE b = pb[i];
+    pb[i] = pb[i + 1];
+    pb[i + 1] = b;
+  }
+}
+
+}  // namespace
+
+void CRecord::ShowRingFill() {
+  YM_GUARD("CRecord::ShowRingFill");
+  CHAR szFill[YM_QWORD_TEXT_MAX + 1];
+  CHAR szFree[YM_QWORD_TEXT_MAX + 1];
+  ULONG ulFill = ringBuffer.ulFill;
+  ULONG ulSize = ringBuffer.ulSize;
+  ULONG ulFree = ulSize > ulFill ? ulSize - ulFill : 0;
+  YmVioWrtCharStr(usPanelRow + panel::ROW_VOLUMES, usPanelCol + panel::COL_RING,
+                  "buf. % 10s / % 10s", FormatQword(szFill, 0, _qword(ulFill)),
+                  FormatQword(szFree, 0, _qword(ulFree)));
+}
+
+ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
+  YM_GUARD("CRecord::WriteHandler");
+  if (fLowPriority || fRecDebug) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+
+  const _qword qwEnd = wav.qwEndPos;
+  const bool fLimit = qwEnd != qwAllOnes;
+  ULONG cb = cbData;
+  if (fLimit && ullBytes + cb > qwEnd) cb = qwEnd > ullBytes ? (qwEnd - ullBytes).ToUlong() : 0;
+
+  if (ulNoise == 0 && !fShowLevel) {
+    fSignal = 1;
+  } else {
+    ULONG ulPeak = MeasureLevel(pData, cb);
+    ULONG ulLevel = ulFullScale ? ulPeak * PROMILLE / ulFullScale : 0;
+    if (ulNoise < ulLevel) {
+      fSignal = 1;
+      ulTrailLeft = 0;
+    } else {
+      fSignal = 0;
+      if (ulTrailLeft == 0) ulTrailLeft = ulTrailBytes;
+    }
+    PipeWrite("Pegel", ulLevel);
+  }
+
+  bool fStore = true;
+  if (ulNoise != 0 && !fSignal) {
+    if (ulTrailLeft <= 1) {
+      fStore = false;
+    } else {
+      if (cb > ulTrailLeft) cb = ulTrailLeft;
+      ulTrailLeft -= cb;
+      if (ulTrailLeft == 0) {
+        ulTrailLeft = 1;
+        if (g_fEndAfterTrail == 1) g_fEndAfterTrail = 2;
+      }
+    }
+  }
+
+  if (fStore && cb > 0) {
+    if (fStdout && ulBitsPerSample == 16) SwapSampleBytes(static_cast<PBYTE>(pData), cb);
+    ringBuffer.Write(pData, cb, SEM_INDEFINITE_WAIT);
+    ShowRingFill();
+    ullBytes += cb;
+  }
+  Status();
+  if ((fLimit && ullBytes >= qwEnd) || g_fEndAfterTrail >= 2) EndOfStream();
+  return 1;
+}

@@ -1,0 +1,91 @@
+// Starting a run, waiting for its end and draining the ring buffer, and
+// ending it.
+#include "Clock.h"
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "Thread.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+const ULONG MOUSE_THREAD_STACK = 16384;
+const LONG KEY_KILL_MS = 1000;
+
+bool LowPriority() {
+  YM_GUARD("LowPriority");
+  return fLowPriority || fRecDebug;
+}
+
+}  // namespace
+
+void CRecord::Start(double dDuration) {
+  YM_GUARD("CRecord::Start");
+  if (!fRecord) YmCreateThread(nullptr, MouseThread, MOUSE_THREAD_STACK, this);
+  if (tidKey) {
+    if (LowPriority())
+      DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tidKey);
+    else
+      DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, tidKey);
+  }
+  try {
+    if (fVolumeSet) {
+      ChangeVolume(0);
+    } else {
+      ULONG ulDevice = GetVolume();
+      if (ulDevice <= 100) {
+        ulVolume = ulDevice;
+        ChangeVolume(0);
+      }
+    }
+  } catch (CString& str) {
+    YmVioWrtCharStrAt(taMessage, str.Text());
+  }
+  if (dDuration != -1.0)
+    wav.qwEndPos = _qword(static_cast<double>(ulFrameBytes) * ulSamplesPerSec * dDuration);
+  CDart::Start();
+  if (fPauseOnStart) SetPause(1);
+}
+
+ULONG CRecord::Run(double dEndTime) {
+  YM_GUARD("CRecord::Run");
+  // A run that ended before it got here (Esc or a signal during the start,
+  // a very short recording) still reports how it ended.
+  if (fEnded) return ulResult;
+  if (!fRecord) ViewSpeed(fReal, dSpeed);
+
+  if (fDebug && !fRecord) RunDebugPlayback();
+
+  if (dEndTime == -1.0) {
+    // Everyone who ends the run sets fEnded before posting hevStop; a post
+    // without it (a timer left from the start time) is waited past.
+    ResetIfPosted(hevStop);
+    while (!fEnded) {
+      DosWaitEventSem(hevStop, SEM_INDEFINITE_WAIT);
+      ResetIfPosted(hevStop);
+    }
+  } else {
+    WaitClock(dEndTime, "record to time");
+    if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+    WaitUntil(dEndTime);
+    EndOfStream();
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  }
+
+  fEnded = 1;
+  if (fShowLevel) {
+    ULONG cBars = ulChannels < YM_RECORD_LEVEL_CHANNELS ? ulChannels : YM_RECORD_LEVEL_CHANNELS;
+    for (ULONG c = 0; c < cBars; ++c) Pegel(0, ulFullScale, usMeterRow + c, usPanelCol + 1);
+  }
+  if (fRecord) DrainRing();
+  Close();
+  return ulResult;
+}
+
+void CRecord::EndOfStream() {
+  YM_GUARD("CRecord::EndOfStream");
+  fEnded = 1;
+  Close();
+  if (tidKey) YmKillThread(tidKey, KEY_KILL_MS);
+  DosPostEventSem(hevStop);
+}

@@ -1,0 +1,86 @@
+// Start and stop times: waiting for a clock time, the play window.
+#include <cmath>
+
+#include "Clock.h"
+#include "Record.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+// Long waits sleep in steps of this many ms on hevStop; the last 3 s before
+// the target belong to a timer.
+const ULONG WAIT_STEP_MS = 500;
+const double TIMER_LEAD_SECONDS = 3.0;
+
+}  // namespace
+
+ULONG CRecord::WaitClock(double dTime, PCSZ pszLabel) {
+  YM_GUARD("CRecord::WaitClock");
+  ULONG ulHours = 0, ulMinutes = 0, ulSeconds = 0;
+  ULONG ulMs = SplitClock(dTime, &ulHours, &ulMinutes, &ulSeconds);
+  if (ulHours > 23) ulHours -= 24;
+  YmVioWrtCharStrAt(taWait1, "%s %02lu:%02lu:%02.3f ", pszLabel, ulHours, ulMinutes,
+                    ulSeconds + ulMs / 1000.0);
+  ResetIfPosted(hevStop);
+  if (dTime > 4.0) {
+    while (ClockNow() + TIMER_LEAD_SECONDS < dTime) {
+      if (DosWaitEventSem(hevStop, WAIT_STEP_MS) == NO_ERROR) return 1;
+    }
+  }
+  double dNow = ClockNow();
+  if (dTime > dNow && !fEnded) {
+    HTIMER hTimer = 0;
+    DosAsyncTimer(static_cast<ULONG>((dTime - dNow) * 1000.0), static_cast<HSEM>(hevStop),
+                  &hTimer);
+    YmVioWrtCharStrAt(taWait1, "still %.3f sec", dTime - dNow);
+  }
+  return fEnded;
+}
+
+// The timer that WaitClock armed may post hevStop before this wait begins,
+// or a little before the target (it counts whole ms from a clock read with
+// hundredths). The wait therefore runs to an absolute deadline on the
+// monotonic clock; posts before it are taken as early and waited past, and
+// only fEnded (set by everyone who ends the run before posting) ends it
+// early.
+ULONG CRecord::WaitUntil(double dTime) {
+  YM_GUARD("CRecord::WaitUntil");
+  ULONG ulResult = 1;
+  ULONGLONG ullMonotonic = 0;
+  double dNow = ClockNowExact(&ullMonotonic);
+  if (dTime > dNow) {
+    ULONGLONG ullDeadline = ullMonotonic + static_cast<ULONGLONG>((dTime - dNow) * 1e6);
+    for (;;) {
+      ResetIfPosted(hevStop);
+      if (fEnded) break;
+      ULONGLONG ullNow = MonotonicMicros();
+      if (ullNow >= ullDeadline) break;
+      // Whole ms, rounded down; the last fraction of a ms is spun away.
+      ULONGLONG ullLeftMs = (ullDeadline - ullNow) / 1000;
+      if (ullLeftMs > 0)
+        DosWaitEventSem(hevStop, static_cast<ULONG>(ullLeftMs));
+      else
+        DosSleep(0);
+    }
+    ulResult = fEnded ? 0 : 1;
+  }
+  YmVioWrtCharStrAt(taWait1, "");
+  YmVioWrtCharStrAt(taWait2, "");
+  return ulResult;
+}
+
+void CRecord::SetTimes(double dStart, double dEnd, double dDuration) {
+  YM_GUARD("CRecord::SetTimes");
+  _qword qwStart = wav.T2B(dStart);
+  _qword qwEnd;
+  if (dEnd != -1.0)
+    qwEnd = wav.T2B(dEnd);
+  else if (dDuration == -1.0)
+    qwEnd = wav.qwDataSize;
+  else
+    qwEnd = qwStart + wav.T2B(dDuration);
+  wav.qwStartPos = qwStart;
+  wav.SetPos(qwStart);
+  wav.qwEndPos = qwEnd;
+}
