@@ -1,0 +1,255 @@
+// Whole-program recording tests: the built program records from the
+// simulated device (as fast as it delivers) and from ALSA's file plugin.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "RecordChild.h"
+#include "WavFields.h"
+
+namespace {
+
+const int EXIT_ESC = 27;
+const int EXIT_RUN_ERROR = 1000 & 0xFF;  // 1000 as the system keeps it
+
+std::string RandomBytes(size_t cb, unsigned uSeed) {
+  std::mt19937 gen(uSeed);
+  std::string str(cb, '\0');
+  for (char& ch : str) ch = static_cast<char>(gen() & 0xFF);
+  return str;
+}
+
+std::string SimCapture(const std::string& strFile) {
+  return "SONILO_AUDIO_DEVICES=sim:capture=" + strFile + ",pace=fast";
+}
+
+// A capture file is consumed when the device reports the end of its stream;
+// then SIGTERM ends the run as Esc does.
+int RecordWholeFile(RecordChild& child, const std::vector<std::string>& vArgs,
+                    const std::string& strInput) {
+  WriteWholeFile(child.Path("in.raw"), strInput);
+  child.Start(vArgs, {SimCapture(child.Path("in.raw"))});
+  EXPECT_TRUE(child.WaitForTrace("end", 20)) << child.Stderr();
+  child.Signal(SIGTERM);
+  return child.Wait(20);
+}
+
+std::string DataOf(const std::string& strWav) { return strWav.size() > 44 ? strWav.substr(44) : ""; }
+
+TEST(RecordRoad, TalkWavHasTheHeaderTheBuffersAndTheInputBytes) {
+  RecordChild child;
+  std::string strInput = RandomBytes(200000, 1);
+  int iExit = RecordWholeFile(child, {"/r", "/f:22050", "/m", "talk"}, strInput);
+  EXPECT_EQ(iExit, EXIT_ESC) << child.Stderr();
+  std::string strWav = ReadWholeFile(child.Path("Talk.wav"));
+  WavFields w = ParseWav(strWav);
+  ASSERT_TRUE(w.fValid);
+  EXPECT_EQ(w.usTag, 1);
+  EXPECT_EQ(w.usChannels, 1);
+  EXPECT_EQ(w.ulRate, 22050u);
+  EXPECT_EQ(w.ulByteRate, 44100u);
+  EXPECT_EQ(w.usAlign, 2);
+  EXPECT_EQ(w.usBits, 16);
+  EXPECT_EQ(w.ulDataSize, strInput.size());
+  EXPECT_EQ(w.ulRiffSize, strInput.size() + 36);
+  EXPECT_TRUE(DataOf(strWav) == strInput);
+  std::string strTrace = child.Trace();
+  EXPECT_TRUE(TraceHas(strTrace, "setup mode=record rate=22050 channels=1 bits=16 tag=0x1")) << strTrace;
+  EXPECT_TRUE(TraceHas(strTrace, "buffers count=32 size=2048")) << strTrace;
+}
+
+TEST(RecordRoad, SigintAndSighupEndTheRunAsEscDoes) {
+  for (int iSig : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(iSig);
+    RecordChild child;
+    std::string strInput = RandomBytes(50000, 2);
+    WriteWholeFile(child.Path("in.raw"), strInput);
+    child.Start({"/r", "take"}, {SimCapture(child.Path("in.raw"))});
+    ASSERT_TRUE(child.WaitForTrace("end", 20));
+    child.Signal(iSig);
+    EXPECT_EQ(child.Wait(20), EXIT_ESC);
+    EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Take.wav"))) == strInput);
+  }
+}
+
+TEST(RecordLength, DurationTenSecondsAt8000Hz8BitMonoStoresExactly80000Bytes) {
+  RecordChild child;
+  child.Start({"/r", "/f:8000", "/8", "/m", "/ct:10", "short"},
+              {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+  EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+  std::string strWav = ReadWholeFile(child.Path("Short.wav"));
+  WavFields w = ParseWav(strWav);
+  EXPECT_EQ(w.usBits, 8);
+  EXPECT_EQ(w.ulDataSize, 80000u);
+  EXPECT_EQ(strWav.size(), 80044u);
+  EXPECT_TRUE(DataOf(strWav) == CounterBytes(0, 80000));
+  // 256-byte mixer buffers: 80000 is no multiple of them, the last one is cut.
+  EXPECT_TRUE(TraceHas(child.Trace(), "buffers count=32 size=256"));
+}
+
+// One 8192-byte buffer of 44100 Hz stereo 16-bit samples whose peak is
+// exactly usPeak, in the channel given; the other samples stay below it.
+std::string PeakBuffer(uint16_t usPeak, int iChannel, unsigned uSeed) {
+  std::mt19937 gen(uSeed);
+  std::vector<int16_t> v(4096);
+  for (int16_t& s : v) s = static_cast<int16_t>(static_cast<int>(gen() % (usPeak + 1u)) - usPeak / 2);
+  v[(gen() % 2048) * 2 + iChannel] = static_cast<int16_t>(uSeed % 2 ? usPeak : -usPeak);
+  return std::string(reinterpret_cast<const char*>(v.data()), 8192);
+}
+
+// The capture of the noise gate tests and what "/np:50" stores of it: peaks
+// 1638 (level 49), 1639 and 1671 (level 50) stay closed; 1672 (level 51)
+// opens; after it 35280 bytes of trailing (200 ms at 44100 Hz stereo).
+struct GateFixture {
+  std::vector<std::string> vBuffers;
+  GateFixture() {
+    const uint16_t ausPeaks[] = {1638, 1639, 1671, 1672, 1650, 1650, 1650, 1650, 1650,
+                                 1000, 30000, 1671, 1200, 1200, 1200, 1650, 1650};
+    unsigned uSeed = 10;
+    for (uint16_t us : ausPeaks) vBuffers.push_back(PeakBuffer(us, uSeed % 2, uSeed++));
+  }
+  std::string Input() const {
+    std::string str;
+    for (const std::string& b : vBuffers) str += b;
+    return str;
+  }
+  std::string FirstTrail() const {
+    return vBuffers[3] + vBuffers[4] + vBuffers[5] + vBuffers[6] + vBuffers[7] +
+           vBuffers[8].substr(0, 35280 - 4 * 8192);
+  }
+  std::string Stored() const {
+    return FirstTrail() + vBuffers[10] + vBuffers[11] + vBuffers[12] + vBuffers[13] + vBuffers[14] +
+           vBuffers[15].substr(0, 35280 - 4 * 8192);
+  }
+};
+
+TEST(RecordNoiseGate, StoresFromTheFirstLoudBufferOnWithTrailingTime) {
+  GateFixture fx;
+  RecordChild child;
+  int iExit = RecordWholeFile(child, {"/r", "/np:50", "gate"}, fx.Input());
+  EXPECT_EQ(iExit, EXIT_ESC) << child.Stderr();
+  std::string strData = DataOf(ReadWholeFile(child.Path("Gate.wav")));
+  EXPECT_EQ(strData.size(), fx.Stored().size());
+  EXPECT_TRUE(strData == fx.Stored());
+}
+
+TEST(RecordNoiseGate, EndOptionEndsTheRunAfterTheFirstTrailingTime) {
+  GateFixture fx;
+  RecordChild child;
+  WriteWholeFile(child.Path("in.raw"), fx.Input());
+  child.Start({"/r", "/np:50", "/end", "gate"}, {SimCapture(child.Path("in.raw"))});
+  EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+  std::string strData = DataOf(ReadWholeFile(child.Path("Gate.wav")));
+  EXPECT_EQ(strData.size(), 8192u + 35280u);
+  EXPECT_TRUE(strData == fx.FirstTrail());
+}
+
+TEST(RecordSplit, MaxFileSizeContinuesInNumberedFilesWithNothingLostOrDoubled) {
+  RecordChild child;
+  std::string strInput = CounterBytes(0, 3500000);
+  int iExit = RecordWholeFile(child, {"/r", "/max:1048576", "take"}, strInput);
+  EXPECT_EQ(iExit, EXIT_ESC) << child.Stderr();
+  std::string strJoined;
+  const char* apszNames[] = {"Take.wav", "Take-001.wav", "Take-002.wav", "Take-003.wav"};
+  for (const char* pszName : apszNames) {
+    SCOPED_TRACE(pszName);
+    std::string strWav = ReadWholeFile(child.Path(pszName));
+    WavFields w = ParseWav(strWav);
+    ASSERT_TRUE(w.fValid);
+    EXPECT_LE(strWav.size(), 1048576u);
+    EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
+    strJoined += DataOf(strWav);
+  }
+  EXPECT_EQ(ReadWholeFile(child.Path("Take-004.wav")), "");
+  EXPECT_EQ(ReadWholeFile(child.Path("Take.wav")).size(), 1048576u);
+  EXPECT_EQ(strJoined.size(), strInput.size());
+  EXPECT_TRUE(strJoined == strInput);
+}
+
+TEST(RecordNaming, CfnStartsWithANumberedNameWhenTheFileExists) {
+  RecordChild child;
+  WriteWholeFile(child.Path("Take.wav"), "keep me");
+  std::string strInput = RandomBytes(30000, 3);
+  EXPECT_EQ(RecordWholeFile(child, {"/r", "/cfn", "take"}, strInput), EXIT_ESC);
+  EXPECT_EQ(ReadWholeFile(child.Path("Take.wav")), "keep me");
+  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Take-001.wav"))) == strInput);
+}
+
+TEST(RecordNaming, CfnWithoutAnExistingFileUsesTheGivenName) {
+  RecordChild child;
+  std::string strInput = RandomBytes(30000, 4);
+  EXPECT_EQ(RecordWholeFile(child, {"/r", "/cfn", "take"}, strInput), EXIT_ESC);
+  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Take.wav"))) == strInput);
+}
+
+TEST(RecordNaming, CfnDefaultNamesTheFileByDateAndTime) {
+  RecordChild child;
+  std::string strInput = RandomBytes(30000, 5);
+  EXPECT_EQ(RecordWholeFile(child, {"/r", "/cfn:d", "take"}, strInput), EXIT_ESC);
+  std::string strList = "ls '" + child.Dir() + "' > '" + child.Path("list") + "'";
+  ASSERT_EQ(std::system(strList.c_str()), 0);
+  std::string strNames = ReadWholeFile(child.Path("list"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(strNames, m, std::regex("Take(20[0-9]{12})\\.wav"))) << strNames;
+  EXPECT_EQ(strNames.find("Take.wav"), std::string::npos);
+  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path(m[0].str()))) == strInput);
+}
+
+TEST(RecordStdout, ConWritesRawSamplesMostSignificantByteFirstWithoutHeader) {
+  RecordChild child;
+  std::string strInput = CounterBytes(0, 100000);
+  EXPECT_EQ(RecordWholeFile(child, {"/r", "CON"}, strInput), EXIT_ESC) << child.Stderr();
+  std::string strOut = ReadWholeFile(child.Path("stdout"));
+  ASSERT_EQ(strOut.size(), strInput.size());
+  std::string strSwapped = strInput;
+  for (size_t i = 0; i + 1 < strSwapped.size(); i += 2) std::swap(strSwapped[i], strSwapped[i + 1]);
+  EXPECT_TRUE(strOut == strSwapped);
+  EXPECT_EQ(ReadWholeFile(child.Path("CON.wav")), "");
+  EXPECT_EQ(ReadWholeFile(child.Path("CON")), "");
+}
+
+TEST(RecordStdout, EightBitSamplesGoOutAsTheyAre) {
+  RecordChild child;
+  std::string strInput = RandomBytes(20000, 6);
+  EXPECT_EQ(RecordWholeFile(child, {"/r", "/8", "CON"}, strInput), EXIT_ESC);
+  EXPECT_TRUE(ReadWholeFile(child.Path("stdout")) == strInput);
+}
+
+TEST(RecordErrors, ARingBufferWithoutMemoryIsRefusedBeforeTheDeviceOpens) {
+  RecordChild child;
+  child.Start({"/r", "/rb:4096", "big"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+  EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
+  EXPECT_NE(child.Stderr().find("ring buffer"), std::string::npos) << child.Stderr();
+  EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
+}
+
+TEST(RecordErrors, AFailingDeviceEndsWithItsMessageAndAFinishedFile) {
+  RecordChild child;
+  child.Start({"/r", "/i:5", "nodev"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+  EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
+  EXPECT_NE(child.Stderr().find("MCI_OPEN"), std::string::npos) << child.Stderr();
+  WavFields w = ParseWav(ReadWholeFile(child.Path("Nodev.wav")));
+  EXPECT_TRUE(w.fValid);
+  EXPECT_EQ(w.ulDataSize, 0u);
+}
+
+TEST(RecordAlsa, TheFilePluginRecordsExactlyTheInputBytes) {
+  RecordChild child;
+  std::string strInput = RandomBytes(176400 * 2, 7);
+  WriteWholeFile(child.Path("in.raw"), strInput);
+  child.Start({"/r", "/ct:1", "alsa"}, {"ALSA_CONFIG_PATH=" SONILO_ASOUND_TEST_CONF,
+                                        "SONILO_AUDIO_DEVICES=test_in:" + child.Path("in.raw")});
+  EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+  std::string strData = DataOf(ReadWholeFile(child.Path("Alsa.wav")));
+  EXPECT_EQ(strData.size(), 176400u);
+  EXPECT_TRUE(strData == strInput.substr(0, 176400));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Whole-program tests of the recording times and of how a run survives its
+// end: start and end clock times, durations in real time, SIGTERM, SIGKILL.
+// They run in real time and are labelled slow.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "RecordChild.h"
+#include "WavFields.h"
+
+namespace {
+
+const int EXIT_ESC = 27;
+const double BYTES_PER_SECOND = 176400.0;  // 44100 Hz stereo 16-bit
+const char kRealCounter[] = "SONILO_AUDIO_DEVICES=sim:capture=counter,pace=real";
+
+// A clock time of the day dSeconds from now, cut to whole seconds, as
+// "hh:mm:ss", and the monotonic-clock seconds of that moment.
+struct ClockTarget {
+  std::string strTime;
+  double dMonotonic = 0;
+};
+
+ClockTarget TargetIn(double dSeconds) {
+  using namespace std::chrono;
+  system_clock::time_point tWall = system_clock::now();
+  steady_clock::time_point tMono = steady_clock::now();
+  double dWall = duration<double>(tWall.time_since_epoch()).count();
+  double dMono = duration<double>(tMono.time_since_epoch()).count();
+  std::time_t tTarget = static_cast<std::time_t>(dWall + dSeconds);
+  std::tm tmTarget = {};
+  localtime_r(&tTarget, &tmTarget);
+  char sz[16];
+  std::snprintf(sz, sizeof sz, "%02d:%02d:%02d", tmTarget.tm_hour, tmTarget.tm_min, tmTarget.tm_sec);
+  ClockTarget t;
+  t.strTime = sz;
+  t.dMonotonic = dMono + (static_cast<double>(tTarget) - dWall);
+  return t;
+}
+
+std::string DataOf(const std::string& strWav) { return strWav.size() > 44 ? strWav.substr(44) : ""; }
+
+TEST(RecordStartTime, OpensTheDeviceBeforeAndStartsAtTheTarget) {
+  RecordChild child;
+  ClockTarget t = TargetIn(5.5);
+  child.Start({"/r", "/st:" + t.strTime, "/ct:1", "timed"}, {kRealCounter});
+  EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+  std::string strTrace = child.Trace();
+  double dOpen = TraceTime(strTrace, "open");
+  double dStart = TraceTime(strTrace, "start");
+  ASSERT_GT(dOpen, 0) << strTrace;
+  ASSERT_GT(dStart, 0) << strTrace;
+  // The device opens about 3 s ahead; the stream starts within 5 ms.
+  EXPECT_NEAR(t.dMonotonic - dOpen, 3.0, 0.6) << strTrace;
+  EXPECT_NEAR(dStart, t.dMonotonic, 0.005) << strTrace;
+  std::string strWav = ReadWholeFile(child.Path("Timed.wav"));
+  EXPECT_EQ(ParseWav(strWav).ulDataSize, 176400u);
+  EXPECT_TRUE(DataOf(strWav) == CounterBytes(0, 176400));
+}
+
+TEST(RecordStartTime, ASignalWhileWaitingEndsWithoutOpeningTheDevice) {
+  RecordChild child;
+  ClockTarget t = TargetIn(20);
+  child.Start({"/r", "/st:" + t.strTime, "never"}, {kRealCounter});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.Wait(10), EXIT_ESC) << child.Stderr();
+  EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
+  WavFields w = ParseWav(ReadWholeFile(child.Path("Never.wav")));
+  EXPECT_TRUE(w.fValid);
+  EXPECT_EQ(w.ulDataSize, 0u);
+}
+
+TEST(RecordEndTime, TheRunEndsAtTheEndTime) {
+  RecordChild child;
+  ClockTarget t = TargetIn(3.5);
+  child.Start({"/r", "/et:" + t.strTime, "until"}, {kRealCounter});
+  EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+  std::string strTrace = child.Trace();
+  double dStart = TraceTime(strTrace, "start");
+  double dStop = TraceTime(strTrace, "stop");
+  ASSERT_GT(dStart, 0) << strTrace;
+  EXPECT_NEAR(dStop, t.dMonotonic, 0.02) << strTrace;
+  std::string strData = DataOf(ReadWholeFile(child.Path("Until.wav")));
+  // What arrived before the stop, less than one mixer buffer (8192 bytes)
+  // in the device's hands.
+  EXPECT_NEAR(static_cast<double>(strData.size()), (dStop - dStart) * BYTES_PER_SECOND, 8192.0 * 2);
+  EXPECT_TRUE(strData == CounterBytes(0, strData.size()));
+}
+
+TEST(RecordDuration, OneAndAHalfSecondsInRealTime) {
+  RecordChild child;
+  child.Start({"/r", "/ct:1.5", "dur"}, {kRealCounter});
+  EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+  std::string strWav = ReadWholeFile(child.Path("Dur.wav"));
+  EXPECT_EQ(ParseWav(strWav).ulDataSize, 264600u);
+  EXPECT_TRUE(DataOf(strWav) == CounterBytes(0, 264600));
+}
+
+TEST(RecordEnd, SigtermCompletesTheFileWithEverythingRecorded) {
+  RecordChild child;
+  child.Start({"/r", "term"}, {kRealCounter});
+  ASSERT_TRUE(child.WaitForTrace("start", 10));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.Wait(20), EXIT_ESC) << child.Stderr();
+  std::string strWav = ReadWholeFile(child.Path("Term.wav"));
+  WavFields w = ParseWav(strWav);
+  EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
+  EXPECT_EQ(w.ulRiffSize, strWav.size() - 8);
+  EXPECT_GT(strWav.size(), 1.8 * BYTES_PER_SECOND);
+  EXPECT_TRUE(DataOf(strWav) == CounterBytes(0, strWav.size() - 44));
+}
+
+TEST(RecordEnd, SigkillKeepsAHeaderCoveringAllButTheLastSecond) {
+  RecordChild child;
+  child.Start({"/r", "killed"}, {kRealCounter});
+  ASSERT_TRUE(child.WaitForTrace("start", 10));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  child.Signal(SIGKILL);
+  EXPECT_EQ(child.Wait(10), -1);
+  EXPECT_EQ(child.SignalNumber(), SIGKILL);
+  std::string strWav = ReadWholeFile(child.Path("Killed.wav"));
+  WavFields w = ParseWav(strWav);
+  ASSERT_TRUE(w.fValid);
+  EXPECT_GE(w.ulDataSize, 2 * BYTES_PER_SECOND);
+  EXPECT_LE(w.ulDataSize, strWav.size() - 44);
+  EXPECT_EQ(w.ulRiffSize, w.ulDataSize + 36);
+}
+
+}  // namespace
