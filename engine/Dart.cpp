@@ -1,0 +1,79 @@
+// CDart: construction, destruction, the default virtual operations and the
+// sending of commands.
+#include "Dart.h"
+
+#include "Mem.h"
+#include "Trap.h"
+
+CDart::CDart()
+    : pMixBuffers(nullptr),
+      MixSetupParms(),
+      BufferParms(),
+      tidCallback(0),
+      ulBufferCount(0),
+      ulCurrentBuffer(0),
+      usDeviceID(0),
+      fStarted(0),
+      fPlay(0),
+      hmtxDart(0),
+      cPauseThreads(0),
+      cCallbacks(0) {
+  YM_GUARD("CDart::CDart");
+  APIRET rc = DosCreateMutexSem(nullptr, &hmtxDart, 0, FALSE);
+  if (rc != NO_ERROR) throw CString("CDart:\nError %lu: no mutex semaphore for the audio device\n", rc);
+}
+
+CDart::~CDart() noexcept(false) {
+  YM_GUARD("CDart::~CDart");
+  Close();
+  // A pause thread started from a callback may still be on its way.
+  for (ULONG ul = 0; cPauseThreads.load() && ul < YM_DART_CLOSE_TIMEOUT / 10; ++ul) DosSleep(10);
+  WaitForCallbacks();
+  DosCloseMutexSem(hmtxDart);
+  hmtxDart = 0;
+}
+
+void CDart::WaitForCallbacks() {
+  YM_GUARD("CDart::WaitForCallbacks");
+  for (ULONG ul = 0; cCallbacks.load() && ul < YM_DART_CLOSE_TIMEOUT; ++ul) DosSleep(1);
+}
+
+void CDart::EndOfStream() {
+  YM_GUARD("CDart::EndOfStream");
+  Close();
+}
+
+void CDart::ConnectHandler() { YM_GUARD("CDart::ConnectHandler"); }
+
+ULONG CDart::WriteHandler(PVOID, ULONG) {
+  YM_GUARD("CDart::WriteHandler");
+  return 0;
+}
+
+ULONG CDart::ReadHandler(PVOID, ULONG) {
+  YM_GUARD("CDart::ReadHandler");
+  return 0;
+}
+
+void CDart::ThrowMciError(PCSZ pszLabel, ULONG ulResult) {
+  YM_GUARD("CDart::ThrowMciError");
+  CHAR szText[YM_DART_ERROR_TEXT_SIZE + 1] = "";
+  mciGetErrorString(ulResult, szText, YM_DART_ERROR_TEXT_SIZE);
+  szText[YM_DART_ERROR_TEXT_SIZE] = 0;  // the text may fill the whole length
+  throw CString("%s:\nError %lu: %s\n", pszLabel, ulResult, static_cast<PCSZ>(szText));
+}
+
+void CDart::SendCommand(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms,
+                        USHORT usUserParm, PCSZ pszLabel) {
+  YM_GUARD("CDart::SendCommand");
+  if (fDebug) return;
+  ULONG ulResult = mciSendCommand(usDevice, usMessage, ulFlags, pParms, usUserParm);
+  if ((ulResult & 0xFFFF) == 0) return;
+  ThrowMciError(pszLabel, ulResult);
+}
+
+ULONG CDart::SendDirect(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms) {
+  YM_GUARD("CDart::SendDirect");
+  if (fDebug) return 0;
+  return mciSendCommand(usDevice, usMessage, ulFlags, pParms, 0);
+}

@@ -1,0 +1,128 @@
+// CDart: one audio device of the media control interface, driven through
+// its direct audio mixer. Open opens the amplifier-mixer device by index,
+// sets up the mixer for a sample format and allocates its buffers; Start
+// hands all buffers to the mixer at once; from then on the mixer calls back
+// on its own thread for every completed buffer, and the buffer is handed to
+// the derived class (ReadHandler fills a play buffer, WriteHandler consumes
+// a recorded one) and re-queued round-robin. Pause, Resume and Close control
+// the stream; SetVolume, GetVolume and the master volume operations the
+// levels.
+//
+// Locking: hmtxDart is held for every mixer callback and by Open (from the
+// buffer allocation on), Start, Pause and Close, so that a buffer is never
+// refilled while the device is started or torn down. Close waits at most
+// 10 s for it. Pause called on the callback thread moves itself to a new
+// thread, because a waiting command there would block the mixer.
+//
+// Errors: commands sent through SendCommand throw a CString
+// "LABEL:\nError CODE: TEXT\n" when the low 16 bits of the result are not 0.
+// Pause, Resume, Close and the master volume ignore the results; Close never
+// throws and may be called any number of times.
+//
+// With the process-wide debug switch set ("/debug") no command is sent at
+// all: Open prepares nothing and Start queues nothing.
+//
+// A derived class closes the device in its own destructor, so that no
+// callback reaches it while it is being destroyed. The destructor (and a
+// new Open) waits for event routines that were still on their way in when
+// the stream was stopped.
+#pragma once
+
+#include <atomic>
+
+#include "ProcessSettings.h"  // fDebug: with "/debug" no device command is sent
+#include "os2cp.h"
+#include "os2mci.h"
+
+enum : ULONG {
+  YM_DART_ERROR_TEXT_SIZE = 260,   // buffer for mciGetErrorString
+  YM_DART_CLOSE_TIMEOUT = 10000,   // ms Close waits for hmtxDart
+  YM_DART_PAUSE_STACK = 32768,     // stack of the pause thread
+  YM_DART_MAX_BUFFERS = 1024,      // the mixer's limit of buffers
+};
+
+class CDart {
+ public:
+  CDart();
+  virtual ~CDart() noexcept(false);  // a killed thread may end here
+  CDart(const CDart&) = delete;
+  CDart& operator=(const CDart&) = delete;
+
+  // ------------------------------------------------- virtual operations
+  // The last buffer of a playback has been played; also called by the
+  // recorder to end a run. Default: Close.
+  virtual void EndOfStream();
+  // Called by Open when recording, just before the input is selected.
+  virtual void ConnectHandler();
+  // Consumes one recorded buffer; the result goes back to the mixer.
+  // Default: 0.
+  virtual ULONG WriteHandler(PVOID pData, ULONG cbData);
+  // Fills one play buffer and returns the bytes to play; 0: no more data.
+  // Default: 0.
+  virtual ULONG ReadHandler(PVOID pBuffer, ULONG cbBuffer);
+
+  // ---------------------------------------------------------- commands
+  // Sends one command; a result whose low 16 bits are not 0 is thrown as a
+  // CString "pszLabel:\nError RESULT: TEXT\n". Nothing is sent in debug mode.
+  void SendCommand(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms,
+                   USHORT usUserParm, PCSZ pszLabel);
+  // Opens and prepares the device: fPlayFlag 1 plays, 0 records; device
+  // index, buffer size in bytes, bits per sample, samples per second, format
+  // tag, channels, connector type (recording; bit 31 marks a number given
+  // literally and is cleared). ulBufferCount must be set before. Throws the
+  // failing command's text.
+  void Open(ULONG fPlayFlag, USHORT usIndex, ULONG ulBufferSize, ULONG ulBits, ULONG ulRate,
+            ULONG ulTag, ULONG ulChannels, ULONG ulConnector);
+  // Fills (playing) and queues all buffers; the stream starts.
+  void Start();
+  void Pause();
+  void Resume();
+  // Stops and releases everything; never throws; only the first call of a
+  // series does work.
+  void Close() noexcept(false);  // a killed thread may end here
+
+  // Playing volume (playing) or recording gain (recording), percent.
+  void SetVolume(ULONG ulPercent);
+  // The same quantity, 0 to 255.
+  ULONG GetVolume();
+  // The system master volume, percent; results are ignored.
+  void SetMasterVolume(ULONG ulPercent);
+  ULONG GetMasterVolume();
+
+  // The mixer's event routines: they find the object in the buffer's user
+  // word, hold hmtxDart and dispatch.
+  static LONG MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
+  static LONG MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
+  // Re-queue the next descriptor round-robin (recording), refill and
+  // re-queue it (playing).
+  void RecordHandler();
+  void PlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
+
+  // -------------------------------------------------------------- fields
+  PMCI_MIX_BUFFER pMixBuffers;      // ulBufferCount descriptors, from Open to Close
+  MCI_MIXSETUP_PARMS MixSetupParms;
+  MCI_BUFFER_PARMS BufferParms;
+  TID tidCallback;                  // thread of the latest mixer callback
+  ULONG ulBufferCount;              // set by the owner before Open
+  ULONG ulCurrentBuffer;            // next descriptor to hand back, 0..count-1
+  USHORT usDeviceID;                // 0 while no device is open
+  ULONG fStarted;                   // 1 from a successful Open until Close
+  ULONG fPlay;                      // 1 playing, 0 recording
+  HMTX hmtxDart;                    // serialises callbacks, Open, Start, Pause, Close
+  std::atomic<ULONG> cPauseThreads; // pause threads that may still use the object
+  std::atomic<ULONG> cCallbacks;    // event routines inside the object
+
+ private:
+  // The pause thread: Pause from outside the mixer's callback thread.
+  static void PauseThread(CDart* pDart);
+  // Refills descriptor ulCurrentBuffer and gives it to the mixer.
+  void Refill();
+  // Waits (at most the Close time-out) until no event routine of an earlier
+  // stream is inside the object: one that waited for hmtxDart while Close
+  // stopped the stream may still be running after Close.
+  void WaitForCallbacks();
+  // Sends a command whose result is ignored (nothing in debug mode).
+  static ULONG SendDirect(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms);
+  // Throws the text of an MCI result, formatted with the label.
+  [[noreturn]] static void ThrowMciError(PCSZ pszLabel, ULONG ulResult);
+};

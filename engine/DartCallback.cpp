@@ -1,0 +1,94 @@
+// The mixer's event routines and the round-robin re-queueing of buffers.
+// They run on the mixer's thread, hold hmtxDart for their whole duration
+// and do no allocation.
+#include "Dart.h"
+#include "Sem.h"
+#include "Thread.h"
+#include "Trap.h"
+
+namespace {
+
+// Counts an event routine as inside the object for its whole duration.
+class CCallbackCount {
+ public:
+  explicit CCallbackCount(std::atomic<ULONG>& c) : c_(c) { ++c_; }
+  ~CCallbackCount() { --c_; }
+  CCallbackCount(const CCallbackCount&) = delete;
+  CCallbackCount& operator=(const CCallbackCount&) = delete;
+
+ private:
+  std::atomic<ULONG>& c_;
+};
+
+}  // namespace
+
+LONG CDart::MixRecordHandler(ULONG, PMCI_MIX_BUFFER pBuffer, ULONG) {
+  YM_GUARD("APIENTRY MixRecordHandler");
+  CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
+  if (!pDart) return 0;
+  CCallbackCount inside(pDart->cCallbacks);
+  LONG lResult = 0;
+  try {
+    CSem lock(pDart->hmtxDart, -1);
+    pDart->tidCallback = YmGetThreadID();
+    // Closed while this event waited for the mutex: the descriptor is gone.
+    if (!pDart->fStarted || !pDart->pMixBuffers) return 0;
+    if (pBuffer->pBuffer)
+      lResult = static_cast<LONG>(pDart->WriteHandler(pBuffer->pBuffer, pBuffer->ulBufferLength));
+    pDart->RecordHandler();
+  } catch (ULONG) {
+    // The mutex could not be had (the object is being destroyed).
+  }
+  return lResult;
+}
+
+LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
+  YM_GUARD("APIENTRY MixPlayHandler");
+  CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
+  if (!pDart) return 1;
+  CCallbackCount inside(pDart->cCallbacks);
+  try {
+    CSem lock(pDart->hmtxDart, -1);
+    pDart->tidCallback = YmGetThreadID();
+    if (!pDart->fStarted || !pDart->pMixBuffers) return 1;
+    pDart->PlayHandler(ulStatus, pBuffer, ulFlags);
+  } catch (ULONG) {
+  }
+  return 1;
+}
+
+// The descriptor handed back is the one at ulCurrentBuffer, not necessarily
+// the one just completed. A buffer that came back short is queued again at
+// its full size.
+void CDart::RecordHandler() {
+  YM_GUARD("CDart::RecordHandler");
+  if (!fStarted || !pMixBuffers) return;  // the handler closed the device
+  MCI_MIX_BUFFER& Next = pMixBuffers[ulCurrentBuffer];
+  Next.ulBufferLength = BufferParms.ulBufferSize;
+  MixSetupParms.pmixRead(MixSetupParms.ulMixHandle, &Next, 1);
+  if (++ulCurrentBuffer >= ulBufferCount) ulCurrentBuffer = 0;
+}
+
+void CDart::PlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
+  YM_GUARD("CDart::PlayHandler");
+  if (ulFlags == MIX_WRITE_COMPLETE) {
+    if (pBuffer->ulFlags == MIX_BUFFER_EOS) {
+      EndOfStream();  // the last buffer has been played
+      return;
+    }
+    Refill();
+  } else if (ulFlags == (MIX_WRITE_COMPLETE | MIX_STREAM_ERROR)) {
+    if (ulStatus == ERROR_DEVICE_UNDERRUN) Refill();
+  }
+  if (++ulCurrentBuffer >= ulBufferCount) ulCurrentBuffer = 0;
+}
+
+void CDart::Refill() {
+  YM_GUARD("CDart::Refill");
+  ULONG cb = ReadHandler(pMixBuffers[ulCurrentBuffer].pBuffer, BufferParms.ulBufferSize);
+  if (!fStarted || !pMixBuffers) return;  // the handler closed the device
+  MCI_MIX_BUFFER& Next = pMixBuffers[ulCurrentBuffer];
+  Next.ulFlags = cb ? 0 : MIX_BUFFER_EOS;
+  Next.ulBufferLength = cb;
+  MixSetupParms.pmixWrite(MixSetupParms.ulMixHandle, &Next, 1);
+}
