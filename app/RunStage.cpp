@@ -4,20 +4,10 @@
 #include <cstdio>
 
 #include "ProcessSettings.h"
+#include "RunPlay.h"
 #include "RunRecord.h"
 #include "Trap.h"
 #include "mciLib.h"
-
-namespace {
-
-// Until the player is built, a command line that plays ends here.
-LONG RunPlayNotBuilt(CRunSettings&) {
-  YM_GUARD("RunPlayNotBuilt");
-  std::fputs("sonilo: playing is not built yet\n", stderr);
-  return 1;
-}
-
-}  // namespace
 
 LONG RunStage(CRunSettings& rs) {
   YM_GUARD("RunStage");
@@ -27,5 +17,5 @@ LONG RunStage(CRunSettings& rs) {
     return 0;
   }
   if (rs.fRecord) return RunRecord(rs);
-  return RunPlayNotBuilt(rs);
+  return RunPlay(rs);
 }

@@ -1,0 +1,43 @@
+// The play sequence.
+#include "RunPlay.h"
+
+#include "MixBufferSize.h"
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "Trap.h"
+#include "VioWrt.h"
+
+namespace {
+
+// The work buffer holds the source of one fill at the highest speed: 100
+// mixer buffers, plus the two frames that the next fill reads again and one
+// extra frame per speed divisor.
+const ULONG WORK_BUFFERS = 100;
+const ULONG WORK_EXTRA_FRAMES = 8;
+
+}  // namespace
+
+LONG RunPlay(CRunSettings& rs) {
+  YM_GUARD("RunPlay");
+  CRecord rec(rs.szFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime, 0, 0);
+  rec.OpenFile(rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType, rs.ulChannels);
+  rec.GetCurPos();
+  YmVioWrtCharStrAt(rec.taFile, "playing file %s", rs.szFileName);
+
+  double dStart = rs.dStartTime == YM_NO_TIME ? 0.0 : rs.dStartTime;
+  rec.SetTimes(dStart, rs.dEndTime, rs.dDuration);
+
+  ULONG ulMixBufSize = rs.ulMixBufSize;
+  if (ulMixBufSize == 0)
+    ulMixBufSize = MixBufferSize(rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+  rec.ulMixBufSize = ulMixBufSize;
+  rec.memWork.SetLength(WORK_BUFFERS * ulMixBufSize + WORK_EXTRA_FRAMES * rec.wav.BlockAlign());
+
+  rec.Open(1, rs.usDevice, ulMixBufSize, rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType,
+           rs.ulChannels, rs.ulSource);
+  if (!fDebug) {
+    rec.SetVolumes(rs.lVolume, rs.lMasterVolume);
+    rec.Start(-1.0);
+  }
+  return static_cast<LONG>(rec.Run(-1.0));
+}

@@ -1,0 +1,55 @@
+// The graph pipe's records: sample and interpolation base per frame.
+#include "GraphPipe.h"
+
+#include <cstring>
+
+#include "Record.h"
+#include "Trap.h"
+
+namespace {
+
+const SHORT GRAPH_MARK_16 = 32000;
+const UCHAR GRAPH_MARK_8 = 0xFD;
+const ULONG GRAPH_RECORDS_PER_WRITE = 512;
+
+// The first-channel sample of a frame as a signed 16-bit value.
+SHORT FirstSample(const BYTE* pbFrame, ULONG ulBits) {
+  if (ulBits == 16) {
+    SHORT s;
+    std::memcpy(&s, pbFrame, sizeof s);
+    return s;
+  }
+  return static_cast<SHORT>((LONG(pbFrame[0]) - 128) * 256);
+}
+
+}  // namespace
+
+void SendGraph(CRecord& rec, PBYTE pb, ULONG cb) {
+  YM_GUARD("SendGraph");
+  if (!rec.hfGraph || cb == 0) return;
+  const ULONG ulBits = rec.wav.header.usBitsPerSample;
+  const ULONG ulAlign = rec.wav.BlockAlign() ? rec.wav.BlockAlign() : 1;
+  if (ulBits == 16 && cb >= sizeof(SHORT))
+    std::memcpy(pb, &GRAPH_MARK_16, sizeof GRAPH_MARK_16);
+  else if (ulBits != 16)
+    pb[0] = GRAPH_MARK_8;
+
+  const SHORT* psTrace = reinterpret_cast<const SHORT*>(rec.memGraph.Data());
+  const ULONG cTrace = psTrace ? rec.memGraph.Length() / sizeof(SHORT) : 0;
+  SHORT asRecords[2 * GRAPH_RECORDS_PER_WRITE];
+  const ULONG cFrames = cb / ulAlign;
+  for (ULONG i = 0; i < cFrames;) {
+    ULONG c = 0;
+    for (; c < GRAPH_RECORDS_PER_WRITE && i < cFrames; c++, i++) {
+      asRecords[2 * c] = FirstSample(pb + i * ulAlign, ulBits);
+      asRecords[2 * c + 1] = i < cTrace ? psTrace[i] : 0;
+    }
+    ULONG cbWritten = 0;
+    if (DosWrite(rec.hfGraph, asRecords, c * 2 * sizeof(SHORT), &cbWritten) != NO_ERROR) {
+      // The reader went away: the pipe is given up.
+      DosClose(rec.hfGraph);
+      rec.hfGraph = 0;
+      return;
+    }
+  }
+}

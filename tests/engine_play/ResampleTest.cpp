@@ -1,0 +1,215 @@
+// The resamplers: real mode below and above speed 1, block mode, both
+// directions, 16-bit and 8-bit forms, and the edges of the source window.
+#include <cstring>
+#include <string>
+
+#include "PlayFixture.h"
+#include "ProcessSettings.h"
+#include "os2vio.h"
+
+namespace {
+
+// s_i = 100 + 300 i: a ramp whose values are easy to follow.
+std::vector<int16_t> Ramp16(int c) {
+  std::vector<int16_t> v;
+  for (int i = 0; i < c; i++) v.push_back(static_cast<int16_t>(100 + 300 * i));
+  return v;
+}
+
+std::vector<int16_t> Resample16(CRecord& rec, ULONG ulFrame, const std::vector<int16_t>& source,
+                                ULONG cOutSamples) {
+  SetSource(rec, Bytes16(source));
+  std::vector<uint8_t> out(cOutSamples * 2, 0x5A);
+  EXPECT_EQ(rec.Resample16(ulFrame, out.data(), static_cast<ULONG>(source.size() * 2),
+                           static_cast<ULONG>(out.size())),
+            out.size());
+  return Samples16(out);
+}
+
+std::vector<uint8_t> Resample8(CRecord& rec, ULONG ulFrame, const std::vector<uint8_t>& source,
+                               ULONG cbOut) {
+  SetSource(rec, source);
+  std::vector<uint8_t> out(cbOut, 0x5A);
+  EXPECT_EQ(rec.Resample8(ulFrame, out.data(), static_cast<ULONG>(source.size()), cbOut), cbOut);
+  return out;
+}
+
+typedef std::vector<int16_t> V16;
+typedef std::vector<uint8_t> V8;
+
+}  // namespace
+
+class ResampleTest : public PlayTest {};
+
+// Speed 0.5, real: takes at frame numbers divisible by 3 (one frame) and 6
+// (a second one, averaged); ramps of three frames in between.
+TEST_F(ResampleTest, HalfSpeedRealRampsAndAverages) {
+  CRecord& rec = Player(16, 1);
+  rec.ViewSpeed(1, 0.5);
+  EXPECT_EQ(Resample16(rec, 0, Ramp16(8), 12),
+            (V16{0, 0, 0, 100, 200, 300, 550, 700, 850, 1000, 1100, 1200}));
+  EXPECT_EQ(rec.ulSegment, 3u);
+}
+
+// The same 12 frames in two buffers: the second source starts at the frame
+// the cursor reached (3 of 5 taken: 6 outputs from 3 sources), the
+// interpolation state carries over.
+TEST_F(ResampleTest, HalfSpeedStateCarriesAcrossBuffers) {
+  CRecord& rec = Player(16, 1);
+  rec.ViewSpeed(1, 0.5);
+  V16 s = Ramp16(8);
+  EXPECT_EQ(Resample16(rec, 0, V16(s.begin(), s.begin() + 5), 6), (V16{0, 0, 0, 100, 200, 300}));
+  EXPECT_EQ(Resample16(rec, 6, V16(s.begin() + 3, s.end()), 6),
+            (V16{550, 700, 850, 1000, 1100, 1200}));
+}
+
+TEST_F(ResampleTest, HalfSpeedRealStereoKeepsChannelsApart) {
+  CRecord& rec = Player(16, 2);
+  rec.ViewSpeed(1, 0.5);
+  V16 src;
+  for (int16_t s : Ramp16(8)) {
+    src.push_back(s);
+    src.push_back(static_cast<int16_t>(-s));
+  }
+  V16 out = Resample16(rec, 0, src, 24);
+  V16 expect = {0, 0, 0, 100, 200, 300, 550, 700, 850, 1000, 1100, 1200};
+  for (size_t i = 0; i < expect.size(); i++) {
+    EXPECT_EQ(out[2 * i], expect[i]) << i;
+    EXPECT_EQ(out[2 * i + 1], -expect[i]) << i;
+  }
+}
+
+TEST_F(ResampleTest, HalfSpeedRealBackwardTakesDownward) {
+  CRecord& rec = Player(16, 1);
+  rec.fBackward = 1;
+  rec.ViewSpeed(1, 0.5);
+  // Last frame 1300 first, ramp toward 1000; then 1000 and 700 averaged.
+  EXPECT_EQ(Resample16(rec, 0, Ramp16(5), 7), (V16{0, 0, 0, 1300, 1200, 1100, 850}));
+}
+
+TEST_F(ResampleTest, FasterRealSkipsFrames) {
+  struct {
+    double dSpeed;
+    ULONG cSource, cOut;
+    V16 expect;  // indices of the source frames
+  } cases[] = {
+      {2.0, 10, 4, {0, 2, 4, 6}},
+      {1.5, 12, 7, {0, 1, 2, 4, 5, 6, 9}},
+      {1.001, 8, 6, {0, 1, 2, 3, 4, 5}},  // step 1 without divisors: a copy
+      {3.25, 20, 5, {0, 3, 6, 9, 12}},
+  };
+  for (const auto& c : cases) {
+    CRecord& rec = Player(16, 1);
+    rec.ViewSpeed(1, c.dSpeed);
+    V16 src;
+    for (ULONG i = 0; i < c.cSource; i++) src.push_back(static_cast<int16_t>(i));
+    EXPECT_EQ(Resample16(rec, 0, src, c.cOut), c.expect) << c.dSpeed;
+  }
+}
+
+TEST_F(ResampleTest, FasterRealBackwardStartsAtTheLastFrame) {
+  CRecord& rec = Player(16, 1);
+  rec.fBackward = 1;
+  rec.ViewSpeed(1, 2.0);
+  V16 src;
+  for (int i = 0; i < 10; i++) src.push_back(static_cast<int16_t>(i));
+  EXPECT_EQ(Resample16(rec, 0, src, 4), (V16{9, 7, 5, 3}));
+}
+
+// A window too small for the output: frames beyond it play as silence.
+TEST_F(ResampleTest, CursorNeverLeavesTheWindow) {
+  CRecord& rec = Player(16, 1);
+  rec.ViewSpeed(1, 2.0);
+  EXPECT_EQ(Resample16(rec, 0, V16{7, 8, 9}, 4), (V16{7, 9, 0, 0}));
+  rec.fBackward = 1;
+  EXPECT_EQ(Resample16(rec, 0, V16{7, 8, 9}, 4), (V16{9, 7, 0, 0}));
+}
+
+// Block mode at 0.5: the window (about half a buffer plus two frames) twice.
+TEST_F(ResampleTest, BlockModeRepeatsTheWindow) {
+  CRecord& rec = Player(16, 1);
+  rec.ViewSpeed(0, 0.5);
+  EXPECT_EQ(Resample16(rec, 0, V16{1, 2, 3, 4, 5}, 8), (V16{1, 2, 3, 4, 5, 1, 2, 3}));
+  rec.fBackward = 1;
+  EXPECT_EQ(Resample16(rec, 0, V16{1, 2, 3, 4, 5}, 8), (V16{5, 4, 3, 2, 1, 5, 4, 3}));
+}
+
+// Above speed 1 block mode plays the start of the window, the rest is
+// skipped.
+TEST_F(ResampleTest, BlockModeFasterPlaysTheWindowStart) {
+  CRecord& rec = Player(16, 2);
+  rec.ViewSpeed(0, 2.0);
+  V16 src;
+  for (int i = 0; i < 20; i++) src.push_back(static_cast<int16_t>(i));
+  EXPECT_EQ(Resample16(rec, 0, src, 8), (V16{0, 1, 2, 3, 4, 5, 6, 7}));
+  // Backwards it goes down sample by sample from the last frame's first.
+  rec.fBackward = 1;
+  EXPECT_EQ(Resample16(rec, 0, V16{0, 1, 2, 3, 4, 5}, 6), (V16{4, 3, 2, 1, 0, 4}));
+}
+
+TEST_F(ResampleTest, EightBitHoldsTheBase) {
+  const V8 src = {10, 40, 70, 100, 130, 160, 190, 220};
+  // PCM averages the frames taken together; A-law and mu-law keep the last.
+  struct {
+    ULONG ulTag;
+    V8 expect;
+  } cases[] = {
+      {1, {0, 0, 0, 10, 10, 10, 55, 55, 55, 100, 100, 100}},
+      {7, {0, 0, 0, 10, 10, 10, 70, 70, 70, 100, 100, 100}},
+      {0x101, {0, 0, 0, 10, 10, 10, 70, 70, 70, 100, 100, 100}},
+  };
+  for (const auto& c : cases) {
+    CRecord& rec = Player(8, 1, c.ulTag);
+    rec.ViewSpeed(1, 0.5);
+    EXPECT_EQ(Resample8(rec, 0, src, 12), c.expect) << c.ulTag;
+  }
+}
+
+TEST_F(ResampleTest, EightBitFasterAndBlock) {
+  CRecord& rec = Player(8, 1);
+  rec.ViewSpeed(1, 2.0);
+  EXPECT_EQ(Resample8(rec, 0, V8{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4), (V8{1, 3, 5, 7}));
+  rec.ViewSpeed(0, 0.5);
+  rec.fBackward = 1;
+  EXPECT_EQ(Resample8(rec, 0, V8{1, 2, 3, 4, 5}, 8), (V8{5, 4, 3, 2, 1, 5, 4, 3}));
+  CRecord& stereo = Player(8, 2);
+  stereo.fBackward = 1;
+  stereo.ViewSpeed(0, 0.5);
+  // Backwards the first byte of the last frame comes first.
+  EXPECT_EQ(Resample8(stereo, 0, V8{1, 2, 3, 4, 5, 6}, 6), (V8{5, 4, 3, 2, 1, 5}));
+}
+
+// An output size that is no whole number of frames: the rest is silence.
+TEST_F(ResampleTest, PartialFrameAtTheEndIsSilence) {
+  CRecord& rec = Player(8, 2);
+  rec.ViewSpeed(1, 2.0);
+  EXPECT_EQ(Resample8(rec, 0, V8{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5), (V8{1, 2, 5, 6, 0x80}));
+  CRecord& rec16 = Player(16, 2);
+  rec16.ViewSpeed(1, 2.0);
+  V16 src;
+  for (int i = 0; i < 12; i++) src.push_back(static_cast<int16_t>(i + 1));
+  EXPECT_EQ(Resample16(rec16, 0, src, 5), (V16{1, 2, 5, 6, 0}));
+}
+
+// The per-channel state has room for 16 channels; more play silence.
+TEST_F(ResampleTest, MoreThanSixteenChannelsPlaySilence) {
+  CRecord& rec = Player(16, 17);
+  rec.ViewSpeed(1, 0.5);
+  V16 src(17 * 8, 1234);
+  EXPECT_EQ(Resample16(rec, 0, src, 17 * 4), V16(17 * 4, 0));
+}
+
+// "/osz": output samples left and source samples left beside the resampler.
+TEST_F(ResampleTest, OscillatorSwitchShowsWhatIsLeft) {
+  fOsz = 1;
+  CRecord& rec = Player(16, 1);
+  rec.usPanelRow = 10;
+  rec.usPanelCol = 0;
+  rec.ViewSpeed(1, 2.0);
+  V16 src(10, 5);
+  Resample16(rec, 0, src, 4);
+  std::string s(8, '\0');
+  USHORT cb = 8;
+  VioReadCharStr(&s[0], &cb, 11, 36, 0);
+  EXPECT_EQ(s, "  0/  2 ");
+}
