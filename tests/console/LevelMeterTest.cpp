@@ -1,0 +1,183 @@
+// The level meter on the recorder: MeasureLevel measures a buffer, stores
+// the peaks and draws the bars; Pegel draws one bar in its colour.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "ScreenModel.h"
+
+namespace {
+
+const ULONG kRow = 10, kCol = 1;  // first meter row and first bar column
+
+std::vector<UCHAR> Frames16(std::initializer_list<std::pair<int, int>> frames) {
+  std::vector<UCHAR> v;
+  for (auto [l, r] : frames)
+    for (int s : {l, r}) {
+      v.push_back(static_cast<UCHAR>(s & 0xFF));
+      v.push_back(static_cast<UCHAR>((s >> 8) & 0xFF));
+    }
+  return v;
+}
+
+std::string Bar(ULONG cFull, bool fHalf) {
+  std::string s(cFull, '\xDB');
+  if (fHalf) s += '\xDD';
+  s.append(78 - s.size(), ' ');
+  return s;
+}
+
+struct Settings {
+  ULONG fYellow = 1, fRed = 1, ulYellow = 85, fNoCp = 0;
+};
+
+struct MeterCase {
+  const char* pszName;
+  Settings settings;
+  std::vector<UCHAR> data;  // stereo 16-bit at 44100 Hz
+  ULONG ulResult;
+  ULONG aulLevel[2];
+  std::string astrBar[2];
+  UCHAR aucAttr[2];
+};
+
+class MeterTable : public ::testing::TestWithParam<MeterCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(UseScreenModel());
+    ClearScreen();
+    rec = new CRecord("meter.wav", YM_OPEN_CREATE, 1, 0, 200, 2, 1);
+    rec->ulBitsPerSample = 16;
+    rec->ulSamplesPerSec = 44100;
+    rec->ulFrameBytes = 4;
+    rec->ulFullScale = 32767;
+    rec->ulPeakHold = 5;
+    rec->wav.header.usFormatTag = 1;
+    rec->usPanelRow = static_cast<USHORT>(kRow - 8);
+    rec->usPanelCol = 0;
+    rec->usMeterRow = kRow;
+  }
+  void TearDown() override {
+    delete rec;
+    fYellowBar = 1;
+    fRedBar = 1;
+    ulYellowLevel = 85;
+    fNoCodePage = 0;
+  }
+  CRecord* rec = nullptr;
+};
+
+TEST_P(MeterTable, MeasuresAndDraws) {
+  const MeterCase& c = GetParam();
+  fYellowBar = c.settings.fYellow;
+  fRedBar = c.settings.fRed;
+  ulYellowLevel = c.settings.ulYellow;
+  fNoCodePage = c.settings.fNoCp;
+  // A quiet frame first: the full-scale run counters start from 0.
+  std::vector<UCHAR> data = Frames16({{0, 0}});
+  data.insert(data.end(), c.data.begin(), c.data.end());
+  EXPECT_EQ(rec->MeasureLevel(data.data(), static_cast<ULONG>(data.size())), c.ulResult);
+  for (ULONG ch = 0; ch < 2; ++ch) {
+    EXPECT_EQ(rec->aulLevel[ch], c.aulLevel[ch]) << "channel " << ch;
+    EXPECT_EQ(ScreenChars(kRow + ch, kCol, 78), c.astrBar[ch]) << "channel " << ch;
+    EXPECT_EQ(ScreenAttrs(kRow + ch, kCol, 78), std::string(78, static_cast<char>(c.aucAttr[ch])))
+        << "channel " << ch;
+  }
+  // The frame around the bars is not touched.
+  EXPECT_EQ(ScreenChars(kRow, 0, 1), " ");
+  EXPECT_EQ(ScreenChars(kRow, 79, 1), " ");
+}
+
+const Settings kDefault;
+
+INSTANTIATE_TEST_SUITE_P(
+    Level, MeterTable,
+    ::testing::Values(
+        MeterCase{"Silence", kDefault, Frames16({{0, 0}, {0, 0}}), 0, {0, 0},
+                  {Bar(0, false), Bar(0, false)}, {0x07, 0x07}},
+        MeterCase{"Level21000", kDefault, Frames16({{21000, -21000}}), 21000, {21000, 21000},
+                  {Bar(49, true), Bar(49, true)}, {0x07, 0x07}},
+        MeterCase{"Level30000Yellow", kDefault, Frames16({{30000, 5}}), 30000, {30000, 5},
+                  {Bar(71, false), Bar(0, false)}, {0x0E, 0x07}},
+        MeterCase{"SingleMinimum", kDefault, Frames16({{-32768, 0}}), 32766, {32766, 0},
+                  {Bar(77, true), Bar(0, false)}, {0x0E, 0x07}},
+        MeterCase{"SixFullScaleRed", kDefault,
+                  Frames16({{32767, 0}, {-32768, 0}, {32767, 0}, {-32768, 0}, {32767, 0},
+                            {32767, 0}}),
+                  32767, {32767, 0}, {Bar(78, false), Bar(0, false)}, {0x0C, 0x07}},
+        MeterCase{"NoYellowNoRed", {0, 0, 85, 0},
+                  Frames16({{30000, 32767}, {0, 32767}, {0, 32767}, {0, 32767}, {0, 32767},
+                            {0, 32767}}),
+                  32767, {30000, 32767}, {Bar(71, false), Bar(78, false)}, {0x07, 0x07}},
+        // Yellow level 50: 16400 is 500 per mille (grey), 16417 is 501 (yellow).
+        MeterCase{"YellowLevel50", {1, 1, 50, 0}, Frames16({{16400, 16417}}), 16417,
+                  {16400, 16417}, {Bar(39, false), Bar(39, false)}, {0x07, 0x0E}},
+        MeterCase{"NoCodePageNoHalfBlock", {1, 1, 85, 1}, Frames16({{21000, 0}}), 21000,
+                  {21000, 0}, {Bar(49, false), Bar(0, false)}, {0x07, 0x07}}),
+    [](const ::testing::TestParamInfo<MeterCase>& info) { return std::string(info.param.pszName); });
+
+class MeterRecorder : public MeterTable {};
+
+TEST_F(MeterRecorder, WithoutShowLevelNothingIsDrawnOrStored) {
+  rec->fShowLevel = 0;
+  std::vector<UCHAR> data = Frames16({{20000, 1000}});
+  EXPECT_EQ(rec->MeasureLevel(data.data(), static_cast<ULONG>(data.size())), 20000u);
+  EXPECT_EQ(rec->aulLevel[0], 0u);
+  EXPECT_EQ(ScreenChars(kRow, kCol, 78), std::string(78, ' '));
+  EXPECT_EQ(ScreenAttrs(kRow, kCol, 78), std::string(78, '\x07'));
+}
+
+TEST_F(MeterRecorder, MonoDrawsOneBar) {
+  rec->ulChannels = 1;
+  rec->ulFrameBytes = 2;
+  std::vector<UCHAR> data = {0x10, 0x52};  // 21008
+  EXPECT_EQ(rec->MeasureLevel(data.data(), 2), 21008u);
+  EXPECT_EQ(ScreenChars(kRow, kCol, 78), Bar(50, false));
+  EXPECT_EQ(ScreenChars(kRow + 1, kCol, 78), std::string(78, ' '));
+  EXPECT_EQ(rec->aulLevel[1], 0u);
+}
+
+TEST_F(MeterRecorder, SixChannelsOnlyTheFirstTwo) {
+  // Channels 3 to 6 are neither measured nor drawn, nor stored anywhere.
+  rec->ulChannels = 6;
+  rec->ulFrameBytes = 12;
+  std::vector<UCHAR> data;
+  for (int s : {100, 200, 32000, 32000, 32000, 32000}) {
+    data.push_back(static_cast<UCHAR>(s & 0xFF));
+    data.push_back(static_cast<UCHAR>(s >> 8));
+  }
+  const ULONG ulHold = rec->ulPeakHold;
+  EXPECT_EQ(rec->MeasureLevel(data.data(), 12), 200u);
+  EXPECT_EQ(rec->aulLevel[0], 100u);
+  EXPECT_EQ(rec->aulLevel[1], 200u);
+  EXPECT_EQ(rec->ulPeakHold, ulHold);  // the field after the two peaks is intact
+  EXPECT_EQ(ScreenChars(kRow + 2, kCol, 78), std::string(78, ' '));
+}
+
+TEST_F(MeterRecorder, EightBitPcm) {
+  rec->ulBitsPerSample = 8;
+  rec->ulFullScale = 127;
+  rec->ulFrameBytes = 2;
+  std::vector<UCHAR> data = {128, 128, 0, 160};  // the left at full scale once
+  EXPECT_EQ(rec->MeasureLevel(data.data(), 4), 126u);
+  EXPECT_EQ(rec->aulLevel[0], 126u);
+  EXPECT_EQ(rec->aulLevel[1], 32u);
+}
+
+TEST_F(MeterRecorder, PegelLevelZeroBlanksTheBar) {
+  rec->Pegel(32767, 32767, kRow, kCol);
+  EXPECT_EQ(ScreenAttrs(kRow, kCol, 78), std::string(78, '\x0C'));
+  rec->Pegel(0, 32767, kRow, kCol);
+  EXPECT_EQ(ScreenChars(kRow, kCol, 78), std::string(78, ' '));
+  EXPECT_EQ(ScreenAttrs(kRow, kCol, 78), std::string(78, '\x07'));
+}
+
+TEST_F(MeterRecorder, PegelWithoutFullScaleDrawsNothing) {
+  rec->Pegel(100, 0, kRow, kCol);
+  EXPECT_EQ(ScreenChars(kRow, kCol, 78), std::string(78, ' '));
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The panel on the recorder, drawn into the screen model: where GetCurPos
+// puts it and the cursor, its text areas, the clock thread, and the
+// position fields and progress marker that Status writes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "PanelFrame.h"
+#include "Record.h"
+#include "ScreenModel.h"
+#include "Thread.h"
+
+namespace {
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(UseScreenModel());
+    ClearScreen();
+  }
+  void TearDown() override { delete rec; }
+
+  // A recorder (fRecord) or player with the meter on or off; the panel is
+  // drawn with the cursor at (row, column), then the clock thread stopped
+  // unless asked to keep it.
+  void Make(bool fRecord, ULONG fLevel, ULONG ulChannels, USHORT usRow, USHORT usCol = 0,
+            bool fKeepClock = false) {
+    rec = new CRecord("panel.wav", fRecord ? YM_OPEN_CREATE : YM_OPEN_PLAY, fLevel, 0, 200,
+                      ulChannels, fRecord ? 1 : 0);
+    rec->ulChannels = ulChannels;
+    rec->ulFrameBytes = 2 * ulChannels;
+    rec->ulSamplesPerSec = 44100;
+    ASSERT_EQ(VioSetCurPos(usRow, usCol, 0), NO_ERROR);
+    rec->GetCurPos();
+    if (!fKeepClock) StopClock();
+  }
+  void StopClock() {
+    if (rec->tidClock) YmKillThread(rec->tidClock, 1000);
+    EXPECT_EQ(rec->tidClock, 0u);
+  }
+  // The frame lines on the screen; the clock and the master volume that the
+  // clock thread may have written before it was stopped are left out.
+  void ExpectFrame(const std::vector<std::string>& lines) {
+    for (ULONG i = 0; i < lines.size(); ++i) {
+      std::string strScreen = Row(i);
+      if (i == 1 && strScreen.size() == 80) {
+        strScreen.replace(1, 8, lines[1].substr(1, 8));
+        strScreen.replace(17, 3, lines[1].substr(17, 3));
+      }
+      EXPECT_EQ(strScreen, lines[i]) << "T+" << i;
+    }
+  }
+  std::string Row(ULONG ulOffset, ULONG ulCol = 0, ULONG cch = 80) {
+    return ScreenChars(rec->usPanelRow + ulOffset, rec->usPanelCol + ulCol, cch);
+  }
+  USHORT CursorRow() {
+    USHORT usRow = 0, usCol = 0;
+    VioGetCurPos(&usRow, &usCol, 0);
+    return usRow;
+  }
+
+  CRecord* rec = nullptr;
+};
+
+TEST_F(Panel, RecordingFrameAtTheCursor) {
+  Make(true, 0, 2, 3);
+  EXPECT_EQ(rec->usPanelRow, 3);
+  EXPECT_EQ(rec->usPanelCol, 0);
+  ExpectFrame(PanelFrameLines(FALSE, FALSE, 2));
+  // The cursor waits one row below the panel's 10 lines.
+  EXPECT_EQ(CursorRow(), 3 + 11);
+  EXPECT_EQ(ScreenChars(13, 0, 80), std::string(80, ' '));
+}
+
+TEST_F(Panel, PlayingStereoMeterTakes15Rows) {
+  Make(false, 1, 2, 2);
+  auto lines = PanelFrameLines(TRUE, TRUE, 2);
+  ASSERT_EQ(lines.size(), 14u);
+  ExpectFrame(lines);
+  EXPECT_EQ(CursorRow(), 2 + 15);
+  EXPECT_EQ(rec->usMeterRow, 2 + 8);
+}
+
+TEST_F(Panel, OnTheLastRowTheScreenScrolls) {
+  const char szMark[] = "line above";
+  VioWrtCharStr(const_cast<PCH>(szMark), sizeof szMark - 1, 23, 0, 0);
+  Make(true, 1, 2, 24);
+  // 14 rows: the panel's 13 lines end on row 23, the cursor right below.
+  EXPECT_EQ(rec->usPanelRow, 24 - 13);
+  EXPECT_EQ(CursorRow(), 24);
+  EXPECT_EQ(ScreenChars(24 - 14, 0, 10), "line above");
+  ExpectFrame(PanelFrameLines(FALSE, TRUE, 2));
+}
+
+TEST_F(Panel, PanelThatJustFitsKeepsTheCursorOnTheScreen) {
+  // 11 rows from row 14 end at row 24: no scroll, the cursor on the last row.
+  Make(true, 0, 2, 14);
+  EXPECT_EQ(rec->usPanelRow, 14);
+  EXPECT_EQ(CursorRow(), 24);
+}
+
+TEST_F(Panel, CursorTooFarRightMovesThePanelLeft) {
+  Make(true, 0, 2, 1, 30);
+  EXPECT_EQ(rec->usPanelCol, 0);
+  EXPECT_EQ(Row(0), PanelFrameLines(FALSE, FALSE, 2)[0]);
+}
+
+TEST_F(Panel, SixChannelsGetTwoMeterRows) {
+  Make(false, 1, 6, 0);
+  EXPECT_EQ(CursorRow(), 2 + 12 + 1);
+  EXPECT_EQ(Row(11), PanelFrameLines(TRUE, TRUE, 2)[11]);
+}
+
+TEST_F(Panel, TextAreasAtTheirPlaces) {
+  Make(false, 0, 2, 4, 0);
+  struct {
+    const TextArea& ta;
+    ULONG ulRow, ulCol, ulWidth;
+  } areas[] = {{rec->taFile, 3, 1, 78},       {rec->taBytes, 5, 1, 22},
+               {rec->taElapsed, 5, 23, 22},   {rec->taRemaining, 5, 45, 34},
+               {rec->taMessage, 6, 1, 78},    {rec->taDriveSpace, 6, 1, 48},
+               {rec->taWait1, 6, 49, 26},     {rec->taWait2, 6, 76, 2},
+               {rec->taSpeed, 1, 57, 21}};
+  for (const auto& a : areas) {
+    EXPECT_EQ(a.ta.ulRow, 4 + a.ulRow);
+    EXPECT_EQ(a.ta.ulCol, a.ulCol);
+    EXPECT_EQ(a.ta.ulLines, 1u);
+    EXPECT_EQ(a.ta.ulWidth, a.ulWidth);
+  }
+  EXPECT_EQ(rec->ulMasterVolRow, 5u);
+  EXPECT_EQ(rec->ulMasterVolCol, 17u);
+  EXPECT_EQ(rec->ulVolumeRow, 5u);
+  EXPECT_EQ(rec->ulVolumeCol, 29u);
+  // Without the meter the end-of-recording note lands on the message line.
+  EXPECT_EQ(rec->usMeterRow, 4 + 6);
+}
+
+TEST_F(Panel, ClockThreadShowsTheTimeAndMasterVolume) {
+  Make(true, 0, 2, 0, 0, true);
+  std::string strClock;
+  for (int i = 0; i < 40 && strClock.find(':') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    strClock = Row(1, 1, 8);
+  }
+  ASSERT_EQ(strClock.size(), 8u);
+  EXPECT_TRUE(isdigit(strClock[0]) && isdigit(strClock[1]) && strClock[2] == ':' &&
+              isdigit(strClock[3]) && isdigit(strClock[4]) && strClock[5] == ':' &&
+              isdigit(strClock[6]) && isdigit(strClock[7]))
+      << strClock;
+  EXPECT_EQ(Row(1, 10, 11), "M.vol. 100%");
+  // Every tick lets the stored peaks fall by 1100.
+  rec->aulLevel[0] = 3000;
+  rec->aulLevel[1] = 1000;
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  EXPECT_LT(rec->aulLevel[0], 3000u);
+  EXPECT_EQ(rec->aulLevel[1], 0u);
+  StopClock();
+}
+
+TEST_F(Panel, ClockThreadLetsTheBarsFall) {
+  Make(true, 1, 2, 0, 0, true);
+  rec->ulFullScale = 32767;
+  rec->aulLevel[0] = 32767;
+  for (int i = 0; i < 40 && rec->aulLevel[0] == 32767; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Redrawn from the falling peak: fewer than 78 cells, not red any more.
+  const std::string strBar = Row(8, 1, 78);
+  EXPECT_EQ(strBar.substr(0, 50), std::string(50, '\xDB'));
+  EXPECT_EQ(strBar.back(), ' ');
+  rec->fEnded = 1;  // the run's end: no more redraws
+  rec->Pegel(0, 32767, rec->usMeterRow, 1);
+  rec->aulLevel[0] = 32767;
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(Row(8, 1, 78), std::string(78, ' '));
+  StopClock();
+}
+
+// Position fields: bytes, elapsed and remaining time.
+struct FieldCase {
+  const char* pszName;
+  ULONGLONG ullBytes;
+  ULONG ulFrameBytes, ulRate;
+  ULONGLONG ullEnd;  // window end, all ones: none
+  const char* pszBytes;
+  const char* pszElapsed;
+  const char* pszRemaining;  // null: the field is left alone
+};
+
+class StatusFields : public Panel, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(StatusFields, Written) {
+  const FieldCase& c = GetParam();
+  Make(true, 0, 2, 0);
+  rec->ulFrameBytes = c.ulFrameBytes;
+  rec->ulSamplesPerSec = c.ulRate;
+  rec->ullBytes = _qword::FromUll(c.ullBytes);
+  rec->wav.qwEndPos = _qword::FromUll(c.ullEnd);
+  YmVioWrtCharStrAt(rec->taRemaining, "untouched");
+  rec->Status();
+  EXPECT_EQ(Row(5, 1, 22), std::string(c.pszBytes) + std::string(22 - strlen(c.pszBytes), ' '));
+  std::string strElapsed(c.pszElapsed);
+  strElapsed.resize(22, ' ');  // cut at the area's end, or padded
+  EXPECT_EQ(Row(5, 23, 22), strElapsed);
+  std::string strRemaining(c.pszRemaining ? c.pszRemaining : "untouched");
+  strRemaining.resize(34, ' ');
+  EXPECT_EQ(Row(5, 45, 34), strRemaining);
+  EXPECT_EQ(Row(5, 0, 1), "\xB3");
+  EXPECT_EQ(Row(5, 79, 1), "\xB3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panel, StatusFields,
+    ::testing::Values(
+        FieldCase{"Zero", 0, 4, 44100, ~0ull, "        0    ", "00:00:00 - 0.000", nullptr},
+        FieldCase{"Grouped", 1234567ull * 4, 4, 44100, ~0ull, "4,938,268    ",
+                  "00:00:27 - 27.995", nullptr},
+        FieldCase{"Example", 83456ull * 2, 2, 1000, ~0ull, "  166,912    ",
+                  "00:01:23 - 83.456", nullptr},
+        // 23 characters: the last is cut by the 22-wide area.
+        FieldCase{"HundredHours", 100ull * 3600 * 1000, 1, 1000, ~0ull, "360,000,000    ",
+                  "100:00:00 - 360,000.000", nullptr},
+        FieldCase{"Remaining", 44100ull * 4 * 10, 4, 44100, 44100ull * 4 * 75, "1,764,000    ",
+                  "00:00:10 - 10.000", "remaining 00:01:05 - 65.000"},
+        FieldCase{"PastTheEnd", 5000, 1, 1000, 4000, "    5,000    ", "00:00:05 - 5.000",
+                  "remaining 00:00:00 - 0.000"}),
+    [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.pszName); });
+
+TEST_F(Panel, RecordingDrawsNoMarker) {
+  Make(true, 0, 2, 0);
+  rec->ullBytes = 1000u;
+  rec->wav.qwStartPos = 0u;
+  rec->wav.qwEndPos = 2000u;
+  rec->Status();
+  EXPECT_EQ(Row(4), PanelFrameLines(FALSE, FALSE, 2)[4]);
+}
+
+TEST_F(Panel, MarkerFollowsThePosition) {
+  Make(false, 0, 1, 0);  // mono 16-bit: frames of 2 bytes
+  rec->wav.qwStartPos = 100u;
+  rec->wav.qwEndPos = 100u + 78u * 2000u;
+  auto MarkAt = [&](ULONG ulCell) {
+    std::string s = PanelFrameLines(TRUE, FALSE, 1)[4];
+    s[1 + ulCell] = '\xFE';
+    return s;
+  };
+  rec->ullBytes = 100u;
+  rec->Status();
+  EXPECT_EQ(Row(4), MarkAt(0));
+  EXPECT_EQ(ScreenAttrs(rec->usPanelRow + 4, 1, 1), "\x0E");
+  rec->ullBytes = 100u + 39u * 2000u;
+  rec->Status();
+  EXPECT_EQ(Row(4), MarkAt(39));
+  EXPECT_EQ(ScreenAttrs(rec->usPanelRow + 4, 1, 40), std::string(39, '\x07') + "\x0E");
+  EXPECT_EQ(rec->ulMarkCell, 39u);
+  // The end of the window: cell 78 is kept on the last cell, 77.
+  rec->ullBytes = 100u + 78u * 2000u;
+  rec->Status();
+  EXPECT_EQ(Row(4), MarkAt(77));
+  EXPECT_EQ(rec->ulMarkCell, 77u);
+  // Back to the start.
+  rec->ullBytes = 100u;
+  rec->Status();
+  EXPECT_EQ(Row(4), MarkAt(0));
+}
+
+TEST_F(Panel, ZeroLengthWindowKeepsTheMarkerOnTheFirstCell) {
+  Make(false, 0, 2, 0);
+  rec->wav.qwStartPos = 400u;
+  rec->wav.qwEndPos = 400u;
+  rec->ullBytes = 400u;
+  rec->Status();
+  std::string s = PanelFrameLines(TRUE, FALSE, 2)[4];
+  s[1] = '\xFE';
+  EXPECT_EQ(Row(4), s);
+  EXPECT_EQ(rec->ulMarkCell, 0u);
+}
+
+}  // namespace
