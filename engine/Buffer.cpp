@@ -155,17 +155,25 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
     }
     const ULONG cbSize = ulSize.load(std::memory_order_relaxed);
     const ULONG cbPiece = Min3(cb, cbFill, cbSize - ulReadPos);
+    // The file write runs without the mutex, so that a file (or standard
+    // output) that stalls does not stall the recording callback too: the
+    // piece stays counted in ulFill until it is taken out, so the writer
+    // never stores over it, and only this reader moves ulReadPos.
+    const BYTE* pbPiece = pbBuffer + ulReadPos;
+    DosReleaseMutexSem(hmtxBuffer);
     ULONG cbWritten = 0;
-    rcResult = wav.Write(pbBuffer + ulReadPos, cbPiece, &cbWritten);
+    rcResult = wav.Write(pbPiece, cbPiece, &cbWritten);
+    DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT);
     // What reached the file is out of the ring, also when the write then
     // failed: taking those bytes again would write them twice.
     const ULONG cbTaken = cbWritten < cbPiece ? cbWritten : cbPiece;
     cb -= cbTaken;
     ulReadPos += cbTaken;
-    ulFill.store(cbFill - cbTaken, std::memory_order_relaxed);
+    const ULONG cbLeft = ulFill.load(std::memory_order_relaxed) - cbTaken;
+    ulFill.store(cbLeft, std::memory_order_relaxed);
     if (ulReadPos >= cbSize) ulReadPos = 0;
     if (fWriterWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevSpace);
-    if (cbFill == cbTaken) Reset();
+    if (cbLeft == 0) Reset();
     DosReleaseMutexSem(hmtxBuffer);
     // A file that takes nothing without an error would make no progress.
     if (!cb || !ulTimeout || rcResult != NO_ERROR || !cbTaken) return rcResult;

@@ -1,8 +1,10 @@
 // CBuffer: the thread-safe byte ring between the recording callback and the
 // disk. One producer stores recorded buffers with Write; one consumer takes
-// the bytes out with Read, which writes them straight into the WAV file while
-// it holds the ring's mutex and moves the read position only by what the
-// file accepted.
+// the bytes out with Read, which writes them straight into the WAV file and
+// moves the read position only by what the file accepted. The file write
+// runs without the ring's mutex (the piece stays counted in ulFill until it
+// is taken out), so a stalled disk or reader of standard output does not
+// hold up the recording callback while the ring has room.
 //
 // Once the ring has held more than 1 MiB and then runs empty, its block is
 // replaced by a fresh one of the same size, so that the pages touched by a

@@ -1,0 +1,173 @@
+// The recorder/player without a device: what OpenFile derives from the
+// format, the volume steps, pause, Run on an ended run, the exit routine's
+// integrity check and the interrupt routine (SIGINT, SIGTERM, SIGHUP).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "ProcessSettings.h"
+#include "Record.h"
+#include "RecordFixture.h"
+#include "Thread.h"
+#include "WavHeader.h"
+
+namespace {
+
+class RecordControl : public RecordTest {
+ protected:
+  std::unique_ptr<CRecord> Recorder(const std::string& strName, ULONG ulBits = 16,
+                                    ULONG ulRate = 44100, ULONG ulTag = 1, ULONG ulChannels = 2) {
+    strFile = Path(strName);
+    auto pRec = std::make_unique<CRecord>(strFile.c_str(), YM_OPEN_CREATE, 0, 0, 200, ulChannels, 1);
+    pRec->OpenFile(ulBits, ulRate, ulTag, ulChannels);
+    return pRec;
+  }
+  std::string strFile;
+};
+
+struct FormatCase {
+  ULONG ulBits, ulRate, ulTag, ulChannels;
+  UCHAR ucSilence;
+  ULONG ulFullScale, ulFrameBytes, ulTrailBytes, ulPeakHold;
+};
+
+TEST_F(RecordControl, OpenFileDerivesTheFormatFields) {
+  const FormatCase aCases[] = {
+      {16, 44100, WAVE_FORMAT_PCM, 2, 0x00, 32767, 4, 35280, 5},
+      {16, 22050, WAVE_FORMAT_PCM, 1, 0x00, 32767, 2, 8820, 2},
+      {8, 8000, WAVE_FORMAT_PCM, 1, 0x80, 127, 1, 1600, 1},
+      {8, 48000, WAVE_FORMAT_IBM_MULAW, 2, 0x7F, 32767, 2, 19200, 6},
+      {8, 7999, WAVE_FORMAT_IBM_ALAW, 1, 0x7F, 32767, 1, 1599, 0},
+      {16, 44100, WAVE_FORMAT_IBM_ADPCM, 2, 0x00, 32767, 4, 35280, 5},
+  };
+  int i = 0;
+  for (const FormatCase& c : aCases) {
+    SCOPED_TRACE(i);
+    auto pRec = Recorder("f" + std::to_string(i++) + ".wav", c.ulBits, c.ulRate, c.ulTag,
+                         c.ulChannels);
+    EXPECT_EQ(pRec->ucSilence, c.ucSilence);
+    EXPECT_EQ(pRec->ulFullScale, c.ulFullScale);
+    EXPECT_EQ(pRec->ulFrameBytes, c.ulFrameBytes);
+    EXPECT_EQ(pRec->ulTrailBytes, c.ulTrailBytes);
+    EXPECT_EQ(pRec->ulPeakHold, c.ulPeakHold);
+    EXPECT_EQ(pRec->ulTrailLeft, 1u);
+    EXPECT_EQ(pRec->ulDrive, 0u);  // the file system of the file can be queried
+    EXPECT_STREQ(pRec->szOutName, strFile.c_str());
+    EXPECT_NE(pRec->tidBuffer, 0u);
+  }
+}
+
+TEST_F(RecordControl, CfnPicksTheFirstFreeNumberedName) {
+  ulNewNameMode = 1;
+  auto pFirst = Recorder("take.wav");
+  pFirst.reset();
+  auto pSecond = Recorder("take.wav");
+  EXPECT_EQ(std::string(pSecond->szOutName), Path("take-001.wav"));
+  EXPECT_EQ(pSecond->ulFileNumber, 1u);
+}
+
+struct VolumeCase {
+  ULONG ulStart;
+  LONG lStep;
+  ULONG ulExpected;
+};
+
+TEST_F(RecordControl, VolumeStepsStayWithinZeroAndHundred) {
+  const VolumeCase aCases[] = {{100, 1, 100}, {0, -1, 0}, {50, 1, 51}, {50, -1, 49},
+                               {99, 1, 100},  {1, -1, 0}, {42, 0, 42}};
+  auto pRec = Recorder("vol.wav");
+  for (const VolumeCase& c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.ulStart << " " << c.lStep);
+    pRec->ulVolume = c.ulStart;
+    pRec->fVolumeSet = 0;
+    pRec->ChangeVolume(c.lStep);
+    EXPECT_EQ(pRec->ulVolume, c.ulExpected);
+    EXPECT_EQ(pRec->fVolumeSet, 1u);
+    pRec->ulMasterVolume = c.ulStart;
+    pRec->ChangeMasterVolume(c.lStep);
+    EXPECT_EQ(pRec->ulMasterVolume, c.ulExpected);
+  }
+}
+
+TEST_F(RecordControl, SetVolumesTakesTheGivenVolumeAndLeavesMinusOne) {
+  auto pRec = Recorder("setvol.wav");
+  pRec->SetVolumes(-1, -1);
+  EXPECT_EQ(pRec->ulVolume, 100u);
+  EXPECT_EQ(pRec->fVolumeSet, 0u);
+  pRec->SetVolumes(30, -1);
+  EXPECT_EQ(pRec->ulVolume, 30u);
+  EXPECT_EQ(pRec->fVolumeSet, 1u);
+}
+
+TEST_F(RecordControl, PauseTogglesOnceAndResumeClearsThePauseAtStart) {
+  fPauseOnStart = 1;
+  auto pRec = Recorder("pause.wav");
+  pRec->SetPause(1);
+  pRec->SetPause(1);
+  EXPECT_EQ(pRec->fPaused, 1u);
+  EXPECT_EQ(fPauseOnStart, 1u);
+  pRec->SetPause(0);
+  EXPECT_EQ(pRec->fPaused, 0u);
+  EXPECT_EQ(fPauseOnStart, 0u);
+}
+
+TEST_F(RecordControl, RunOnAnEndedRunReturnsAtOnceWithItsResult) {
+  auto pRec = Recorder("ended.wav");
+  pRec->fEnded = 1;
+  EXPECT_EQ(pRec->Run(-1.0), 0u);
+  EXPECT_EQ(pRec->usDeviceID, 0);
+  pRec->ulResult = YM_RECORD_RESULT_ESC;
+  EXPECT_EQ(pRec->Run(-1.0), 27u);
+}
+
+TEST_F(RecordControl, RunReturnsWhenTheRunEndsAndDrainsTheRing) {
+  auto pRec = Recorder("drain.wav");
+  std::string strData(100000, 'x');
+  pRec->ringBuffer.Write(strData.data(), static_cast<ULONG>(strData.size()), SEM_INDEFINITE_WAIT);
+  CRecord* p = pRec.get();
+  TID tid = 0;
+  struct Ender {
+    static void Proc(CRecord* pRecord) {
+      DosSleep(100);
+      pRecord->EndOfStream();
+    }
+  };
+  YmCreateThread(&tid, Ender::Proc, 65536, p);
+  EXPECT_EQ(pRec->Run(-1.0), 0u);
+  EXPECT_EQ(pRec->ringBuffer.ulFill, 0u);
+  EXPECT_EQ(pRec->fEnded, 1u);
+}
+
+TEST_F(RecordControl, TheExitRoutineDoesNothingWhenTheMarkersDiffer) {
+  auto pRec = Recorder("marks.wav");
+  pRec->ulIntegrityB = 0;
+  CRecord::RecordExit(0, reinterpret_cast<ULONG_PTR>(pRec.get()), 0);
+  ULONG ulCount = 0;
+  EXPECT_EQ(DosQueryEventSem(pRec->hevStop, &ulCount), NO_ERROR);  // still open
+  EXPECT_EQ(pRec->fEnded, 0u);
+  EXPECT_NE(pRec->tidBuffer, 0u);
+  pRec->ulIntegrityB = pRec->ulIntegrityA;
+  HEV hevStop = pRec->hevStop;
+  pRec.reset();
+  EXPECT_EQ(DosQueryEventSem(hevStop, &ulCount), static_cast<APIRET>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(RecordControl, TheInterruptRoutineEndsTheRunAsEscDoes) {
+  auto pRec = Recorder("signal.wav");
+  CRecord::InterruptRoutine(XCPT_SIGNAL_KILLPROC);
+  EXPECT_EQ(pRec->ulResult, 27u);
+  EXPECT_EQ(pRec->fEnded, 1u);
+  EXPECT_EQ(DosWaitEventSem(pRec->hevStop, SEM_IMMEDIATE_RETURN), NO_ERROR);
+  EXPECT_EQ(pRec->Run(-1.0), 27u);
+  pRec.reset();
+  CRecord::InterruptRoutine(XCPT_SIGNAL_INTR);  // no recorder any more: nothing happens
+}
+
+TEST_F(RecordControl, ARingOf4096MegabytesGetsNoMemory) {
+  CRecord rec(Path("huge.wav").c_str(), YM_OPEN_CREATE, 0, 0, 200, 2, 4096);
+  EXPECT_EQ(rec.ringBuffer.Capacity(), 0u);
+  EXPECT_EQ(rec.ringBuffer.pbBuffer, nullptr);
+}
+
+}  // namespace
