@@ -109,10 +109,10 @@ void ForkChild() {
 
 }  // namespace
 
-void InstallInterruptHandlers() {
+// The layer's dispositions of SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ.
+void SetInterruptDispositions() {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
-  OpenPipe();
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = OnInterrupt;
@@ -120,6 +120,11 @@ void InstallInterruptHandlers() {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+void InstallInterruptHandlers() {
+  OpenPipe();
+  SetInterruptDispositions();
   pthread_atfork(nullptr, nullptr, ForkChild);
 }
 
@@ -131,5 +136,13 @@ extern "C" APIRET DosSetInterruptRoutine(PFNINTERRUPT pfn) {
     if (!cp::StartReader()) return ERROR_NOT_ENOUGH_MEMORY;
   }
   cp::g_pfnInterrupt.store(pfn);
+  return NO_ERROR;
+}
+
+// A library that installs handlers of its own (the Rexx interpreter takes
+// SIGINT, SIGTERM and SIGHUP when it starts a procedure) calls this to give
+// them back to the layer.
+extern "C" APIRET DosReclaimInterruptSignals(void) {
+  cp::SetInterruptDispositions();
   return NO_ERROR;
 }

@@ -22,6 +22,8 @@ constexpr size_t kMinStack = 4 * 1024 * 1024;
 constexpr size_t kMinStack = 1024 * 1024;
 #endif
 
+constexpr size_t kGuardSize = 64 * 1024;
+
 size_t StackSize(ULONG cbStack) {
   const size_t cbPage = size_t(getpagesize());
   size_t cb = cbStack < kMinStack ? kMinStack : size_t(cbStack);
@@ -68,6 +70,9 @@ extern "C" APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR ulArg, ULO
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attr, StackSize(cbStack));
+  // A guard larger than one page: a frame with a large local array must not
+  // step over it into the neighbouring mapping (another thread's stack).
+  pthread_attr_setguardsize(&attr, kGuardSize);
   // SIGINT, SIGTERM and SIGHUP go to thread 1, not to layer threads.
   sigset_t set;
   sigemptyset(&set);

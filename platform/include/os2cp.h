@@ -440,6 +440,11 @@ APIRET DosRaiseException(PEXCEPTIONREPORTRECORD pexcept);
 // the restore hooks. SIGPIPE and SIGXFSZ are ignored.
 typedef void (*PFNINTERRUPT)(ULONG ulSignal);
 APIRET DosSetInterruptRoutine(PFNINTERRUPT pfn);
+// DosReclaimInterruptSignals: puts the layer's own handling of SIGINT,
+// SIGTERM, SIGHUP (and the ignored SIGPIPE, SIGXFSZ) back after a library
+// replaced it with handlers of its own (the Rexx interpreter does when it
+// starts a procedure). The interrupt routine stays as it was. Always 0.
+APIRET DosReclaimInterruptSignals(void);
 
 // Hooks that put the terminal back; they run on every way out of the process
 // (normal exit through atexit, DosExit, unhandled exception, fatal signal),

@@ -182,7 +182,7 @@ TEST(FaultRecovery, KillStillActsAfterSiglongjmp) {
 volatile int g_iDepthLimit = 1 << 30;  // never reached: the stack ends first
 
 int Recurse(int i) {
-  volatile char ach[4096];
+  volatile char ach[1024];  // frames well below the guard's size
   ach[0] = char(i);
   ach[sizeof ach - 1] = char(i);
   if (i >= g_iDepthLimit) return 0;
@@ -190,6 +190,12 @@ int Recurse(int i) {
 }
 
 TEST(StackOverflow, ReachesHandlerOnLayerThread) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer a later thread that reuses this stack finds its
+  // thread descriptor overwritten after the siglongjmp out of the overflow;
+  // the normal build runs this case.
+  GTEST_SKIP() << "stack overflow and siglongjmp under AddressSanitizer";
+#endif
   static std::atomic<ULONG> ulNum;
   static std::atomic<bool> fBelowStack;
   static sigjmp_buf jmpOverflow;
