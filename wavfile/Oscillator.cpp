@@ -9,7 +9,6 @@
 namespace {
 
 constexpr double kSlope16 = 182.0;          // 16-bit ramp step per degree
-constexpr double kSlope8 = 127.0 / 180.0;   // the same half scale per 180 degrees
 constexpr double kTriangle16 = 364.0;       // 16-bit triangle step per degree
 constexpr double kPi = 3.14159265358979323846;
 
@@ -21,16 +20,24 @@ double TriangleShape(double dPhi) {
   return dPhi - 360.0;
 }
 
-// The ramps' u for a slope and a half scale: L rises, R falls, each over
-// both half periods.
-double RampL(double dPhi, double dSlope, double dHalfScale) {
-  YM_GUARD("RampL");
-  return dPhi <= 180.0 ? dSlope * dPhi : dSlope * dPhi - dHalfScale;
+// The ramps' u: L rises, R falls, each over both half periods. The 16-bit
+// forms step 182 per degree; the 8-bit forms 127 per 180 degrees, computed
+// as 127 x phi / 180 so that whole degrees give exact values.
+double Slope(double dDegrees, bool f8) {
+  YM_GUARD("Slope");
+  return f8 ? 127.0 * dDegrees / 180.0 : kSlope16 * dDegrees;
 }
 
-double RampR(double dPhi, double dSlope, double dHalfScale) {
+double RampL(double dPhi, bool f8) {
+  YM_GUARD("RampL");
+  const double dHalfScale = f8 ? 127.0 : 32767.0;
+  return dPhi <= 180.0 ? Slope(dPhi, f8) : Slope(dPhi, f8) - dHalfScale;
+}
+
+double RampR(double dPhi, bool f8) {
   YM_GUARD("RampR");
-  return dPhi <= 180.0 ? dSlope * (180.0 - dPhi) : dSlope * (180.0 - dPhi) - dHalfScale;
+  const double dHalfScale = f8 ? 127.0 : 32767.0;
+  return dPhi <= 180.0 ? Slope(180.0 - dPhi, f8) : Slope(180.0 - dPhi, f8) - dHalfScale;
 }
 
 void Put16(PBYTE pb, LONG lValue) {
@@ -138,8 +145,8 @@ void COscillator::Fill16(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulChannels, ULO
       case OSC_RAMP_L:
       case OSC_RAMP_R: {
         qwFrames = qwK + 1u;
-        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), kSlope16, 32767.0)
-                                               : RampR(Phase(dT, 0.0), kSlope16, 32767.0);
+        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), false)
+                                               : RampR(Phase(dT, 0.0), false);
         const LONG lValue = OscCut(2.0 * dU - 16383.0);
         for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, lValue);
         ulFrequency = ulTargetFrequency.load(std::memory_order_relaxed);
@@ -195,8 +202,8 @@ void COscillator::Fill8(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulBlock) {
       case OSC_RAMP_L:
       case OSC_RAMP_R: {
         qwFrames = qwK + 1u;
-        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), kSlope8, 127.0)
-                                               : RampR(Phase(dT, 0.0), kSlope8, 127.0);
+        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), true)
+                                               : RampR(Phase(dT, 0.0), true);
         b = Byte8(OscCut(dU));
         ulFrequency = ulTargetFrequency.load(std::memory_order_relaxed);
         break;

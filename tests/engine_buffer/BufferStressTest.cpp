@@ -1,0 +1,97 @@
+// CBuffer under load: a producer storing pieces of odd sizes and a consumer
+// draining into a file, concurrently; every byte must arrive once and in
+// order, through many wraps, waits and block renewals.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Buffer.h"
+#include "WavFixture.h"
+
+namespace {
+
+// The byte at offset i of the stream: no short period, so that a lost,
+// repeated or reordered piece shows.
+inline char StreamByte(size_t i) {
+  return static_cast<char>((i * 2654435761u >> 13) ^ (i >> 9));
+}
+
+struct StressCase {
+  const char* pszName;
+  ULONG cbRing;
+  size_t cbTotal;
+  ULONG cbMaxPiece;  // producer pieces are 1 ... this, odd sizes mostly
+  ULONG cbRead;      // consumer's piece, as the writer thread's 4096
+};
+
+class RingStress : public WavDir, public ::testing::WithParamInterface<StressCase> {};
+
+TEST_P(RingStress, EveryByteArrivesOnceAndInOrder) {
+  const StressCase& c = GetParam();
+  std::vector<char> stream(c.cbTotal);
+  for (size_t i = 0; i < c.cbTotal; ++i) stream[i] = StreamByte(i);
+
+  CBuffer ring;
+  ring.Init();
+  ring.SetSize(c.cbRing);
+  ASSERT_EQ(ring.Capacity(), c.cbRing);
+  CWav wav;
+  WavFormat f{8, 8000, 1, 1};
+  ASSERT_EQ(OpenMessage(wav, Path("stress.wav"), WAV_MODE_CREATE, &f), "");
+
+  std::atomic<bool> fDone{false};
+  std::thread producer([&] {
+    size_t i = 0;
+    uint32_t ulSeed = 12345;
+    while (i < c.cbTotal) {
+      ulSeed = ulSeed * 1103515245u + 12345u;
+      size_t cb = 1 + (ulSeed >> 8) % c.cbMaxPiece;
+      if (cb > c.cbTotal - i) cb = c.cbTotal - i;
+      ring.Write(stream.data() + i, static_cast<ULONG>(cb), SEM_INDEFINITE_WAIT);
+      i += cb;
+      if ((ulSeed & 0x3F000) == 0) std::this_thread::yield();  // now and then let it drain
+    }
+    fDone = true;
+  });
+  APIRET rc = NO_ERROR;
+  ULONG cReads = 0;
+  while (rc == NO_ERROR && !(fDone && ring.ulFill == 0)) {
+    rc = ring.Read(wav, c.cbRead, 100);
+    ++cReads;
+  }
+  producer.join();
+  EXPECT_EQ(rc, NO_ERROR);
+  EXPECT_EQ(ring.ulFill, 0u);
+  EXPECT_GT(cReads, c.cbTotal / c.cbRead / 2);
+  wav.Close();
+
+  const std::string s = ReadFile(Path("stress.wav"));
+  ASSERT_EQ(s.size(), 44 + c.cbTotal);
+  size_t iFirstBad = c.cbTotal;
+  for (size_t i = 0; i < c.cbTotal; ++i)
+    if (s[44 + i] != stream[i]) {
+      iFirstBad = i;
+      break;
+    }
+  EXPECT_EQ(iFirstBad, c.cbTotal) << "first wrong byte";
+  EXPECT_EQ(GetLe32(s, 40), c.cbTotal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RingStress,
+    ::testing::Values(
+        // A tiny ring of odd size: wraps and waits on almost every piece.
+        StressCase{"tiny", 4099, 8u << 20, 9973, 4096},
+        StressCase{"one-byte-reads", 65537, 256u << 10, 3001, 1},
+        // Above 1 MiB: the block is renewed whenever the ring runs empty.
+        StressCase{"renewing", (2u << 20) + 3, 24u << 20, 65521, 4096}),
+    [](const ::testing::TestParamInfo<StressCase>& info) {
+      std::string s = info.param.pszName;
+      for (char& ch : s)
+        if (ch == '-') ch = '_';
+      return s;
+    });
+
+}  // namespace

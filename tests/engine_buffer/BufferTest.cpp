@@ -1,0 +1,359 @@
+// CBuffer: pieces and wrapping, waits and their time-outs, file errors, the
+// memory release rule and the size fallback.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "Buffer.h"
+#include "WavFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SONILO_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SONILO_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ElapsedMs(Clock::time_point t0) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+}
+
+class Ring : public WavDir {
+ protected:
+  void SetUp() override {
+    WavDir::SetUp();
+    ring_.Init();
+  }
+  // An 8-bit mono file to drain into (a frame is one byte).
+  void OpenSink(CWav& wav, const std::string& strName) {
+    WavFormat f{8, 8000, 1, 1};
+    ASSERT_EQ(OpenMessage(wav, Path(strName), WAV_MODE_CREATE, &f), "");
+  }
+  ULONG Put(const std::string& s, ULONG ulTimeout = SEM_INDEFINITE_WAIT) {
+    return ring_.Write(s.data(), static_cast<ULONG>(s.size()), ulTimeout);
+  }
+  std::string Data(const std::string& strName) { return ReadFile(Path(strName)).substr(44); }
+
+  CBuffer ring_;
+};
+
+TEST_F(Ring, SetSizeGivesTheCapacity) {
+  EXPECT_EQ(ring_.Capacity(), 0u);
+  ring_.SetSize(1000);
+  EXPECT_EQ(ring_.Capacity(), 1000u);
+  EXPECT_NE(ring_.pbBuffer, nullptr);
+  EXPECT_EQ(ring_.ulFill, 0u);
+}
+
+TEST_F(Ring, WriteLargerThanTheFreeSpaceWithoutWaiting) {
+  ring_.SetSize(1000);
+  EXPECT_EQ(Put(Pattern(600)), 600u);
+  EXPECT_EQ(Put(Pattern(800, 600), 0), 400u) << "time-out 0: one piece, what fits";
+  EXPECT_EQ(ring_.ulFill, 1000u);
+  EXPECT_EQ(ring_.ulWritePos, 0u);
+  EXPECT_EQ(Put("x", 0), 0u) << "full, no time to wait";
+  CWav wav;
+  OpenSink(wav, "a.wav");
+  EXPECT_EQ(ring_.Read(wav, 5000, 0), NO_ERROR);
+  EXPECT_EQ(ring_.ulFill, 0u);
+  wav.Close();
+  EXPECT_EQ(Data("a.wav"), Pattern(1000));
+}
+
+TEST_F(Ring, WriteLargerThanTheFreeSpaceWaitsForTheReader) {
+  ring_.SetSize(1000);
+  ASSERT_EQ(Put(Pattern(600)), 600u);
+  CWav wav;
+  OpenSink(wav, "b.wav");
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && wav.qwDataSize < _qword(3000u); ++i) ring_.Read(wav, 333, 100);
+  });
+  const auto t0 = Clock::now();
+  EXPECT_GT(Put(Pattern(2400, 600)), 0u);
+  EXPECT_GE(ElapsedMs(t0), 40) << "the writer waited for space";
+  reader.join();
+  wav.Close();
+  EXPECT_EQ(Data("b.wav"), Pattern(3000));
+}
+
+TEST_F(Ring, WrappedWriteTakesTwoPassesAndReturnsTheSecondPiece) {
+  ring_.SetSize(1000);
+  CWav wav;
+  OpenSink(wav, "c.wav");
+  ASSERT_EQ(Put(Pattern(700)), 700u);
+  ASSERT_EQ(ring_.Read(wav, 500, 0), NO_ERROR);
+  EXPECT_EQ(ring_.ulReadPos, 500u);
+  EXPECT_EQ(Put(Pattern(500, 700)), 200u) << "300 to the end of the block, then 200 at 0";
+  EXPECT_EQ(ring_.ulWritePos, 200u);
+  EXPECT_EQ(ring_.ulFill, 700u);
+  ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
+  EXPECT_EQ(ring_.ulFill, 200u) << "time-out 0: one piece, to the end of the block";
+  EXPECT_EQ(ring_.ulReadPos, 0u);
+  ASSERT_EQ(Put(Pattern(300, 1200)), 300u);
+  ASSERT_EQ(ring_.Read(wav, 400, 100), NO_ERROR);
+  EXPECT_EQ(ring_.ulFill, 100u);
+  ASSERT_EQ(ring_.Read(wav, 4096, 100), NO_ERROR) << "waits for more after the last byte";
+  EXPECT_EQ(ring_.ulFill, 0u);
+  EXPECT_EQ(ring_.ulReadPos, 0u);
+  EXPECT_EQ(ring_.ulWritePos, 0u);
+  wav.Close();
+  EXPECT_EQ(Data("c.wav"), Pattern(1500));
+}
+
+TEST_F(Ring, ReadOnAnEmptyRingTimesOutWithoutTouchingTheFile) {
+  ring_.SetSize(1000);
+  CWav wav;
+  OpenSink(wav, "d.wav");
+  const auto t0 = Clock::now();
+  EXPECT_EQ(ring_.Read(wav, 4096, 100), NO_ERROR);
+  const long lMs = ElapsedMs(t0);
+  EXPECT_GE(lMs, 100);
+  EXPECT_LT(lMs, 1000);
+  EXPECT_EQ(wav.qwDataSize, _qword());
+  EXPECT_EQ(wav.file.QuerySize(), _qword(44u));
+}
+
+TEST_F(Ring, ReadIsWokenByAWrite) {
+  ring_.SetSize(1000);
+  CWav wav;
+  OpenSink(wav, "e.wav");
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Put("hello");
+  });
+  const auto t0 = Clock::now();
+  EXPECT_EQ(ring_.Read(wav, 5, SEM_INDEFINITE_WAIT), NO_ERROR);
+  EXPECT_LT(ElapsedMs(t0), 4000) << "woken by the post, not by a 5 s slice";
+  writer.join();
+  wav.Close();
+  EXPECT_EQ(Data("e.wav"), "hello");
+}
+
+TEST_F(Ring, FailedFileWriteKeepsTheData) {
+  ring_.SetSize(1000);
+  WriteFile(Path("r.wav"), Riff(Chunk("fmt ", FmtFields(1, 1, 8000, 8)) + Chunk("data", "ab")));
+  CWav wav;  // opened for reading: every write is refused
+  WavFormat f;
+  ASSERT_EQ(OpenMessage(wav, Path("r.wav"), WAV_MODE_READ, &f), "");
+  ASSERT_EQ(Put(Pattern(300)), 300u);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ring_.Read(wav, 4096, 100), static_cast<APIRET>(ERROR_ACCESS_DENIED));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ring_.ulFill, 300u);
+  EXPECT_EQ(ring_.ulReadPos, 0u);
+  // The data is still there for a file that takes it.
+  CWav sink;
+  OpenSink(sink, "f.wav");
+  EXPECT_EQ(ring_.Read(sink, 4096, 0), NO_ERROR);
+  sink.Close();
+  EXPECT_EQ(Data("f.wav"), Pattern(300));
+}
+
+TEST_F(Ring, ReadWithoutAnOpenFileMakesNoProgressAndReturns) {
+  ring_.SetSize(1000);
+  ASSERT_EQ(Put(Pattern(10)), 10u);
+  CWav wav;  // no file: writes take nothing and report nothing
+  const auto t0 = Clock::now();
+  EXPECT_EQ(ring_.Read(wav, 10, SEM_INDEFINITE_WAIT), NO_ERROR);
+  EXPECT_LT(ElapsedMs(t0), 1000);
+  EXPECT_EQ(ring_.ulFill, 10u);
+}
+
+TEST_F(Ring, BlockIsRenewedAfterMoreThan1MiB) {
+  ring_.SetSize(2u << 20);
+  CWav wav;
+  OpenSink(wav, "g.wav");
+  const PBYTE pbFirst = ring_.pbBuffer;
+  ASSERT_EQ(Put(Pattern(BUFFER_RELEASE_THRESHOLD)), 0x100000u);  // exactly 1 MiB: kept
+  while (ring_.ulFill) ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
+  EXPECT_EQ(ring_.pbBuffer, pbFirst);
+  EXPECT_EQ(ring_.ulHighWater, 0x100000u);
+
+  ASSERT_GT(Put(Pattern(BUFFER_RELEASE_THRESHOLD + 1, 1)), 0u);
+  EXPECT_EQ(ring_.ulHighWater, 0x100001u);
+  while (ring_.ulFill) ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
+  EXPECT_NE(ring_.pbBuffer, pbFirst) << "a fresh block";
+  EXPECT_EQ(ring_.ulHighWater, 0u);
+  EXPECT_EQ(ring_.Capacity(), 2u << 20);
+  ASSERT_EQ(Put("after"), 5u);
+  ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
+  wav.Close();
+  EXPECT_TRUE(Data("g.wav") == Pattern(0x100000) + Pattern(0x100001, 1) + "after");
+}
+
+TEST_F(Ring, ResetEmptiesAndWakesAWaitingWriter) {
+  ring_.SetSize(100);
+  ASSERT_EQ(Put(Pattern(100)), 100u);
+  std::thread writer([&] { Put(Pattern(50)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto t0 = Clock::now();
+  ring_.Reset();
+  writer.join();
+  EXPECT_LT(ElapsedMs(t0), 4000);
+  EXPECT_EQ(ring_.ulFill, 50u);
+}
+
+TEST_F(Ring, ARingWithoutABlockHasCapacity0AndEveryWriteWaits) {
+  ring_.SetSize(0);
+  EXPECT_EQ(ring_.Capacity(), 0u);
+  EXPECT_EQ(ring_.pbBuffer, nullptr);
+  EXPECT_EQ(Put("abc", 0), 0u);
+  const auto t0 = Clock::now();
+  EXPECT_EQ(Put("abc", 100), 0u);
+  EXPECT_GE(ElapsedMs(t0), 100);
+  CWav wav;
+  EXPECT_EQ(ring_.Read(wav, 10, 0), NO_ERROR);
+}
+
+TEST_F(Ring, SetSizeOnAFilledRingKeepsItsBytesInOrder) {
+  ring_.SetSize(1000);
+  CWav wav;
+  OpenSink(wav, "h.wav");
+  ASSERT_EQ(Put(Pattern(700)), 700u);
+  ASSERT_EQ(ring_.Read(wav, 500, 0), NO_ERROR);
+  ASSERT_EQ(Put(Pattern(500, 700)), 200u);  // wrapped: 700 stored
+  ring_.SetSize(100);                       // too small for them: refused
+  EXPECT_EQ(ring_.Capacity(), 1000u);
+  ring_.SetSize(4000);
+  EXPECT_EQ(ring_.Capacity(), 4000u);
+  EXPECT_EQ(ring_.ulFill, 700u);
+  ASSERT_EQ(Put(Pattern(100, 1200)), 100u);
+  while (ring_.ulFill) ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
+  wav.Close();
+  EXPECT_EQ(Data("h.wav"), Pattern(1300));
+}
+
+TEST(RingWithoutInit, CallsFailWithoutHarm) {
+  CBuffer ring;
+  EXPECT_EQ(ring.Write("abc", 3, SEM_INDEFINITE_WAIT), 0u);
+  CWav wav;
+  EXPECT_EQ(ring.Read(wav, 3, SEM_INDEFINITE_WAIT), NO_ERROR);
+  ring.Reset();
+  ring.SetSize(100);
+  EXPECT_EQ(ring.Capacity(), 100u);
+  EXPECT_EQ(ring.Write("abc", 3, SEM_INDEFINITE_WAIT), 0u) << "no mutex, no data";
+}
+
+// ------------------------------------------------- memory that is refused
+
+// Limits the address space to what the process has plus cbMore bytes.
+bool LimitAddressSpace(size_t cbMore) {
+  std::ifstream in("/proc/self/statm");
+  size_t cPages = 0;
+  if (!(in >> cPages)) return false;
+  const rlim_t cb = cPages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + cbMore;
+  const rlimit rl = {cb, cb};
+  return ::setrlimit(RLIMIT_AS, &rl) == 0;
+}
+
+[[noreturn]] void SetSizeUnderALimit() {
+  CBuffer ring;
+  ring.Init();
+  if (!LimitAddressSpace(8u << 20)) _exit(2);
+  ring.SetSize(16u << 20);
+  _exit(ring.Capacity() == (16u << 20) / 10 ? 0 : 3);
+}
+
+[[noreturn]] void ResetUnderALimit(const std::string& strSink) {
+  CBuffer ring;
+  ring.Init();
+  ring.SetSize(2u << 20);
+  const std::string s = Pattern(1536u << 10);
+  if (ring.Write(s.data(), static_cast<ULONG>(s.size()), 0) != s.size()) _exit(2);
+  CWav wav;
+  WavFormat f{8, 8000, 1, 1};
+  if (OpenMessage(wav, strSink, WAV_MODE_CREATE, &f) != "") _exit(3);
+  const PBYTE pbOld = ring.pbBuffer;
+  if (!LimitAddressSpace(1u << 20)) _exit(4);
+  while (ring.ulFill)
+    if (ring.Read(wav, 65536, 0) != NO_ERROR) _exit(5);
+  if (ring.pbBuffer != pbOld || ring.Capacity() != (2u << 20)) _exit(6);
+  if (ring.ulHighWater <= BUFFER_RELEASE_THRESHOLD) _exit(7);  // tried again next time
+  if (ring.Write("tail", 4, 0) != 4) _exit(8);
+  if (ring.Read(wav, 4, 0) != NO_ERROR || ring.ulFill) _exit(9);
+  wav.Close();
+  _exit(ReadFile(strSink).substr(44) == s + "tail" ? 0 : 10);
+}
+
+class RingUnderLimit : public WavDir {
+ protected:
+  void SetUp() override {
+    WavDir::SetUp();
+#ifdef SONILO_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+  }
+};
+
+TEST_F(RingUnderLimit, SetSizeFallsBackToATenth) {
+  EXPECT_EXIT(SetSizeUnderALimit(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RingUnderLimit, ResetKeepsTheOldBlockWhenNoNewOneIsHad) {
+  EXPECT_EXIT(ResetUnderALimit(Path("sink.wav")), ::testing::ExitedWithCode(0), "");
+}
+
+// ---------------------------------------------------- a disk that fills up
+
+class RingDiskFull : public WavDir {
+ protected:
+  void SetUp() override {
+    WavDir::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    mount_ = Path("mnt");
+    std::filesystem::create_directory(mount_);
+    if (::mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "the system refused to mount a tmpfs";
+    fMounted_ = true;
+  }
+  void TearDown() override {
+    if (fMounted_) {
+      EXPECT_EQ(::umount2(mount_.c_str(), 0), 0) << "tmpfs left mounted";
+    }
+    WavDir::TearDown();
+  }
+  std::string mount_;
+  bool fMounted_ = false;
+};
+
+TEST_F(RingDiskFull, BytesThatReachedTheFileLeaveTheRingTheRestStays) {
+  CBuffer ring;
+  ring.Init();
+  ring.SetSize(2u << 20);
+  const std::string s = Pattern(1536u << 10);  // more than the file system holds
+  ASSERT_EQ(ring.Write(s.data(), static_cast<ULONG>(s.size()), 0), s.size());
+  CWav full;
+  WavFormat f{16, 44100, 1, 2};
+  ASSERT_EQ(OpenMessage(full, mount_ + "/full.wav", WAV_MODE_CREATE, &f), "");
+  APIRET rc = NO_ERROR;
+  ::testing::internal::CaptureStderr();
+  while (ring.ulFill && rc == NO_ERROR) rc = ring.Read(full, 4096, 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, static_cast<APIRET>(YM_DISKFULL_NO_SPACE));
+  full.Close();
+  const std::string strOnDisk = ReadFile(mount_ + "/full.wav").substr(44);
+  ASSERT_GT(strOnDisk.size(), 0u);
+  EXPECT_EQ(ring.ulFill, s.size() - strOnDisk.size());
+
+  CWav rest;
+  WavFormat f2{16, 44100, 1, 2};
+  ASSERT_EQ(OpenMessage(rest, Path("rest.wav"), WAV_MODE_CREATE, &f2), "");
+  while (ring.ulFill) ASSERT_EQ(ring.Read(rest, 4096, 0), NO_ERROR);
+  rest.Close();
+  EXPECT_TRUE(strOnDisk + ReadFile(Path("rest.wav")).substr(44) == s)
+      << "every byte once, in order";
+}
+
+}  // namespace
