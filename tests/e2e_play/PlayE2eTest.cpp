@@ -1,0 +1,239 @@
+// Whole-program playing: the built program plays WAV and Sun/NeXT files to
+// the simulated device and through ALSA's file plugin, and what reaches the
+// device is compared byte for byte: the file's data (or its play window),
+// then only the silence that fills the last mixer buffer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "RecordChild.h"
+
+namespace {
+
+std::string Le32(uint32_t ul) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(ul >> (8 * i));
+  return s;
+}
+std::string Le16(uint16_t us) { return std::string{char(us & 0xFF), char(us >> 8)}; }
+
+// A canonical WAV file; pszBefore is a chunk put between "fmt " and "data".
+std::string Wav(uint32_t ulBits, uint32_t ulRate, uint32_t ulChannels, const std::string& strData,
+                const std::string& strBefore = "") {
+  uint32_t ulAlign = ulBits / 8 * ulChannels;
+  return "RIFF" + Le32(36 + strBefore.size() + strData.size()) + "WAVEfmt " + Le32(16) + Le16(1) +
+         Le16(ulChannels) + Le32(ulRate) + Le32(ulRate * ulAlign) + Le16(ulAlign) + Le16(ulBits) +
+         strBefore + "data" + Le32(strData.size()) + strData;
+}
+
+std::string Pattern(size_t cb, uint32_t ulSeed) {
+  std::string s(cb, '\0');
+  uint32_t x = ulSeed * 2654435761u + 1;
+  for (size_t i = 0; i < cb; i++) {
+    x = x * 1664525u + 1013904223u;
+    s[i] = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+// Where playback goes: the simulated device writing a file, or ALSA's file
+// plugin of the test configuration.
+enum class Device { Sim, Alsa };
+
+std::vector<std::string> DeviceEnv(const RecordChild& child, Device dev) {
+  if (dev == Device::Sim)
+    return {"SONILO_AUDIO_DEVICES=sim:play=" + child.Path("out.raw") + ",pace=fast"};
+  return {"ALSA_CONFIG_PATH=" SONILO_ASOUND_TEST_CONF,
+          "SONILO_AUDIO_DEVICES=test_out:" + child.Path("out.raw")};
+}
+
+// Plays the file with the options; returns what reached the device.
+std::string Play(RecordChild& child, Device dev, const std::vector<std::string>& vArgs) {
+  child.Start(vArgs, DeviceEnv(child, dev));
+  EXPECT_EQ(child.Wait(30), 0) << child.Stderr();
+  return ReadWholeFile(child.Path("out.raw"));
+}
+
+// The data, then silence up to a whole number of buffers.
+void ExpectPlayed(const std::string& strPlayed, const std::string& strData, size_t cbBuffer,
+                  char chSilence) {
+  size_t cbExpect = (strData.size() + cbBuffer - 1) / cbBuffer * cbBuffer;
+  ASSERT_EQ(strPlayed.size(), cbExpect);
+  EXPECT_TRUE(strPlayed.compare(0, strData.size(), strData) == 0);
+  EXPECT_EQ(strPlayed.substr(strData.size()), std::string(cbExpect - strData.size(), chSilence));
+}
+
+bool HaveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
+
+struct SizeCase {
+  const char* pszName;
+  uint32_t ulBits, ulRate, ulChannels;
+  size_t cbData;
+  size_t cbBuffer;  // the mixer buffer of the format
+  char chSilence;
+};
+
+// 8000 Hz 8-bit mono has buffers of 256 bytes, 44100 Hz 16-bit stereo of
+// 8192, 22050 Hz 16-bit mono of 2048.
+const SizeCase kSizes[] = {
+    {"OneByte", 8, 8000, 1, 1, 256, char(0x80)},
+    {"OneFrame", 16, 44100, 2, 4, 8192, 0},
+    {"ExactlyThreeBuffers", 16, 44100, 2, 3 * 8192, 8192, 0},
+    {"ThreeBuffersAndALittle", 16, 44100, 2, 3 * 8192 + 100, 8192, 0},
+    {"ExactlyOneBuffer8Bit", 8, 8000, 1, 256, 256, char(0x80)},
+    {"ManyBuffersAndALittle", 16, 22050, 1, 40 * 2048 + 2, 2048, 0},
+};
+
+}  // namespace
+
+class PlayBytes : public ::testing::TestWithParam<std::tuple<SizeCase, Device>> {};
+
+TEST_P(PlayBytes, TheDataTailIncludedThenTheLastBuffersSilence) {
+  const SizeCase& c = std::get<0>(GetParam());
+  RecordChild child;
+  std::string strData = Pattern(c.cbData, c.ulBits + c.cbData);
+  WriteWholeFile(child.Path("In.wav"), Wav(c.ulBits, c.ulRate, c.ulChannels, strData));
+  std::string strPlayed = Play(child, std::get<1>(GetParam()), {child.Path("In.wav")});
+  ExpectPlayed(strPlayed, strData, c.cbBuffer, c.chSilence);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PlayBytes,
+    ::testing::Combine(::testing::ValuesIn(kSizes), ::testing::Values(Device::Sim, Device::Alsa)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).pszName) +
+             (std::get<1>(info.param) == Device::Sim ? "Sim" : "Alsa");
+    });
+
+// The play window: "/st", "/et" and "/ct" select exactly these bytes.
+struct WindowCase {
+  const char* pszName;
+  std::vector<std::string> vOptions;
+  size_t cbStart, cbEnd;  // 8000 Hz 16-bit mono: 16000 bytes per second
+};
+
+class PlayWindow : public ::testing::TestWithParam<std::tuple<WindowCase, Device>> {};
+
+TEST_P(PlayWindow, DeliversExactlyTheWindow) {
+  const WindowCase& c = std::get<0>(GetParam());
+  RecordChild child;
+  std::string strData = Pattern(3 * 16000, 5);  // 3 s
+  WriteWholeFile(child.Path("In.wav"), Wav(16, 8000, 1, strData));
+  std::vector<std::string> vArgs = c.vOptions;
+  vArgs.push_back(child.Path("In.wav"));
+  std::string strPlayed = Play(child, std::get<1>(GetParam()), vArgs);
+  // 8000 Hz 16-bit mono: mixer buffers of 256 bytes.
+  ExpectPlayed(strPlayed, strData.substr(c.cbStart, c.cbEnd - c.cbStart), 256, 0);
+}
+
+const WindowCase kWindows[] = {
+    {"StartAndEnd", {"/st:0.5", "/et:1.25"}, 8000, 20000},
+    {"StartAndDuration", {"/st:1", "/ct:0.5"}, 16000, 24000},
+    {"EndOnly", {"/et:0.7"}, 0, 11200},
+    {"StartOnly", {"/st:2.9"}, 46400, 48000},
+    {"DurationOnly", {"/ct:0.1"}, 0, 1600},
+    {"EndWinsOverDuration", {"/st:0.5", "/et:1", "/ct:2"}, 8000, 16000},
+    {"EndBeyondTheFile", {"/st:2.5", "/et:10"}, 40000, 48000},
+    {"MinutesAndSeconds", {"/st:0:01.5", "/et:0:02"}, 24000, 32000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, PlayWindow,
+                         ::testing::Combine(::testing::ValuesIn(kWindows),
+                                            ::testing::Values(Device::Sim, Device::Alsa)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).pszName) +
+                                  (std::get<1>(info.param) == Device::Sim ? "Sim" : "Alsa");
+                         });
+
+TEST(PlayErrors, EndBeforeStartShowsTheUsageAndPlaysNothing) {
+  RecordChild child;
+  WriteWholeFile(child.Path("In.wav"), Wav(16, 8000, 1, Pattern(32000, 1)));
+  child.Start({"/st:1.5", "/et:1", child.Path("In.wav")}, DeviceEnv(child, Device::Sim));
+  EXPECT_EQ(child.Wait(30), 0);
+  std::string strOut = ReadWholeFile(child.Path("stdout")) + child.Stderr();
+  EXPECT_NE(strOut.find("end befor start"), std::string::npos) << strOut;
+  EXPECT_EQ(ReadWholeFile(child.Path("out.raw")), "");
+}
+
+TEST(PlayErrors, AMissingFileIsReported) {
+  RecordChild child;
+  child.Start({child.Path("None.wav")}, DeviceEnv(child, Device::Sim));
+  EXPECT_EQ(child.Wait(30), 1000 & 0xFF);
+  EXPECT_NE(child.Stderr().find("could not be opened"), std::string::npos) << child.Stderr();
+}
+
+TEST(PlayErrors, ANonWaveFileIsRefused) {
+  RecordChild child;
+  WriteWholeFile(child.Path("Junk.wav"), "RIFF\x10\0\0\0AVI junkjunkjunk");
+  child.Start({child.Path("Junk.wav")}, DeviceEnv(child, Device::Sim));
+  EXPECT_EQ(child.Wait(30), 1000 & 0xFF);
+  EXPECT_NE(child.Stderr().find("is not a supportet wave file"), std::string::npos)
+      << child.Stderr();
+}
+
+// Files made by SoX play, and what reaches the device is SoX's own reading
+// of them ("sox in -t raw -"): 16-bit stereo, 8-bit, mu-law and A-law WAV,
+// mu-law .au, and a WAV with a LIST chunk before its data.
+struct SoxCase {
+  const char* pszName;
+  const char* pszFile;
+  const char* pszOptions;  // output options of "sox -n"
+  size_t cbBuffer;
+  char chSilence;
+};
+
+const SoxCase kSoxFiles[] = {
+    {"Stereo16", "S16.wav", "-r 44100 -c 2 -b 16 -e signed-integer", 8192, 0},
+    {"Mono8", "U8.wav", "-r 11025 -c 1 -b 8 -e unsigned-integer", 256, char(0x80)},
+    {"MuLawWav", "Mu.wav", "-r 8000 -c 1 -e mu-law", 256, 0x7F},
+    {"ALawWav", "A.wav", "-r 8000 -c 2 -e a-law", 256, 0x7F},
+    {"MuLawAu", "Mu.au", "-r 8000 -c 1 -e mu-law", 256, 0x7F},
+};
+
+class PlaySox : public ::testing::TestWithParam<SoxCase> {};
+
+TEST_P(PlaySox, DeliversWhatSoxDecodes) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  const SoxCase& c = GetParam();
+  RecordChild child;
+  std::string strFile = child.Path(c.pszFile);
+  std::string strMake = std::string("sox -n ") + c.pszOptions + " '" + strFile +
+                        "' synth 1.3 sine 300-2000 vol 0.7 2>/dev/null";
+  ASSERT_EQ(std::system(strMake.c_str()), 0) << strMake;
+  std::string strDecode = "sox '" + strFile + "' -t raw '" + child.Path("sox.raw") + "'";
+  ASSERT_EQ(std::system(strDecode.c_str()), 0);
+  std::string strSox = ReadWholeFile(child.Path("sox.raw"));
+  ASSERT_FALSE(strSox.empty());
+  ExpectPlayed(Play(child, Device::Sim, {strFile}), strSox, c.cbBuffer, c.chSilence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlaySox, ::testing::ValuesIn(kSoxFiles),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+// A LIST chunk (as tagging tools write them) between the format and the data
+// of a SoX file is skipped.
+TEST(PlaySoxList, AListChunkBeforeTheDataIsSkipped) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  RecordChild child;
+  std::string strFile = child.Path("S16.wav");
+  std::string strMake =
+      "sox -n -r 22050 -c 2 -b 16 '" + strFile + "' synth 0.7 sine 440 vol 0.5 2>/dev/null";
+  ASSERT_EQ(std::system(strMake.c_str()), 0);
+  std::string strWav = ReadWholeFile(strFile);
+  size_t ulData = strWav.find("data");
+  ASSERT_NE(ulData, std::string::npos);
+  std::string strInfo = "INFOICMT" + Le32(12) + std::string("Sonilo test\0", 12);
+  std::string strList = "LIST" + Le32(strInfo.size()) + strInfo;
+  strWav.insert(ulData, strList);
+  uint32_t ulRiff = static_cast<uint32_t>(strWav.size() - 8);
+  strWav.replace(4, 4, Le32(ulRiff));
+  WriteWholeFile(child.Path("List.wav"), strWav);
+  ASSERT_EQ(std::system(("sox '" + child.Path("List.wav") + "' -t raw '" + child.Path("sox.raw") +
+                         "'").c_str()),
+            0);
+  std::string strSox = ReadWholeFile(child.Path("sox.raw"));
+  ExpectPlayed(Play(child, Device::Alsa, {child.Path("List.wav")}), strSox, 4096, 0);
+}
