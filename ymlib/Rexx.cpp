@@ -1,0 +1,93 @@
+// YmRexxRun: one procedure through RexxStart, with the command exit and an
+// initialisation exit that keeps the interrupt signals with the layer.
+#include "Rexx.h"
+
+#include <string>
+
+#include "RexxSaa.h"
+#include "Trap.h"
+#include "os2cp.h"
+
+namespace {
+
+const char kCmdExit[] = "Cmd";
+const char kInitExit[] = "YmInit";
+// Regina's name for commands through the system's shell.
+const char kCommandEnv[] = "SYSTEM";
+
+// The initialisation exit, called once before the procedure's first clause:
+// the interpreter has just taken SIGINT, SIGTERM and SIGHUP with handlers of
+// its own, which would keep a signal from ending the program's run; they go
+// back to the layer.
+rexx::LONG InitExit(rexx::LONG, rexx::LONG, rexx::PEXIT) {
+  YM_GUARD("YmRexxInitExit");
+  DosReclaimInterruptSignals();
+  return RXEXIT_HANDLED;
+}
+
+// The file name as the interpreter is to open it.
+std::string ProcedurePath(PCSZ pszFile) {
+  YM_GUARD("ProcedurePath");
+  std::string str(pszFile);
+  if (str.find('/') == std::string::npos) str.insert(0, "./");
+  return str;
+}
+
+}  // namespace
+
+long YmRexxCmdExit(long lExitNumber, long lSubfunction, unsigned char* pbParm) {
+  YM_GUARD("YmRexxCmdExit");
+  (void)lExitNumber;
+  (void)lSubfunction;
+  if (pbParm) reinterpret_cast<rexx::RXCMDHST_PARM*>(pbParm)->rxcmd_retc.strlength = 0;
+  return RXEXIT_NOT_HANDLED;
+}
+
+LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg) {
+  YM_GUARD("YmRexxRun");
+  if (!pszFile || !*pszFile) return 3;  // as for a procedure that is not found
+
+  rexx::RXSTRING rxArg;
+  rxArg.strptr = const_cast<char*>(pszArg ? pszArg : "");
+  rxArg.strlength = 0;
+  if (pszArg) rxArg.strlength = cchArg == -1 ? std::char_traits<char>::length(pszArg)
+                                             : static_cast<rexx::ULONG>(cchArg < 0 ? 0 : cchArg);
+
+  // The exits are registered on every call: the interpreter keeps them per
+  // thread. The user area's first two bytes are 0.
+  rexx::UCHAR abUser[8] = {};
+  rexx::RexxRegisterExitExe(kCmdExit, &YmRexxCmdExit, abUser);
+  rexx::RexxRegisterExitExe(kInitExit, &InitExit, abUser);
+  rexx::RXSYSEXIT aExits[3] = {{const_cast<char*>(kCmdExit), RXCMD},
+                               {const_cast<char*>(kInitExit), RXINI},
+                               {nullptr, RXENDLST}};
+
+  // The result goes into the bridge's buffer when it fits; the interpreter
+  // allocates a larger one itself, which is freed here.
+  char achResult[YM_REXX_RESULT_SIZE];
+  rexx::RXSTRING rxResult;
+  rxResult.strptr = achResult;
+  rxResult.strlength = sizeof achResult;
+  rexx::SHORT sRc = 0;
+
+  const std::string strPath = ProcedurePath(pszFile);
+  const rexx::APIRET rcStart = rexx::RexxStart(1, &rxArg, strPath.c_str(), nullptr, kCommandEnv,
+                                               RXCOMMAND, aExits, &sRc, &rxResult);
+  DosReclaimInterruptSignals();  // also when the procedure never started
+
+  LONG lResult;
+  const LONG lStart = static_cast<LONG>(rcStart);
+  if (lStart == -3)
+    lResult = 3;
+  else if (lStart != 0)
+    lResult = lStart;
+  else {
+    SHORT sCode = sRc;
+    if (sCode == 0 && rxResult.strptr && rxResult.strlength > 0)
+      sCode = static_cast<SHORT>(static_cast<USHORT>(YmRexxResultNumber(
+          rxResult.strptr, static_cast<ULONG>(rxResult.strlength)) & 0xFFFF));
+    lResult = sCode;
+  }
+  if (rxResult.strptr && rxResult.strptr != achResult) rexx::RexxFreeMemory(rxResult.strptr);
+  return lResult;
+}
