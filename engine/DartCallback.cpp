@@ -1,8 +1,8 @@
 // The mixer's event routines and the round-robin re-queueing of buffers.
 // They run on the mixer's thread, hold hmtxDart for their whole duration
-// and do no allocation.
+// and do no allocation (hence CDartLock rather than CSem).
 #include "Dart.h"
-#include "Sem.h"
+#include "DartLock.h"
 #include "Thread.h"
 #include "Trap.h"
 
@@ -29,7 +29,7 @@ LONG CDart::MixRecordHandler(ULONG, PMCI_MIX_BUFFER pBuffer, ULONG) {
   CCallbackCount inside(pDart->cCallbacks);
   LONG lResult = 0;
   try {
-    CSem lock(pDart->hmtxDart, -1);
+    CDartLock lock(pDart->hmtxDart);
     pDart->tidCallback = YmGetThreadID();
     // Closed while this event waited for the mutex: the descriptor is gone.
     if (!pDart->fStarted || !pDart->pMixBuffers) return 0;
@@ -48,7 +48,7 @@ LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlag
   if (!pDart) return 1;
   CCallbackCount inside(pDart->cCallbacks);
   try {
-    CSem lock(pDart->hmtxDart, -1);
+    CDartLock lock(pDart->hmtxDart);
     pDart->tidCallback = YmGetThreadID();
     if (!pDart->fStarted || !pDart->pMixBuffers) return 1;
     pDart->PlayHandler(ulStatus, pBuffer, ulFlags);
