@@ -1,5 +1,6 @@
 // CWav: finding the format and the data of a RIFF WAVE file, and reading the
 // samples.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,20 @@ bool CWav::SkipBytes(_qword cb, _qword qwFileSize) {
   return qwTarget && file.Seek(qwTarget, FILE_BEGIN) == qwTarget;
 }
 
+namespace {
+
+// Whether the format of a header can be handed out in whole frames: a
+// channel, a rate and at least one byte per sample, and a frame that fits
+// the 16-bit block align. Files that claim otherwise are refused like any
+// other unsupported file instead of dividing by a zero frame size later.
+bool IsPlayableFormat(const WAVHEADER& h) {
+  YM_GUARD("IsPlayableFormat");
+  const ULONG cbFrame = static_cast<ULONG>(h.usBitsPerSample / 8) * h.usChannels;
+  return h.usChannels != 0 && h.ulSamplesPerSec != 0 && cbFrame != 0 && cbFrame <= 0xFFFF;
+}
+
+}  // namespace
+
 bool CWav::ReadHeader() {
   YM_GUARD("CWav::ReadHeader");
   if (file.Handle() == 0) return false;
@@ -37,6 +52,7 @@ bool CWav::ReadHeader() {
     else if (IsChunkId(header.achRiff, ".snd"))
       fFound = ReadSunHeader(qwFileSize);
   }
+  if (fFound && !IsPlayableFormat(header)) fFound = false;
   if (!fFound) qwPos = 0u;
   return fFound;
 }
@@ -55,6 +71,8 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
       continue;
     }
     std::memcpy(header.achFmt, achId, 4);
+    // A short chunk leaves none of an earlier file's format fields behind.
+    std::memset(reinterpret_cast<BYTE*>(&header) + offsetof(WAVHEADER, usFormatTag), 0, WAV_FMT_SIZE);
     const ULONG cbFmt = ulSize < WAV_FMT_SIZE ? ulSize : WAV_FMT_SIZE;
     header.ulFmtSize = cbFmt;
     if (cbFmt && !ReadExact(&header.usFormatTag, cbFmt)) return false;

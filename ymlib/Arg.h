@@ -126,7 +126,7 @@ class CYmArg {
   ULONG GetType(PCSZ pszName);
 
   // Number value: the run of digits and "," at the start of the text ("," is
-  // skipped); any other text gives 0.
+  // skipped); any other text gives 0, a value beyond 64 bits 2^64 - 1.
   static ULONGLONG GetNumber(PCSZ pszValue);
   // Time value "hh:mm:ss.ff", "mm:ss.ff" or "ss.ff" in seconds. Hours above
   // 23 only with fAllowHours; the errors are raised as CString.

@@ -10,15 +10,6 @@ namespace {
 
 bool IsDigit(CHAR ch) { return ch >= '0' && ch <= '9'; }
 
-// 10^n in double precision as an unsigned 64-bit number; a power beyond the
-// range gives the all-ones value (more than 20 digits carry no useful value).
-ULONGLONG PowerOfTen(ULONG n) {
-  YM_GUARD("PowerOfTen");
-  double d = std::pow(10.0, static_cast<double>(n));
-  if (d >= 18446744073709551616.0) return ~0ull;
-  return static_cast<ULONGLONG>(d);
-}
-
 // An unsigned decimal number of digits only; stops at the first other
 // character. Returns false when there is no digit. Saturates at 2^32 - 1.
 bool ReadNumber(PCSZ* ppsz, ULONG* pulValue) {
@@ -40,18 +31,15 @@ bool ReadNumber(PCSZ* ppsz, ULONG* pulValue) {
 ULONGLONG CYmArg::GetNumber(PCSZ pszValue) {
   YM_GUARD("CYmArg::GetNumber");
   if (!pszValue || !(IsDigit(*pszValue) || *pszValue == ',')) return 0;
-  PCSZ pszEnd = pszValue;
-  ULONG cDigits = 0;
-  while (IsDigit(*pszEnd) || *pszEnd == ',') {
-    if (*pszEnd != ',') ++cDigits;
-    ++pszEnd;
-  }
+  // A value beyond 64 bits saturates at the all-ones value, so that the
+  // truncation check of a 32-bit setting still sees it (it must not wrap to
+  // a small number).
   ULONGLONG ull = 0;
-  ULONG ulPlace = cDigits;
-  for (PCSZ p = pszValue; p < pszEnd; ++p) {
+  for (PCSZ p = pszValue; IsDigit(*p) || *p == ','; ++p) {
     if (*p == ',') continue;
-    --ulPlace;
-    ull += static_cast<ULONGLONG>(*p - '0') * PowerOfTen(ulPlace);
+    const ULONG ulDigit = static_cast<ULONG>(*p - '0');
+    if (ull > (~0ull - ulDigit) / 10) return ~0ull;
+    ull = ull * 10 + ulDigit;
   }
   return ull;
 }
