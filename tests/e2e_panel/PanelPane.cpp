@@ -1,0 +1,193 @@
+#include "PanelPane.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunCommand(const std::string& strCommand) {
+  std::string strOut;
+  if (std::FILE* pf = popen(strCommand.c_str(), "r")) {
+    char ach[4096];
+    size_t n;
+    while ((n = std::fread(ach, 1, sizeof ach, pf)) > 0) strOut.append(ach, n);
+    pclose(pf);
+  }
+  return strOut;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+std::vector<std::string> SplitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = s.find('\n', i);
+    if (j == std::string::npos) j = s.size();
+    lines.push_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return lines;
+}
+
+// The foreground colour after an SGR parameter list.
+void ApplySgr(const std::string& strParams, int* piForeground) {
+  std::vector<int> params;
+  size_t i = 0;
+  while (i <= strParams.size()) {
+    size_t j = strParams.find(';', i);
+    if (j == std::string::npos) j = strParams.size();
+    params.push_back(j > i ? std::atoi(strParams.substr(i, j - i).c_str()) : 0);
+    i = j + 1;
+  }
+  for (size_t k = 0; k < params.size(); ++k) {
+    int p = params[k];
+    if (p == 0 || p == 39) *piForeground = -1;
+    else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) *piForeground = p;
+    else if (p == 38 || p == 48) k += (k + 1 < params.size() && params[k + 1] == 5) ? 2 : 4;
+  }
+}
+
+}  // namespace
+
+const char* const kH = "\u2500";
+const char* const kV = "\u2502";
+const char* const kFull = "\u2588";
+const char* const kHalf = "\u258c";
+const char* const kMark = "\u25a0";
+
+std::string Repeat(const char* psz, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += psz;
+  return s;
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<std::string> Utf8Chars(const std::string& s) {
+  std::vector<std::string> chars;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char uc = static_cast<unsigned char>(s[i]);
+    size_t n = uc < 0x80 ? 1 : uc < 0xE0 ? 2 : uc < 0xF0 ? 3 : 4;
+    chars.push_back(s.substr(i, n));
+    i += n;
+  }
+  return chars;
+}
+
+PanelPane::PanelPane() {
+  std::random_device rd;
+  strSocket = "sonilo-panel-" + std::to_string(getpid()) + "-" + std::to_string(rd());
+  strDir = (fs::temp_directory_path() / strSocket).string();
+  fs::create_directories(strDir);
+}
+
+PanelPane::~PanelPane() {
+  Tmux("kill-server");
+  std::error_code ec;
+  fs::remove_all(strDir, ec);
+}
+
+bool PanelPane::Available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
+
+void PanelPane::Start(const std::string& strArgs, const std::string& strDevices) {
+  std::ofstream script(strDir + "/run.sh");
+  script << "cd " << Quote(strDir) << "\n"
+         << "LANG=C.UTF-8 LC_ALL= SONILO_AUDIO_DEVICES=" << Quote(strDevices) << " "
+         << Quote(SONILO_BIN) << " " << strArgs << " 2>err\n"
+         << "echo \"EXIT=$?\"\n"
+         << "sleep 60\n";
+  script.close();
+  Tmux("-f /dev/null new-session -d -s t -x 100 -y 40 " + Quote("sh " + strDir + "/run.sh"));
+}
+
+std::string PanelPane::Tmux(const std::string& strArgs) {
+  return RunCommand("tmux -L " + strSocket + " " + strArgs + " 2>&1");
+}
+
+void PanelPane::Keys(const std::string& strKeys) { Tmux("send-keys -t t " + strKeys); }
+
+void PanelPane::Literal(const std::string& strText) {
+  Tmux("send-keys -t t -l " + Quote(strText));
+}
+
+void PanelPane::Click(int iRow, int iCol, int iButton) {
+  const std::string strAt =
+      std::to_string(iButton) + ";" + std::to_string(iCol + 1) + ";" + std::to_string(iRow + 1);
+  Literal("\x1b[<" + strAt + "M");
+  Literal("\x1b[<" + strAt + "m");
+}
+
+std::vector<std::string> PanelPane::Rows() { return SplitLines(Tmux("capture-pane -p -t t")); }
+
+std::vector<std::vector<PaneCell>> PanelPane::Cells() {
+  const std::string strScreen = Tmux("capture-pane -p -e -t t");
+  std::vector<std::vector<PaneCell>> rows(1);
+  int iForeground = -1;
+  for (size_t i = 0; i < strScreen.size();) {
+    if (strScreen[i] == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (strScreen[i] == '\x1b' && i + 1 < strScreen.size() && strScreen[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < strScreen.size() && !(strScreen[j] >= 0x40 && strScreen[j] <= 0x7E)) ++j;
+      if (j < strScreen.size() && strScreen[j] == 'm')
+        ApplySgr(strScreen.substr(i + 2, j - i - 2), &iForeground);
+      i = j + 1;
+    } else {
+      unsigned char uc = static_cast<unsigned char>(strScreen[i]);
+      size_t n = uc < 0x80 ? 1 : uc < 0xE0 ? 2 : uc < 0xF0 ? 3 : 4;
+      rows.back().push_back(PaneCell{strScreen.substr(i, n), iForeground});
+      i += n;
+    }
+  }
+  return rows;
+}
+
+bool PanelPane::WaitFor(const std::string& strText, int ms) {
+  return WaitUntil(
+      [&](const std::vector<std::string>& rows) {
+        for (const std::string& r : rows)
+          if (r.find(strText) != std::string::npos) return true;
+        return false;
+      },
+      ms);
+}
+
+int PanelPane::PanelTop() {
+  const std::string strTop = std::string("\u250c") + Repeat(kH, 8) + "\u252c";
+  std::vector<std::string> rows = Rows();
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].rfind(strTop, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+std::string PanelPane::Text(int iRow, int iCol, int cch) {
+  std::vector<std::string> rows = Rows();
+  if (iRow < 0 || iRow >= static_cast<int>(rows.size())) return "";
+  std::vector<std::string> chars = Utf8Chars(rows[iRow]);
+  // capture-pane drops trailing blanks: pad the row.
+  while (static_cast<int>(chars.size()) < iCol + cch) chars.push_back(" ");
+  std::string s;
+  for (int i = iCol; i < iCol + cch; ++i) s += chars[i];
+  return s;
+}
+
+int PanelPane::ExitCode() {
+  for (const std::string& r : Rows())
+    if (r.rfind("EXIT=", 0) == 0) return std::atoi(r.c_str() + 5);
+  return -1;
+}

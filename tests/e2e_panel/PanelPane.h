@@ -1,0 +1,79 @@
+// The program in a tmux pane for the panel tests: started with the
+// simulated device, driven by keys and mouse reports, its screen read back
+// as text and as cells with their colours.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One cell of the pane: its character (UTF-8) and its foreground colour
+// (the SGR number: 37 grey, 93 yellow, 91 light red; -1 the default).
+struct PaneCell {
+  std::string strChar;
+  int iForeground;
+};
+
+class PanelPane {
+ public:
+  // A pane of 100 x 40 cells in a private directory. Files the test needs
+  // go into Dir() before Start.
+  PanelPane();
+  ~PanelPane();  // ends the tmux server and removes the directory
+  PanelPane(const PanelPane&) = delete;
+  PanelPane& operator=(const PanelPane&) = delete;
+
+  static bool Available();
+  const std::string& Dir() const { return strDir; }
+
+  // Runs the program with the arguments (a shell word list) and the audio
+  // device entry; "EXIT=<code>" follows on the screen when it ends.
+  void Start(const std::string& strArgs, const std::string& strDevices);
+
+  std::string Tmux(const std::string& strArgs);
+  // send-keys with key names ("Escape", "S-Up"), and literal text.
+  void Keys(const std::string& strKeys);
+  void Literal(const std::string& strText);
+  // A button-1 click (press and release, SGR report) at a 0-based cell.
+  void Click(int iRow, int iCol, int iButton = 0);
+
+  // The pane's rows as text, and as cells with colours.
+  std::vector<std::string> Rows();
+  std::vector<std::vector<PaneCell>> Cells();
+  // Waits until some row holds the text; false after ms.
+  bool WaitFor(const std::string& strText, int ms = 5000);
+  // Waits until the predicate holds for the rows.
+  template <class F>
+  bool WaitUntil(F pred, int ms = 5000);
+
+  // The row of the panel's top line, -1 when none is shown.
+  int PanelTop();
+  // Characters from a cell on: cch characters of row iRow, from column iCol.
+  std::string Text(int iRow, int iCol, int cch);
+  // The exit code the script shows, -1 while the program runs.
+  int ExitCode();
+
+ private:
+  std::string strSocket;
+  std::string strDir;
+};
+
+void SleepMs(int ms);
+
+template <class F>
+bool PanelPane::WaitUntil(F pred, int ms) {
+  for (int i = 0; i * 25 < ms; ++i) {
+    if (pred(Rows())) return true;
+    SleepMs(25);
+  }
+  return pred(Rows());
+}
+
+// Characters of a UTF-8 string (one entry per code point).
+std::vector<std::string> Utf8Chars(const std::string& s);
+// Code page 437 frame characters and blocks as the pane shows them.
+extern const char* const kH;      // ─
+extern const char* const kV;      // │
+extern const char* const kFull;   // █
+extern const char* const kHalf;   // ▌
+extern const char* const kMark;   // ■
+std::string Repeat(const char* psz, int n);
