@@ -1,0 +1,258 @@
+// The play keys and the mouse in a terminal: the program plays a WAV file
+// into the simulated device in a tmux pane; the test presses the keys,
+// clicks on the progress row and reads the speed line, the position fields
+// and the progress marker back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PanelPane.h"
+
+namespace {
+
+const int kSeconds = 40;
+const int kBytesPerSecond = 44100 * 4;  // 16-bit stereo at 44100 Hz
+const int kDataBytes = kSeconds * kBytesPerSecond;  // 7,056,000
+
+void Put32(std::ofstream& f, uint32_t ul) {
+  for (int i = 0; i < 4; ++i) f.put(static_cast<char>(ul >> (8 * i)));
+}
+void Put16(std::ofstream& f, uint16_t us) {
+  f.put(static_cast<char>(us));
+  f.put(static_cast<char>(us >> 8));
+}
+
+// 40 s of a quiet 440 Hz tone, 16-bit stereo at 44100 Hz.
+void WriteTone(const std::string& strPath) {
+  std::ofstream f(strPath, std::ios::binary);
+  f.write("RIFF", 4);
+  Put32(f, kDataBytes + 36);
+  f.write("WAVEfmt ", 8);
+  Put32(f, 16);
+  Put16(f, 1);
+  Put16(f, 2);
+  Put32(f, 44100);
+  Put32(f, kBytesPerSecond);
+  Put16(f, 4);
+  Put16(f, 16);
+  f.write("data", 4);
+  Put32(f, kDataBytes);
+  std::vector<char> second(kBytesPerSecond);
+  for (int i = 0; i < 44100; ++i) {
+    int16_t s = static_cast<int16_t>(3000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+    for (int c = 0; c < 2; ++c) {
+      second[4 * i + 2 * c] = static_cast<char>(s & 0xFF);
+      second[4 * i + 2 * c + 1] = static_cast<char>((s >> 8) & 0xFF);
+    }
+  }
+  for (int i = 0; i < kSeconds; ++i) f.write(second.data(), kBytesPerSecond);
+}
+
+std::string Padded(const std::string& s, size_t n) {
+  std::string r = s;
+  r.resize(n, ' ');
+  return r;
+}
+
+class PlayPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
+    WriteTone(pane.Dir() + "/tone.wav");
+  }
+  int StartPlaying(const std::string& strOptions) {
+    pane.Start("tone.wav " + strOptions, "sim:");
+    EXPECT_TRUE(pane.WaitFor("x1.000 real")) << Screen();
+    T = pane.PanelTop();
+    return T;
+  }
+  std::string Screen() {
+    std::string s;
+    for (const std::string& r : pane.Rows()) s += r + "\n";
+    return s;
+  }
+  // Waits until the cells from (T + row, col) show the text.
+  bool Shows(int iRow, int iCol, const std::string& strText, int ms = 3000) {
+    const int cch = static_cast<int>(Utf8Chars(strText).size());
+    return pane.WaitUntil(
+        [&](const std::vector<std::string>&) { return pane.Text(T + iRow, iCol, cch) == strText; },
+        ms);
+  }
+  std::string Speed() { return pane.Text(T + 1, 57, 21); }
+  // The position fields as "bytes|elapsed".
+  std::string Position() {
+    return pane.Text(T + 5, 1, 13) + "|" + pane.Text(T + 5, 23, 22);
+  }
+  bool ShowsPosition(const std::string& strBytes, const std::string& strElapsed) {
+    const std::string strWant = Padded(strBytes, 13) + "|" + Padded(strElapsed, 22);
+    return pane.WaitUntil([&](const std::vector<std::string>&) { return Position() == strWant; },
+                          3000);
+  }
+  // The column of the progress marker, -1 when none.
+  int MarkerColumn() {
+    std::vector<std::string> chars = Utf8Chars(pane.Text(T + 4, 0, 80));
+    int iFound = -1;
+    for (size_t i = 0; i < chars.size(); ++i)
+      if (chars[i] == kMark) iFound = iFound < 0 ? static_cast<int>(i) : -2;
+    return iFound;
+  }
+  bool MarkerAt(int iCol) {
+    return pane.WaitUntil([&](const std::vector<std::string>&) { return MarkerColumn() == iCol; },
+                          3000);
+  }
+  void EndWithEsc() {
+    pane.Keys("Escape");
+    EXPECT_TRUE(pane.WaitUntil(
+        [&](const std::vector<std::string>&) { return pane.ExitCode() >= 0; }))
+        << Screen();
+    EXPECT_EQ(pane.ExitCode(), 27);
+  }
+
+  PanelPane pane;
+  int T = -1;
+};
+
+TEST_F(PlayPanel, SpeedModeAndDirectionKeys) {
+  ASSERT_GE(StartPlaying(""), 0) << Screen();
+  EXPECT_EQ(Speed(), Padded("x1.000 real", 21));
+  for (int i = 0; i < 5; ++i) pane.Literal("+");
+  EXPECT_TRUE(Shows(1, 57, Padded("x1.005 real", 21))) << Screen();
+  pane.Literal("-");
+  EXPECT_TRUE(Shows(1, 57, Padded("x1.004 real", 21))) << Screen();
+  pane.Literal("0");
+  EXPECT_TRUE(Shows(1, 57, Padded("x1.000 real", 21))) << Screen();
+  pane.Literal("M");
+  EXPECT_TRUE(Shows(1, 57, Padded("x1.000 block", 21))) << Screen();
+  pane.Literal("B");
+  EXPECT_TRUE(Shows(1, 57, Padded("x1.000 block backward", 21))) << Screen();
+  pane.Literal("m");
+  EXPECT_TRUE(Shows(1, 57, Padded("x1.000 real backward", 21))) << Screen();
+  pane.Literal("b");
+  EXPECT_TRUE(Shows(1, 57, Padded("x1.000 real", 21))) << Screen();
+  pane.Keys("C-]");
+  EXPECT_TRUE(Shows(1, 57, Padded("x2.000 real", 21))) << Screen();
+  pane.Keys("C-_");
+  EXPECT_TRUE(Shows(1, 57, Padded("x1.000 real", 21))) << Screen();
+  // The legend of the play keys.
+  EXPECT_EQ(pane.Text(T + 8, 0, 80),
+            std::string(kV) + "ESC " + kV + "space" + kV + "shift+\u2191\u2193" + kV +
+                "\u2191\u2193 " + kV + "  +- " + kV + " M  " + kV + "     \u2190    \u2192  " + kV +
+                "    PgUp PgDn " + kV + "    B         " + kV);
+  EndWithEsc();
+}
+
+TEST_F(PlayPanel, SeekKeysWhilePaused) {
+  ASSERT_GE(StartPlaying("/p"), 0) << Screen();
+  ASSERT_TRUE(Shows(1, 38, "paused")) << Screen();
+  const struct {
+    const char* pszKey;
+    const char* pszBytes;
+    const char* pszElapsed;
+    int iMarker;
+  } steps[] = {
+      {"Home", "        0    ", "00:00:00 - 0.000", 1},
+      {"Right", "  176,400    ", "00:00:01 - 1.000", 2},
+      {"PageDown", "1,940,400    ", "00:00:11 - 11.000", 22},
+      {"Left", "1,764,000    ", "00:00:10 - 10.000", 20},
+      {"PageUp", "        0    ", "00:00:00 - 0.000", 1},
+      {"PageUp", "        0    ", "00:00:00 - 0.000", 1},
+      {"End", "7,056,000    ", "00:00:40 - 40.000", 78},
+      {"Right", "7,056,000    ", "00:00:40 - 40.000", 78},
+      {"Home", "        0    ", "00:00:00 - 0.000", 1},
+  };
+  for (const auto& s : steps) {
+    pane.Keys(s.pszKey);
+    EXPECT_TRUE(ShowsPosition(s.pszBytes, s.pszElapsed)) << s.pszKey << "\n" << Screen();
+    EXPECT_TRUE(MarkerAt(s.iMarker)) << s.pszKey << "\n" << Screen();
+  }
+  pane.Keys("End");
+  EXPECT_TRUE(Shows(5, 45, Padded("remaining 00:00:00 - 0.000", 34))) << Screen();
+  pane.Keys("Home");
+  EXPECT_TRUE(Shows(5, 45, Padded("remaining 00:00:40 - 40.000", 34))) << Screen();
+  EndWithEsc();
+}
+
+TEST_F(PlayPanel, OscillatorWaveformsAndFrequency) {
+  ASSERT_GE(StartPlaying("/osz /p"), 0) << Screen();
+  pane.Keys("Home");
+  ASSERT_TRUE(ShowsPosition("        0    ", "00:00:00 - 0.000")) << Screen();
+  // The frequency readout follows every key; the file's samples play.
+  EXPECT_TRUE(Shows(1, 48, "    1000")) << Screen();
+  pane.Literal("S");
+  pane.Keys("Right");
+  EXPECT_TRUE(Shows(1, 48, "    1001")) << Screen();
+  pane.Keys("PageUp");
+  EXPECT_TRUE(Shows(1, 48, "     991")) << Screen();
+  // The other waveforms take the seek keys as well; the position stays.
+  for (const char* psz : {"T", "l", "R", "c", "Z", "s"}) {
+    pane.Literal(psz);
+    pane.Keys("Right");
+  }
+  EXPECT_TRUE(Shows(1, 48, "     997")) << Screen();
+  EXPECT_TRUE(ShowsPosition("        0    ", "00:00:00 - 0.000")) << Screen();
+  // "F": the file again, and the seek keys move the position.
+  pane.Literal("F");
+  pane.Keys("Right");
+  EXPECT_TRUE(ShowsPosition("  176,400    ", "00:00:01 - 1.000")) << Screen();
+  EXPECT_EQ(pane.Text(T + 1, 48, 8), "     997");
+  EndWithEsc();
+}
+
+TEST_F(PlayPanel, WaveformKeysNeedTheSwitch) {
+  ASSERT_GE(StartPlaying("/p"), 0) << Screen();
+  pane.Keys("Home");
+  ASSERT_TRUE(ShowsPosition("        0    ", "00:00:00 - 0.000")) << Screen();
+  pane.Literal("S");
+  pane.Keys("Right");
+  // No oscillator: the key moved the position, no frequency is shown.
+  EXPECT_TRUE(ShowsPosition("  176,400    ", "00:00:01 - 1.000")) << Screen();
+  EXPECT_EQ(pane.Text(T + 1, 47, 9), "         ");
+  EndWithEsc();
+}
+
+TEST_F(PlayPanel, MouseSeeksOnTheProgressRow) {
+  ASSERT_GE(StartPlaying("/p"), 0) << Screen();
+  pane.Keys("End");
+  ASSERT_TRUE(ShowsPosition("7,056,000    ", "00:00:40 - 40.000")) << Screen();
+  const int iRow = T + 4;
+  // 1,764,000 frames: 22,909 frames a step.
+  const struct {
+    const char* pszName;
+    int iRow, iCol, iButton;
+    const char* pszBytes;
+    const char* pszElapsed;
+    int iMarker;
+  } clicks[] = {
+      {"FirstCell", iRow, 1, 0, "        0    ", "00:00:00 - 0.000", 1},
+      {"Middle", iRow, 1 + 38, 0, "3,482,168    ", "00:00:19 - 19.740", 1 + 38},
+      {"OtherRow", iRow + 1, 60, 0, "3,482,168    ", "00:00:19 - 19.740", 1 + 38},
+      {"FileRow", iRow - 1, 10, 0, "3,482,168    ", "00:00:19 - 19.740", 1 + 38},
+      {"RightButton", iRow, 10, 2, "3,482,168    ", "00:00:19 - 19.740", 1 + 38},
+      {"RightOfThePanel", iRow, 90, 0, "3,482,168    ", "00:00:19 - 19.740", 1 + 38},
+      // The right border: step 78 lies past the end; the file keeps its end.
+      {"RightBorder", iRow, 79, 0, "7,056,000    ", "00:00:40 - 40.000", 78},
+      {"LeftBorder", iRow, 0, 0, "        0    ", "00:00:00 - 0.000", 1},
+      // The last inner cell lands within a step of the end: 39.99984 s shows
+      // as a whole 40 s.
+      {"LastCell", iRow, 78, 0, "7,055,972    ", "00:00:40 - 40.000", 78},
+  };
+  for (const auto& c : clicks) {
+    pane.Click(c.iRow, c.iCol, c.iButton);
+    if (c.iRow != iRow || c.iButton != 0 || c.iCol > 79) SleepMs(300);  // nothing is to happen
+    EXPECT_TRUE(ShowsPosition(c.pszBytes, c.pszElapsed)) << c.pszName << "\n" << Screen();
+    EXPECT_TRUE(MarkerAt(c.iMarker)) << c.pszName << "\n" << Screen();
+  }
+  // Dragging with button 1 held keeps seeking.
+  pane.Literal("\x1b[<0;2;" + std::to_string(iRow + 1) + "M");
+  pane.Literal("\x1b[<32;12;" + std::to_string(iRow + 1) + "M");
+  EXPECT_TRUE(ShowsPosition("  916,360    ", "00:00:05 - 5.195")) << Screen();
+  EXPECT_TRUE(MarkerAt(11)) << Screen();
+  pane.Literal("\x1b[<0;12;" + std::to_string(iRow + 1) + "m");
+  EndWithEsc();
+}
+
+}  // namespace
