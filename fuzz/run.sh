@@ -10,7 +10,7 @@
 # goes to build/fuzz/corpus/TARGET. Crash inputs land in
 # build/fuzz/artifacts/TARGET/; copy each into tests/fuzz_regressions/TARGET/
 # once its fault is fixed. The run's log is build/fuzz/TARGET.log (and
-# fuzz-N.log per job).
+# build/fuzz/work/TARGET/fuzz-N.log per job).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 targets=(arg number input wav)
@@ -37,9 +37,10 @@ status=0
 for t in "${run[@]}"; do
   corpus=$build/corpus/$t
   artifacts=$build/artifacts/$t
-  mkdir -p "$corpus" "$artifacts"
+  work=$build/work/$t  # the jobs' fuzz-N.log files
+  mkdir -p "$corpus" "$artifacts" "$work"
   echo "== fuzz_$t for ${seconds}s (${jobs} job(s)); log: $build/$t.log"
-  (cd "$build" && "$build/bin/fuzz_$t" "$corpus" "$top/fuzz/corpus/$t" \
+  (cd "$work" && "$build/bin/fuzz_$t" "$corpus" "$top/fuzz/corpus/$t" \
       -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 \
       $( [ "$jobs" -gt 1 ] && echo "-jobs=$jobs -workers=$jobs" ) "$@" \
       >"$build/$t.log" 2>&1) || status=1

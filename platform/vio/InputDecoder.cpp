@@ -174,6 +174,11 @@ bool ParseParams(const std::string& s, std::vector<int>& params) {
   return true;
 }
 
+// A 1-based terminal coordinate as a 0-based cell, limited to what the
+// 16-bit signed event fields hold: a report of a huge column must not turn
+// into a negative cell.
+SHORT Cell(int n) { return static_cast<SHORT>(n <= 1 ? 0 : n - 1 > 0x7FFF ? 0x7FFF : n - 1); }
+
 // An SGR mouse report "<b;x;y" with final M (press, motion) or m (release).
 bool SgrMouse(const std::string& s, BYTE bFinal, InputEvent& e) {
   std::vector<int> p;
@@ -194,8 +199,8 @@ bool SgrMouse(const std::string& s, BYTE bFinal, InputEvent& e) {
   e = InputEvent{};
   e.kind = InputEvent::kMouse;
   e.mouse.fs = fs;
-  e.mouse.row = static_cast<SHORT>(p[2] > 0 ? p[2] - 1 : 0);
-  e.mouse.col = static_cast<SHORT>(p[1] > 0 ? p[1] - 1 : 0);
+  e.mouse.row = Cell(p[2]);
+  e.mouse.col = Cell(p[1]);
   return true;
 }
 
@@ -372,8 +377,8 @@ void InputDecoder::EndCsi(BYTE bFinal, std::vector<InputEvent>& events) {
   if (bFinal == 'R' && p.size() == 2) {
     e = InputEvent{};
     e.kind = InputEvent::kCursorReport;
-    e.usRow = static_cast<USHORT>(p[0] > 0 ? p[0] - 1 : 0);
-    e.usCol = static_cast<USHORT>(p[1] > 0 ? p[1] - 1 : 0);
+    e.usRow = static_cast<USHORT>(Cell(p[0]));
+    e.usCol = static_cast<USHORT>(Cell(p[1]));
     events.push_back(e);
     return;
   }
