@@ -26,7 +26,9 @@ CBuffer::CBuffer()
       hevSpace(0),
       hevData(0),
       ulWritePos(0),
-      ulReadPos(0) {
+      ulReadPos(0),
+      ulResets(0),
+      fFileWrite(0) {
   YM_GUARD("CBuffer::CBuffer");
 }
 
@@ -68,6 +70,8 @@ void CBuffer::Init() {
   hevData = 0;
   ulWritePos = 0;
   ulReadPos = 0;
+  ulResets = 0;
+  fFileWrite = 0;
   DosCreateMutexSem(nullptr, &hmtxBuffer, 0, FALSE);
   DosCreateEventSem(nullptr, &hevSpace, 0, TRUE);
   DosCreateEventSem(nullptr, &hevData, 0, TRUE);
@@ -80,7 +84,7 @@ void CBuffer::SetSize(ULONG cbRequested) {
   PBYTE pbNew = nullptr;
   while (cb && !(pbNew = AllocBlock(cb))) cb /= 10;
   const ULONG cbFill = ulFill;
-  if (pbNew && cb < cbFill) {  // the stored bytes would not fit
+  if (pbNew && (cb < cbFill || fFileWrite)) {  // the stored bytes would not fit
     FreeBlock(pbNew);
     pbNew = nullptr;
   }
@@ -155,26 +159,33 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
     }
     const ULONG cbSize = ulSize.load(std::memory_order_relaxed);
     const ULONG cbPiece = Min3(cb, cbFill, cbSize - ulReadPos);
-    // The file write runs without the mutex, so that a file (or standard
-    // output) that stalls does not stall the recording callback too: the
-    // piece stays counted in ulFill until it is taken out, so the writer
-    // never stores over it, and only this reader moves ulReadPos.
-    const BYTE* pbPiece = pbBuffer + ulReadPos;
+    const PBYTE pbPiece = pbBuffer + ulReadPos;
+    const ULONG ulResetsBefore = ulResets;
+    // The file write runs without the mutex, so that the recording callback
+    // never waits for the disk: the producer stores only into the free part
+    // of the ring, and the piece stays counted in ulFill until it is written.
+    fFileWrite = 1;
     DosReleaseMutexSem(hmtxBuffer);
     ULONG cbWritten = 0;
     rcResult = wav.Write(pbPiece, cbPiece, &cbWritten);
-    DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT);
+    const bool fLocked = DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) == NO_ERROR;
+    fFileWrite = 0;
     // What reached the file is out of the ring, also when the write then
-    // failed: taking those bytes again would write them twice.
-    const ULONG cbTaken = cbWritten < cbPiece ? cbWritten : cbPiece;
-    cb -= cbTaken;
-    ulReadPos += cbTaken;
-    const ULONG cbLeft = ulFill.load(std::memory_order_relaxed) - cbTaken;
-    ulFill.store(cbLeft, std::memory_order_relaxed);
-    if (ulReadPos >= cbSize) ulReadPos = 0;
-    if (fWriterWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevSpace);
-    if (cbLeft == 0) Reset();
-    DosReleaseMutexSem(hmtxBuffer);
+    // failed: taking those bytes again would write them twice. A Reset
+    // meanwhile has dropped them already.
+    ULONG cbTaken = cbWritten < cbPiece ? cbWritten : cbPiece;
+    if (ulResets == ulResetsBefore) {
+      const ULONG cbLeft = ulFill.load(std::memory_order_relaxed) - cbTaken;
+      ulReadPos += cbTaken;
+      ulFill.store(cbLeft, std::memory_order_relaxed);
+      if (ulReadPos >= cbSize) ulReadPos = 0;
+      if (fWriterWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevSpace);
+      if (!cbLeft) Reset();
+    } else {
+      cbTaken = cb;  // the data is gone: stop here
+    }
+    if (fLocked) DosReleaseMutexSem(hmtxBuffer);
+    cb = cbTaken < cb ? cb - cbTaken : 0;
     // A file that takes nothing without an error would make no progress.
     if (!cb || !ulTimeout || rcResult != NO_ERROR || !cbTaken) return rcResult;
   }
@@ -186,8 +197,11 @@ void CBuffer::Reset() {
   ulFill = 0;
   ulReadPos = 0;
   ulWritePos = 0;
+  ++ulResets;
   if (fWriterWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevSpace);
-  if (ulHighWater > BUFFER_RELEASE_THRESHOLD) {
+  // Not while a piece is being written from the block (a Reset from another
+  // thread than the reader's): the reader renews it when it next runs empty.
+  if (ulHighWater > BUFFER_RELEASE_THRESHOLD && !fFileWrite) {
     // The old block goes only once its successor is had; if none is to be
     // had the ring keeps its block and tries again when it next runs empty.
     PBYTE pbNew = AllocBlock(ulSize);

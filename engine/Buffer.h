@@ -38,7 +38,8 @@ class CBuffer {
   void Init();
   // Obtains a block of cbRequested bytes, or of a tenth, a hundredth ... of
   // it when the system refuses, and keeps what the ring holds. Nothing
-  // changes when no block can be had (or none that holds the stored bytes).
+  // changes when no block can be had (or none that holds the stored bytes),
+  // nor while a Read is writing from the block.
   void SetSize(ULONG cbRequested);
   // Stores cb bytes, waiting for space as needed within ulTimeout ms.
   // Returns the size of the last piece copied (0 after a failed wait).
@@ -48,6 +49,8 @@ class CBuffer {
   // Bytes that the file did not accept stay in the ring.
   APIRET Read(CWav& wav, ULONG cb, ULONG ulTimeout);
   // Empties the ring and renews the block after a high water above 1 MiB.
+  // Called by the reader; from another thread while a Read is writing, it
+  // drops the stored bytes and leaves the renewal to that Read.
   void Reset();
   // The ring's capacity in bytes; 0 when it got no block at all.
   ULONG Capacity() const { return ulSize.load(std::memory_order_relaxed); }
@@ -63,6 +66,8 @@ class CBuffer {
   HEV hevData;
   ULONG ulWritePos;
   ULONG ulReadPos;
+  ULONG ulResets;    // counts Reset calls, so a Read can tell its bytes were dropped
+  ULONG fFileWrite;  // 1 while a Read writes a piece from the block without the mutex
 
  private:
   // Releases the mutex and waits on hev for a slice of *pulTimeout; false
