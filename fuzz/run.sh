@@ -6,7 +6,8 @@
 #   TARGET: arg, number, input, wav or all
 #   FUZZ_JOBS=N runs N fuzzing processes side by side (default 1).
 #
-# The committed seeds of fuzz/corpus/TARGET are read; what the fuzzer adds
+# The committed seeds of fuzz/corpus/TARGET are read, and the dictionary
+# fuzz/TARGET.dict of the target's tokens; what the fuzzer adds
 # goes to build/fuzz/corpus/TARGET. Crash inputs land in
 # build/fuzz/artifacts/TARGET/; copy each into tests/fuzz_regressions/TARGET/
 # once its fault is fixed. The run's log is build/fuzz/TARGET.log (and
@@ -42,6 +43,7 @@ for t in "${run[@]}"; do
   echo "== fuzz_$t for ${seconds}s (${jobs} job(s)); log: $build/$t.log"
   (cd "$work" && "$build/bin/fuzz_$t" "$corpus" "$top/fuzz/corpus/$t" \
       -max_total_time="$seconds" -artifact_prefix="$artifacts/" -print_final_stats=1 \
+      $( [ -f "$top/fuzz/$t.dict" ] && echo "-dict=$top/fuzz/$t.dict" ) \
       $( [ "$jobs" -gt 1 ] && echo "-jobs=$jobs -workers=$jobs" ) "$@" \
       >"$build/$t.log" 2>&1) || status=1
   tail -n 12 "$build/$t.log"

@@ -63,9 +63,12 @@ double CYmArg::GetTime(PCSZ pszValue, BOOL fAllowHours) {
     ++cNumbers;
   }
   if (*p == '.') {
-    char* pszRest = nullptr;
-    dFraction = std::strtod(p, &pszRest);
-    if (pszRest == p || *pszRest) throw CString("Error in %s", pszValue);
+    // The fraction is decimal digits after the point, nothing else: the
+    // conversion alone would also take an exponent (".5e300").
+    PCSZ pszDigits = p + 1;
+    while (IsDigit(*pszDigits)) ++pszDigits;
+    if (pszDigits == p + 1 || *pszDigits) throw CString("Error in %s", pszValue);
+    dFraction = std::strtod(p, nullptr);
   }
   if (cNumbers >= 1 && cColons > cNumbers - 1) throw CString("too many ':' in %s", pszValue);
 
