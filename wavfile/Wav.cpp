@@ -224,6 +224,11 @@ void CWav::UpdateSizes() {
 
 APIRET CWav::WriteSizeFields() {
   YM_GUARD("CWav::WriteSizeFields");
+  // A pipe or a device cannot go back to the header: nothing is rewritten.
+  ULONG ulType = 0, ulAttr = 0;
+  if (DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR ||
+      (ulType & 0xFF) != HANDTYPE_FILE)
+    return ERROR_NOT_SUPPORTED;
   ULONG cb = 0;
   if (!fKeepLayout) {
     if (file.Seek(0u, FILE_BEGIN) != _qword()) return ERROR_NEGATIVE_SEEK;

@@ -140,7 +140,8 @@ class CWav {
   // The two size fields of the image for the current data size.
   void SetSizeFields();
   // Writes the size fields into the file where it keeps them (or the whole
-  // image of a file this object created). Moves the file pointer.
+  // image of a file this object created). Moves the file pointer. Pipes and
+  // devices are left alone.
   APIRET WriteSizeFields();
 
   bool ReadRiffHeader(_qword qwFileSize);

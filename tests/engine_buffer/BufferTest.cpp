@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -354,6 +356,54 @@ TEST_F(RingDiskFull, BytesThatReachedTheFileLeaveTheRingTheRestStays) {
   rest.Close();
   EXPECT_TRUE(strOnDisk + ReadFile(Path("rest.wav")).substr(44) == s)
       << "every byte once, in order";
+}
+
+}  // namespace
+
+// ------------------------------------------- a file write that stalls
+
+namespace {
+
+class RingStall : public WavDir {};
+
+// The sink is a FIFO whose reader pauses: the ring's file write blocks in
+// the middle of a piece. The producer must still store into the free space
+// at once, without waiting for the disk.
+TEST_F(RingStall, AStalledFileWriteDoesNotHoldUpTheProducer) {
+  const std::string strFifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+  const std::string strFirst = Pattern(256u << 10);
+  std::string strReceived;
+  std::atomic<bool> fPaused{true};
+  std::thread consumer([&] {
+    std::ifstream in(strFifo, std::ios::binary);
+    char ach[65536];
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the pipe fills
+    fPaused = false;
+    while (in.read(ach, sizeof ach) || in.gcount() > 0) strReceived.append(ach, in.gcount());
+  });
+  {
+    CBuffer ring;
+    ring.Init();
+    ring.SetSize(1u << 20);
+    CWav wav;
+    WavFormat f{8, 8000, 1, 1};
+    ASSERT_EQ(OpenMessage(wav, strFifo, WAV_MODE_REPLACE, &f), "");
+    ASSERT_EQ(ring.Write(strFirst.data(), static_cast<ULONG>(strFirst.size()), 0), strFirst.size());
+    std::thread writer([&] {
+      while (ring.ulFill) ring.Read(wav, 4096, 100);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(fPaused) << "the test needs the pipe still full here";
+    const auto t0 = Clock::now();
+    EXPECT_EQ(ring.Write("more", 4, 0), 4u) << "time-out 0: the mutex is free during the write";
+    EXPECT_LT(ElapsedMs(t0), 50);
+    writer.join();
+    wav.Close();
+  }
+  consumer.join();
+  EXPECT_EQ(strReceived.size(), 44 + strFirst.size() + 4) << "no header rewritten into a pipe";
+  EXPECT_TRUE(strReceived.substr(44) == strFirst + "more");
 }
 
 }  // namespace
