@@ -13,6 +13,7 @@
 #include "GraphPipe.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "ThreadCleanup.h"
 #include "Trap.h"
 
 namespace {
@@ -24,6 +25,19 @@ const ULONG FILL_PRIORITY_DELTA = 28;
 // The play window's start; a window without a start begins at 0.
 _qword WindowStart(const CRecord& r) {
   return r.wav.qwStartPos == qwAllOnes ? _qword(0u) : r.wav.qwStartPos;
+}
+
+void NoCleanup(ULONG, ULONG_PTR, ULONG_PTR) {}
+
+// The filling thread keeps one cleanup registered for its whole life. The
+// file object's scoped locks register and withdraw one for every read; a
+// thread whose list empties gives the list's page back each time, and maps
+// a new one for the next lock.
+void KeepCleanupList() {
+  static thread_local bool fKept = false;
+  if (fKept) return;
+  fKept = true;
+  YmAddThreadCleanup(NoCleanup, 0, 0);
 }
 
 bool IsTimeCritical(ULONG ulDelta) {
@@ -154,6 +168,7 @@ ULONG FillResampled(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign, bool* pfNew) 
 ULONG CRecord::ReadHandler(PVOID pBuffer, ULONG cbBuffer) {
   YM_GUARD("CRecord::ReadHandler");
   PBYTE pb = static_cast<PBYTE>(pBuffer);
+  KeepCleanupList();
   DosRequestMutexSem(hmtxPos, SEM_INDEFINITE_WAIT);
   SetFillPriority(*this);
 

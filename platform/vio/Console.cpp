@@ -116,6 +116,7 @@ void Console::CheckTerminalChanges() {
 }
 
 void Console::Flush() {
+  if (fd_ < 0) return;  // without a terminal the model alone is kept: nothing to send
   CheckTerminalChanges();
   std::string s;
   pScreen_->Render(s, CodePage(), fUtf8_);
