@@ -24,9 +24,15 @@ class EventQueue {
     if (q_.size() < cMax_) q_.push_back(t);
     if (hev_) DosPostEventSem(hev_);
   }
+  // An empty queue resets the semaphore, so that a wake-up without an event
+  // (Wake) does not leave it posted and turn the next Wait into a busy loop.
   bool TryPop(T* pt) {
     std::lock_guard<std::mutex> lock(mtx_);
-    if (q_.empty()) return false;
+    if (q_.empty()) {
+      ULONG ul;
+      if (hev_) DosResetEventSem(hev_, &ul);
+      return false;
+    }
     *pt = q_.front();
     q_.pop_front();
     if (q_.empty() && hev_) {
