@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -104,10 +106,16 @@ PanelPane::~PanelPane() {
 bool PanelPane::Available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
 
 void PanelPane::Start(const std::string& strArgs, const std::string& strDevices) {
+  {
+    // The program takes over the child shell's process: "pid" is its ID.
+    std::ofstream child(strDir + "/child.sh");
+    child << "echo $$ > pid\n"
+          << "exec " << Quote(SONILO_BIN) << " " << strArgs << " 2>err\n";
+  }
   std::ofstream script(strDir + "/run.sh");
   script << "cd " << Quote(strDir) << "\n"
-         << "LANG=C.UTF-8 LC_ALL= SONILO_AUDIO_DEVICES=" << Quote(strDevices) << " "
-         << Quote(SONILO_BIN) << " " << strArgs << " 2>err\n"
+         << "export LANG=C.UTF-8 LC_ALL= SONILO_AUDIO_DEVICES=" << Quote(strDevices) << "\n"
+         << "sh child.sh\n"
          << "echo \"EXIT=$?\"\n"
          << "sleep 60\n";
   script.close();
@@ -184,6 +192,26 @@ std::string PanelPane::Text(int iRow, int iCol, int cch) {
   std::string s;
   for (int i = iCol; i < iCol + cch; ++i) s += chars[i];
   return s;
+}
+
+double PanelPane::CpuSeconds() {
+  std::ifstream fPid(strDir + "/pid");
+  int iPid = 0;
+  if (!(fPid >> iPid)) return -1;
+  std::ifstream fStat("/proc/" + std::to_string(iPid) + "/stat");
+  std::string strStat((std::istreambuf_iterator<char>(fStat)), std::istreambuf_iterator<char>());
+  // Fields after the command's closing parenthesis: state is field 3,
+  // utime and stime fields 14 and 15.
+  size_t i = strStat.rfind(')');
+  if (i == std::string::npos) return -1;
+  std::istringstream fields(strStat.substr(i + 2));
+  std::string strField;
+  unsigned long long ullUser = 0, ullSystem = 0;
+  for (int k = 3; k <= 15 && fields >> strField; ++k) {
+    if (k == 14) ullUser = std::stoull(strField);
+    if (k == 15) ullSystem = std::stoull(strField);
+  }
+  return static_cast<double>(ullUser + ullSystem) / sysconf(_SC_CLK_TCK);
 }
 
 int PanelPane::ExitCode() {

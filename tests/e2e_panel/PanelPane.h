@@ -49,6 +49,8 @@ class PanelPane {
   int PanelTop();
   // Characters from a cell on: cch characters of row iRow, from column iCol.
   std::string Text(int iRow, int iCol, int cch);
+  // User and system time the running program has taken, -1 when unknown.
+  double CpuSeconds();
   // The exit code the script shows, -1 while the program runs.
   int ExitCode();
 

@@ -214,6 +214,19 @@ TEST_F(PlayPanel, WaveformKeysNeedTheSwitch) {
   EndWithEsc();
 }
 
+TEST_F(PlayPanel, IdleWhilePaused) {
+  // Paused, the threads wait: keyboard, mouse, clock and the device take
+  // next to no time (a wait that turns into a loop takes a whole core).
+  ASSERT_GE(StartPlaying("/p /sp"), 0) << Screen();
+  ASSERT_TRUE(Shows(1, 38, "paused")) << Screen();
+  const double dBefore = pane.CpuSeconds();
+  ASSERT_GE(dBefore, 0);
+  SleepMs(3000);
+  const double dUsed = pane.CpuSeconds() - dBefore;
+  EXPECT_LT(dUsed, 0.3) << "CPU seconds in 3 s";
+  EndWithEsc();
+}
+
 TEST_F(PlayPanel, MouseSeeksOnTheProgressRow) {
   ASSERT_GE(StartPlaying("/p"), 0) << Screen();
   pane.Keys("End");
