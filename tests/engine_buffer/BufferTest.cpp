@@ -250,14 +250,23 @@ TEST(RingWithoutInit, CallsFailWithoutHarm) {
 
 // ------------------------------------------------- memory that is refused
 
-// Limits the address space to what the process has plus cbMore bytes.
+// Limits the address space to what the process has plus cbMore bytes (the
+// soft limit; LiftAddressSpaceLimit takes it back).
 bool LimitAddressSpace(size_t cbMore) {
   std::ifstream in("/proc/self/statm");
   size_t cPages = 0;
   if (!(in >> cPages)) return false;
-  const rlim_t cb = cPages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + cbMore;
-  const rlimit rl = {cb, cb};
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_AS, &rl) != 0) return false;
+  rl.rlim_cur = cPages * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) + cbMore;
   return ::setrlimit(RLIMIT_AS, &rl) == 0;
+}
+
+void LiftAddressSpaceLimit() {
+  rlimit rl{};
+  ::getrlimit(RLIMIT_AS, &rl);
+  rl.rlim_cur = rl.rlim_max;
+  ::setrlimit(RLIMIT_AS, &rl);
 }
 
 [[noreturn]] void SetSizeUnderALimit() {
@@ -277,14 +286,18 @@ bool LimitAddressSpace(size_t cbMore) {
   CWav wav;
   WavFormat f{8, 8000, 1, 1};
   if (OpenMessage(wav, strSink, WAV_MODE_CREATE, &f) != "") _exit(3);
+  // One piece first, so that what the file and the thread layer set up on
+  // first use is there before the limit.
+  if (ring.Read(wav, 4096, 0) != NO_ERROR) _exit(11);
   const PBYTE pbOld = ring.pbBuffer;
-  if (!LimitAddressSpace(1u << 20)) _exit(4);
+  if (!LimitAddressSpace(7u << 18)) _exit(4);  // 1.75 MiB: less than a new block
   while (ring.ulFill)
     if (ring.Read(wav, 65536, 0) != NO_ERROR) _exit(5);
   if (ring.pbBuffer != pbOld || ring.Capacity() != (2u << 20)) _exit(6);
   if (ring.ulHighWater <= BUFFER_RELEASE_THRESHOLD) _exit(7);  // tried again next time
   if (ring.Write("tail", 4, 0) != 4) _exit(8);
   if (ring.Read(wav, 4, 0) != NO_ERROR || ring.ulFill) _exit(9);
+  LiftAddressSpaceLimit();
   wav.Close();
   _exit(ReadFile(strSink).substr(44) == s + "tail" ? 0 : 10);
 }
