@@ -39,6 +39,8 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
       hPipe(0),
       szPipeName(),
       tidRexx(0),
+      tidConnect(0),
+      szPipePath(),
       hfGraph(0),
       ulSegment(0),
       ulInterp(0),
@@ -165,10 +167,6 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   pRecord->hmtxPos = 0;
   pRecord->hevClockTick = 0;
 
-  if (pRecord->hPipe) {
-    if (pRecord->tidRexx) YmKillThread(pRecord->tidRexx, -1);
-    DosClose(pRecord->hPipe);
-    pRecord->hPipe = 0;
-  }
+  pRecord->RexxExit();
   if (!fNoCodePage) VioSetCp(0, 0, 0);
 }

@@ -19,7 +19,8 @@
 //   the play path's files    ReadHandler, ViewSpeed, Resample16, Resample8
 //   console/                 GetCurPos, Status, ClockThread, MeasureLevel, Pegel,
 //                            KeyThread, MouseThread
-//   the control pipe's files SetRexx, PipeWrite
+//   engine/RecordRexx.cpp    SetRexx, PipeWrite, RexxExit, the connect and
+//                            Rexx threads (the control pipe)
 #pragma once
 
 #include "Buffer.h"
@@ -154,7 +155,14 @@ class CRecord : public CDart {
   // control pipe and starts the connect and Rexx threads.
   void SetRexx(PCSZ pszRexxName);
   // Writes "%s %lu\r\n" to the control pipe; nothing while no pipe is open.
+  // Never blocks (the mixer's thread calls it): a line that does not fit into
+  // the pipe is dropped.
   void PipeWrite(PCSZ pszName, ULONG ulValue);
+  // Part of RecordExit: ends the connect thread, closes the pipe (the
+  // procedure reads the end of its input), removes the FIFO, then waits a
+  // bounded time for the Rexx thread; a procedure that still runs is left to
+  // end with the process.
+  void RexxExit();
 
   // ------------------------------------------------------------- signals
   // SIGINT, SIGTERM and SIGHUP during a run end it as Esc does (result 27):
@@ -186,6 +194,8 @@ class CRecord : public CDart {
   HPIPE hPipe;                           // control pipe; 0 while there is none
   CHAR szPipeName[YM_RECORD_NAME_SIZE];  // "\pipe\Sonilo<pid>"
   TID tidRexx;                           // the Rexx thread
+  TID tidConnect;                        // the connect thread; 0 once it ended
+  CHAR szPipePath[YM_RECORD_NAME_SIZE];  // the FIFO's path, handed to the procedure
 
   HFILE hfGraph;     // graph pipe (debug playback); 0 when not open
   CMem memGraph;     // trace for the graph pipe, one mixer buffer

@@ -1,0 +1,112 @@
+// The control pipe and the Rexx hook: with "/rexx:file" a recording offers
+// its input level line by line ("Pegel N") on a named pipe and runs the
+// procedure on a thread of its own, handing it the pipe's name (the FIFO's
+// path). The program only writes; the procedure opens the pipe as a client.
+#include <cstdio>
+#include <cstring>
+
+#include "IfPath.h"
+#include "Record.h"
+#include "Rexx.h"
+#include "Thread.h"
+#include "Trap.h"
+#include "os2cp.h"
+
+namespace {
+
+const ULONG PIPE_THREAD_STACK = 65536;
+const ULONG PIPE_BUFFER = 65536;
+const ULONG PIPE_CLIENT_TIMEOUT_MS = 10000;
+const ULONG PIPE_LINE_SIZE = 256;
+// How long the end of a recording waits for the connect thread (ended at
+// its blocking call at once) and for the procedure after the end of its
+// input.
+const LONG CONNECT_END_MS = 1000;
+const LONG REXX_END_MS = 2000;
+
+// Waits until a client opens the pipe, once.
+void ConnectThread(HPIPE hPipe) {
+  YM_GUARD("ConnectThread");
+  DosConnectNPipe(hPipe);
+}
+
+// Runs the procedure with the FIFO's path as its argument.
+void RexxThread(CRecord* pRecord) {
+  YM_GUARD("RexxThread");
+  const LONG lResult = YmRexxRun(pRecord->pszRexx, pRecord->szPipePath, -1);
+  if (lResult != 0) {
+    std::fprintf(stderr, "Rexx Error %lu", static_cast<unsigned long>(static_cast<ULONG>(lResult)));
+    std::fflush(stderr);
+  }
+}
+
+// The set-up failed: the recording goes on without pipe and procedure.
+void ReportPipeError(PCSZ pszName, APIRET rc) {
+  YM_GUARD("ReportPipeError");
+  std::fprintf(stderr, "\rcontrol pipe %s: error %lu, Rexx procedure not started\n", pszName,
+               static_cast<unsigned long>(rc));
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void CRecord::SetRexx(PCSZ pszRexxName) {
+  YM_GUARD("CRecord::SetRexx");
+  pszRexx = pszRexxName;
+  if (!pszRexxName || !IsExistingFile(pszRexxName)) return;
+
+  PPIB ppib = nullptr;
+  DosGetInfoBlocks(nullptr, &ppib);
+  std::snprintf(szPipeName, sizeof szPipeName, "\\pipe\\Sonilo%lu",
+                static_cast<unsigned long>(ppib ? ppib->pib_ulpid : 0));
+
+  // Outbound byte stream, one instance; the layer's writes never block.
+  HPIPE h = 0;
+  APIRET rc = DosCreateNPipe(szPipeName, &h, NP_ACCESS_OUTBOUND,
+                             NP_WAIT | NP_TYPE_BYTE | NP_READMODE_BYTE | 1, PIPE_BUFFER,
+                             PIPE_BUFFER, PIPE_CLIENT_TIMEOUT_MS);
+  if (rc == NO_ERROR) rc = DosQueryNPipePath(szPipeName, szPipePath, sizeof szPipePath);
+  if (rc != NO_ERROR) {
+    if (h) {
+      DosClose(h);
+      DosDeleteNPipe(szPipeName);
+    }
+    ReportPipeError(szPipeName, rc);
+    return;
+  }
+  hPipe = h;
+
+  YmCreateThread(&tidConnect, ConnectThread, PIPE_THREAD_STACK, hPipe);
+  YmCreateThread(&tidRexx, RexxThread, PIPE_THREAD_STACK, this);
+}
+
+void CRecord::PipeWrite(PCSZ pszName, ULONG ulValue) {
+  YM_GUARD("CRecord::PipeWrite");
+  const HPIPE h = hPipe;
+  if (!h) return;
+  CHAR szLine[PIPE_LINE_SIZE];
+  const int cch = std::snprintf(szLine, sizeof szLine, "%s %lu\r\n", pszName ? pszName : "",
+                                static_cast<unsigned long>(ulValue));
+  if (cch <= 0) return;
+  const ULONG cb = static_cast<ULONG>(cch) < sizeof szLine ? static_cast<ULONG>(cch)
+                                                          : static_cast<ULONG>(std::strlen(szLine));
+  // A full pipe (231) or a client that left (109) loses the line.
+  ULONG cbWritten = 0;
+  DosWrite(h, szLine, cb, &cbWritten);
+}
+
+void CRecord::RexxExit() {
+  YM_GUARD("CRecord::RexxExit");
+  if (!hPipe) return;
+  // No client came: the connect thread waits in the layer, where a kill
+  // ends it.
+  if (tidConnect) YmKillThread(tidConnect, CONNECT_END_MS);
+  const HPIPE h = hPipe;
+  hPipe = 0;
+  DosClose(h);
+  DosDeleteNPipe(szPipeName);
+  // The interpreter makes no call of the layer at which a kill could end its
+  // thread: a procedure that does not end by itself after the end of its
+  // input lasts until the process ends, it never holds the program up.
+  if (tidRexx) YmKillThread(tidRexx, REXX_END_MS);
+}
