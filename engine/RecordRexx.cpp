@@ -15,6 +15,11 @@
 namespace {
 
 const ULONG PIPE_THREAD_STACK = 65536;
+// The interpreter recurses deeply for nested calls of a procedure: its
+// thread gets the stack of a process's main thread, not the 64 KiB of the
+// connect thread (where a deep procedure would overflow and take the whole
+// recording with it).
+const ULONG REXX_THREAD_STACK = 8 * 1024 * 1024;
 const ULONG PIPE_BUFFER = 65536;
 const ULONG PIPE_CLIENT_TIMEOUT_MS = 10000;
 const ULONG PIPE_LINE_SIZE = 256;
@@ -77,7 +82,7 @@ void CRecord::SetRexx(PCSZ pszRexxName) {
   hPipe = h;
 
   YmCreateThread(&tidConnect, ConnectThread, PIPE_THREAD_STACK, hPipe);
-  YmCreateThread(&tidRexx, RexxThread, PIPE_THREAD_STACK, this);
+  YmCreateThread(&tidRexx, RexxThread, REXX_THREAD_STACK, this);
 }
 
 void CRecord::PipeWrite(PCSZ pszName, ULONG ulValue) {

@@ -132,6 +132,20 @@ TEST(RexxPipe, TwoRecordingsAtOnceUseTwoPipes) {
   EXPECT_TRUE(first.Fifos().empty());
 }
 
+// Nested calls recurse in the interpreter: its thread has the stack of a
+// main thread, so that a deep procedure neither fails nor takes the
+// recording with it.
+TEST(RexxPipe, DeeplyNestedProcedureRuns) {
+  RexxChild child;
+  child.WriteProc("deep.rexx",
+                  "n = f(5000)\ncall lineout 'deep.txt', n\ncall lineout 'deep.txt'\nreturn 0\n"
+                  "f: procedure\n  parse arg k\n  if k = 0 then return 0\n  return 1 + f(k - 1)\n");
+  child.Start({"/r", "/ct:1", "/rexx:deep.rexx", "take"}, child.Env("sim:capture=counter,pace=real"));
+  EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+  EXPECT_EQ(FirstLine(child.Path("deep.txt")), "5000");
+  EXPECT_TRUE(ReadWholeFile(child.Path("Take.wav")).substr(44) == CounterBytes(0, 176400));
+}
+
 struct ErrorCase {
   const char* pszProc;
   const char* pszMessage;  // null: no message
