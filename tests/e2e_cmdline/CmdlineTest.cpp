@@ -14,7 +14,18 @@
 
 namespace {
 
-const char szRunNote[] = "sonilo: the run stage (playing and recording) is not built yet\n";
+// A command line that passes validation goes on into the run stage. The
+// tests give it an audio device that cannot be opened and no input file, so
+// the run stops at its first step: a play run cannot open "x.wav", a
+// recording (which opens its new file first) cannot open the device. Both
+// end with exit code 1000, which the shell sees as 232.
+const char szNoDevice[] = "SONILO_AUDIO_DEVICES=sonilo-no-such-device";
+const char szNoTerminal[] = "SONILO_VIO_NOTTY=1";
+const int iRunError = 1000 & 0xFF;
+const char szPlayRun[] = "\nfile x.wav could not be opened, rc = 110\n";
+const char szRecordRun[] =
+    "\nMCI_MIXSETUP:\nError 70545: The audio device could not be opened: ALSA device "
+    "\"sonilo-no-such-device\" (capture): cannot open: ";
 const char szNoLargeFile[] = "SONILO_NO_LARGEFILE=1";
 
 struct ProgramCase {
@@ -24,6 +35,7 @@ struct ProgramCase {
   int iExit;
   std::string strStdout;
   std::string strStderr;
+  bool fStderrPrefix = false;  // strStderr is only the beginning of standard error
 };
 
 class Sonilo : public ::testing::TestWithParam<ProgramCase> {};
@@ -34,11 +46,16 @@ TEST_P(Sonilo, OutputAndExitCode) {
   run.strProgram = SONILO_BIN;
   run.vArgs = c.vArgs;
   run.vEnv = c.vEnv;
+  run.vEnv.push_back(szNoDevice);
+  run.vEnv.push_back(szNoTerminal);
   ProgramResult r = RunProgram(run);
   EXPECT_EQ(r.iSignal, 0) << c.pszTitle;
   EXPECT_EQ(r.iExit, c.iExit) << c.pszTitle;
   EXPECT_EQ(r.strStdout, c.strStdout) << c.pszTitle;
-  EXPECT_EQ(r.strStderr, c.strStderr) << c.pszTitle;
+  if (c.fStderrPrefix)
+    EXPECT_EQ(r.strStderr.substr(0, c.strStderr.size()), c.strStderr) << c.pszTitle;
+  else
+    EXPECT_EQ(r.strStderr, c.strStderr) << c.pszTitle;
 }
 
 std::string Usage(const char* pszMessage) { return ExpectedUsageRedirected(pszMessage); }
@@ -47,7 +64,7 @@ const ProgramCase aProgramCases[] = {
     {"/? alone: the screen twice", {"/?"}, {}, 0,
      Usage(nullptr) + Usage("no filename specified"), ""},
     {"-h alone", {"-h"}, {}, 0, Usage(nullptr) + Usage("no filename specified"), ""},
-    {"/? with a file name: the screen, then the run", {"/?", "x"}, {}, 1, Usage(nullptr), szRunNote},
+    {"/? with a file name: the screen, then the run", {"/?", "x"}, {}, iRunError, Usage(nullptr), szPlayRun},
     {"no arguments", {}, {}, 0, Usage("no filename specified"), ""},
     {"an empty argument", {""}, {}, 0, Usage("no filename specified"), ""},
     {"unknown option", {"/zz", "x"}, {}, 0, Usage("unknown parameter \"/zz\""), ""},
@@ -60,29 +77,31 @@ const ProgramCase aProgramCases[] = {
     {"second file name", {"a", "b"}, {}, 0, Usage("unexpected argument \"b\""), ""},
     {"unknown single-word path", {"/nosuchfile.wav"}, {}, 0,
      Usage("unknown parameter \"/nosuchfile.wav\""), ""},
-    {"a valid command line", {"x"}, {}, 1, "", szRunNote},
-    {"a path", {"/home/me/take.wav"}, {}, 1, "", szRunNote},
-    {"/f:44,100", {"/f:44,100", "x"}, {}, 1, "", szRunNote},
+    {"a valid command line", {"x"}, {}, iRunError, "", szPlayRun},
+    {"a path", {"/home/me/take.wav"}, {}, iRunError, "",
+     "\nfile /home/me/take.wav could not be opened, rc = 3\n"},
+    {"/f:44,100", {"/f:44,100", "x"}, {}, iRunError, "", szRecordRun, true},
     {"/cfn:D", {"/cfn:D", "x"}, {}, 0,
      Usage("Invalid date format for new names in parameter /cfn"), ""},
-    {"/cfn:d", {"/cfn:d", "x"}, {}, 1, "", szRunNote},
+    {"/cfn:d", {"/cfn:d", "x"}, {}, iRunError, "", szRecordRun, true},
     {"/st:25:00:00", {"/st:25:00:00", "x"}, {}, 0, Usage("hh value > as 23 in 25:00:00"), ""},
-    {"/ct:25:00:00", {"/ct:25:00:00", "x"}, {}, 1, "", szRunNote},
+    {"/ct:25:00:00", {"/ct:25:00:00", "x"}, {}, iRunError, "", szPlayRun},
     {"/st:1:90", {"/st:1:90", "x"}, {}, 0, Usage("ss value > as 59 in 1:90"), ""},
     {"end befor start", {"/st:23:00:00", "/et:01:00:00", "x"}, {}, 0, Usage("end befor start"), ""},
     {"/o /app x", {"/o", "/app", "x"}, {}, 0, "/cfn, /a and /o can not together used\n", ""},
     {"/cfn /o x", {"/cfn", "/o", "x"}, {}, 0, "/cfn, /a and /o can not together used\n", ""},
-    {"/nyc x", {"/nyc", "x"}, {}, 1, "", szRunNote},
+    {"/nyc x", {"/nyc", "x"}, {}, iRunError, "", szRecordRun, true},
     {"/QApi alone", {"/QApi"}, {}, 0, Usage("no filename specified"), ""},
     {"/QApi x", {"/QApi", "x"}, {}, 0, "64 bit file API is supportet\n", ""},
     {"/QApi x without large files", {"/QApi", "x"}, {szNoLargeFile}, 0,
      "64 bit file API not supportet\n", ""},
-    {"/max:1024", {"/max:1024", "x"}, {}, 1, "",
-     std::string("Max file size 1,024 too small, change to 1,024\n") + szRunNote},
-    {"/max:1025", {"/max:1025", "x"}, {}, 1, "", szRunNote},
-    {"/max:3000000000", {"/max:3000000000", "x"}, {}, 1, "", szRunNote},
-    {"/max:3000000000 without large files", {"/max:3000000000", "x"}, {szNoLargeFile}, 1, "",
-     std::string("Max file size 3,000,000,000 too big, change to 2,147,483,647\n") + szRunNote},
+    {"/max:1024", {"/max:1024", "x"}, {}, iRunError, "",
+     std::string("Max file size 1,024 too small, change to 1,024\n") + szRecordRun, true},
+    {"/max:1025", {"/max:1025", "x"}, {}, iRunError, "", szRecordRun, true},
+    {"/max:3000000000", {"/max:3000000000", "x"}, {}, iRunError, "", szRecordRun, true},
+    {"/max:3000000000 without large files", {"/max:3000000000", "x"}, {szNoLargeFile}, iRunError, "",
+     std::string("Max file size 3,000,000,000 too big, change to 2,147,483,647\n") + szRecordRun,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Sonilo, ::testing::ValuesIn(aProgramCases));
@@ -164,6 +183,8 @@ TEST_P(SoniloPaging, AnswersFromStandardInput) {
   run.vArgs = c.vArgs;
   run.strStdin = c.strKeys;
   run.fStdoutToNull = true;
+  run.vEnv.push_back(szNoDevice);
+  run.vEnv.push_back(szNoTerminal);
   ProgramResult r = RunProgram(run);
   EXPECT_EQ(r.iSignal, 0) << c.pszTitle;
   EXPECT_EQ(r.iExit, c.iExit) << c.pszTitle;
@@ -186,7 +207,7 @@ const PagingCase aPagingCases[] = {
     {"j continues like y", {"/?"}, "jJ", 0, strAll + strNoNamePage1},
     {"Y y, then the second screen", {"/?"}, "YyY", 0,
      strAll + strNoNamePage1 + szExpectedPage2 + szExpectedPrompt},
-    {"the whole screen, then the run", {"/?", "x"}, "yy", 1, strAll + szRunNote},
+    {"the whole screen, then the run", {"/?", "x"}, "yy", iRunError, strAll + szPlayRun},
     {"an option error", {"/zz"}, "n", 0,
      ExpectedUsageHead("unknown parameter \"/zz\"") + szExpectedPage1 + szExpectedPrompt},
 };
