@@ -37,7 +37,10 @@ std::string Cells(std::initializer_list<std::string> cells) {
   return str;
 }
 
-std::string Blank(ULONG ulWidth) { return std::string(ulWidth, ' '); }
+std::string Blank(ULONG ulWidth) {
+  YM_GUARD("Blank");
+  return std::string(ulWidth, ' ');
+}
 
 const std::string strUpDown = {static_cast<char>(CH_ARROW_UP), static_cast<char>(CH_ARROW_DOWN)};
 const std::string strLeft(1, static_cast<char>(CH_ARROW_LEFT));
