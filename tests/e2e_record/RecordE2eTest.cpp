@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,7 +112,10 @@ struct GateFixture {
     const uint16_t ausPeaks[] = {1638, 1639, 1671, 1672, 1650, 1650, 1650, 1650, 1650,
                                  1000, 30000, 1671, 1200, 1200, 1200, 1650, 1650};
     unsigned uSeed = 10;
-    for (uint16_t us : ausPeaks) vBuffers.push_back(PeakBuffer(us, uSeed % 2, uSeed++));
+    for (uint16_t us : ausPeaks) {
+      vBuffers.push_back(PeakBuffer(us, static_cast<int>(uSeed % 2), uSeed));
+      ++uSeed;
+    }
   }
   std::string Input() const {
     std::string str;
@@ -196,10 +198,14 @@ TEST(RecordNaming, CfnDefaultNamesTheFileByDateAndTime) {
   std::string strList = "ls '" + child.Dir() + "' > '" + child.Path("list") + "'";
   ASSERT_EQ(std::system(strList.c_str()), 0);
   std::string strNames = ReadWholeFile(child.Path("list"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(strNames, m, std::regex("Take(20[0-9]{12})\\.wav"))) << strNames;
+  // "Take" and 14 digits of the date and time (YYYYMMDDhhmmss), ".wav".
+  size_t p = strNames.find("Take2");
+  ASSERT_NE(p, std::string::npos) << strNames;
+  std::string strName = strNames.substr(p, 22);
+  EXPECT_EQ(strName.find_first_not_of("0123456789", 4), 18u) << strName;
+  EXPECT_EQ(strName.substr(18), ".wav");
   EXPECT_EQ(strNames.find("Take.wav"), std::string::npos);
-  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path(m[0].str()))) == strInput);
+  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path(strName))) == strInput);
 }
 
 TEST(RecordStdout, ConWritesRawSamplesMostSignificantByteFirstWithoutHeader) {
