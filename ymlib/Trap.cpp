@@ -53,11 +53,7 @@ void CYmGuard::Fill(const char* pszName) noexcept {
   ulRecoveryData = 0;
   ulRecoveryValue = 0;
   Store32(abRecord + 4, static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(&YmTrapHandler)));
-  if (pszName) {
-    char* pszTarget = reinterpret_cast<char*>(abRecord + YM_GUARD_NAME_OFFSET);
-    size_t i = 0;
-    for (; i < YM_GUARD_NAME_MAX && pszName[i]; ++i) pszTarget[i] = pszName[i];
-  }
+  if (pszName) std::memcpy(abRecord + YM_GUARD_NAME_OFFSET, pszName, strnlen(pszName, YM_GUARD_NAME_MAX));
   std::memcpy(abRecord + YM_GUARD_MASK_OFFSET, kDefaultMask, sizeof kDefaultMask);
 }
 
