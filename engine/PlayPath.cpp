@@ -40,10 +40,11 @@ void KeepCleanupList() {
   YmAddThreadCleanup(NoCleanup, 0, 0);
 }
 
+// Asks for the thread block alone: the process block would cost two system
+// calls (process and parent IDs) on every fill.
 bool IsTimeCritical(ULONG ulDelta) {
   PTIB ptib = nullptr;
-  PPIB ppib = nullptr;
-  if (DosGetInfoBlocks(&ptib, &ppib) != NO_ERROR || !ptib || !ptib->tib_ptib2) return false;
+  if (DosGetInfoBlocks(&ptib, nullptr) != NO_ERROR || !ptib || !ptib->tib_ptib2) return false;
   return ptib->tib_ptib2->tib2_ulpri == ((PRTYC_TIMECRITICAL << 8) | ulDelta);
 }
 
