@@ -25,9 +25,6 @@ constexpr ULONG kMaskTable[5][8] = {
     {XCPT_B1NPX_ERRATA_02, XCPT_UNWIND, XCPT_BAD_STACK, XCPT_INVALID_UNWIND_TARGET, XCPT_SIGNAL,
      kOtherXcpt, 0x20000u, 0xC004FFFFu},
 };
-// Defaults: everything reported but the guard-page and stack-growth notices,
-// the termination notices, unwinding, signals and thrown program exceptions.
-constexpr BYTE kDefaultMask[5] = {0xFE, 0xFC, 0xFF, 0xF3, 0xAD};
 
 void Store32(BYTE* p, ULONG ul) { std::memcpy(p, &ul, 4); }
 
@@ -54,12 +51,7 @@ void CYmGuard::Fill(const char* pszName) noexcept {
   ulRecoveryValue = 0;
   Store32(abRecord + 4, static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(&YmTrapHandler)));
   if (pszName) std::memcpy(abRecord + YM_GUARD_NAME_OFFSET, pszName, strnlen(pszName, YM_GUARD_NAME_MAX));
-  std::memcpy(abRecord + YM_GUARD_MASK_OFFSET, kDefaultMask, sizeof kDefaultMask);
-}
-
-CYmGuard::CYmGuard(const char* pszName) noexcept {
-  Fill(pszName);
-  DosSetExceptionHandler(&reg);
+  std::memcpy(abRecord + YM_GUARD_MASK_OFFSET, YM_GUARD_DEFAULT_MASK, sizeof YM_GUARD_DEFAULT_MASK);
 }
 
 CYmGuard::CYmGuard(const char* pszName, ULONG ulValue1, ULONG ulValue2, ULONG ulValue3,

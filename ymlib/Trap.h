@@ -32,10 +32,22 @@ enum : size_t {
   YM_GUARD_UNREGISTERED_OFFSET = 68,
 };
 
+// Default report mask (offset 63): everything but the guard-page and
+// stack-growth notices, the termination notices, unwinding, signals and
+// thrown program exceptions.
+inline constexpr BYTE YM_GUARD_DEFAULT_MASK[YM_GUARD_MASK_SIZE] = {0xFE, 0xFC, 0xFF, 0xF3, 0xAD};
+
+extern "C" ULONG YmTrapHandler(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD pReg,
+                               PCONTEXTRECORD pContext, PVOID pDispatcher);
+
 class CYmGuard {
  public:
-  // Guard with a name.
-  explicit CYmGuard(const char* pszName) noexcept;
+  // Guard with a name. Inline: every function opens one, and with the name a
+  // literal its length is known where the guard is built.
+  explicit CYmGuard(const char* pszName) noexcept {
+    FillNamed(pszName);
+    DosSetExceptionHandler(&reg);
+  }
   // Guard with a name and four values that help to read a report.
   CYmGuard(const char* pszName, ULONG ulValue1, ULONG ulValue2, ULONG ulValue3,
            ULONG ulValue4) noexcept;
@@ -82,11 +94,25 @@ class CYmGuard {
 
  private:
   void Fill(const char* pszName) noexcept;
+  // Fill for a named guard: the name, cut to 30 characters, copied in one
+  // piece (the rest of the record is zero).
+  void FillNamed(const char* pszName) noexcept {
+    std::memset(abRecord, 0, sizeof abRecord);
+    reg.prev_structure = nullptr;
+    reg.ExceptionHandler = YmTrapHandler;
+    pfnRecovery = nullptr;
+    ulRecoveryData = 0;
+    ulRecoveryValue = 0;
+    const ULONG ulHandler = static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(&YmTrapHandler));
+    std::memcpy(abRecord + 4, &ulHandler, 4);
+    if (pszName)
+      std::memcpy(abRecord + YM_GUARD_NAME_OFFSET, pszName,
+                  __builtin_strnlen(pszName, YM_GUARD_NAME_MAX));
+    std::memcpy(abRecord + YM_GUARD_MASK_OFFSET, YM_GUARD_DEFAULT_MASK, YM_GUARD_MASK_SIZE);
+  }
 };
 
-// The trap handler that every guard registers.
-extern "C" ULONG YmTrapHandler(PEXCEPTIONREPORTRECORD pReport, PEXCEPTIONREGISTRATIONRECORD pReg,
-                               PCONTEXTRECORD pContext, PVOID pDispatcher);
+// The trap handler that every guard registers (declared above).
 
 // Bit position (byte index 0..4 from offset 63, bit 0..7) of an exception
 // number in the report mask.
