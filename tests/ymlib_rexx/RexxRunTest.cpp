@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Outcome{"return '9' || copies(' ', 600)", 9},
                       // Rexx errors come back as RexxStart's negative codes.
                       Outcome{"say 'a' + 1", -41}, Outcome{"x = (1", -36},
-                      Outcome{"call NoSuchRoutine", -43}));
+                      Outcome{"signal NoSuchLabel", -16}));
 
 TEST(RexxRun, MissingFileGivesThree) {
   ProcDir dir;
