@@ -1,6 +1,8 @@
 // CRecord::Status: the position fields after every buffer, key or seek:
 // bytes, elapsed and remaining time, and when playing the progress marker
 // (redrawn only when its cell changes, or while it stands on the first).
+#include <cstring>
+
 #include "FormatQword.h"
 #include "PanelLayout.h"
 #include "PlayWindow.h"
@@ -22,19 +24,25 @@ void PutMarkCell(ULONG ulRow, ULONG ulCol, UCHAR ch, UCHAR ucAttr) {
 
 void CRecord::Status() {
   YM_GUARD("CRecord::Status");
+  // The texts are put together here and written unformatted: this runs
+  // after every buffer. They are those of "%s    ", "%s" and "remaining %s".
   const _qword qwPos = ullBytes;
-  CHAR szBytes[YM_QWORD_TEXT_MAX + 1];
-  YmVioWrtCharStrAt(taBytes, "%s    ", FormatQword(szBytes, STATUS_BYTES_WIDTH, qwPos));
+  CHAR szBytes[YM_QWORD_TEXT_MAX + 1 + 4];
+  FormatQword(szBytes, STATUS_BYTES_WIDTH, qwPos);
+  std::strcat(szBytes, "    ");
+  YmVioWrtCharStrAt(taBytes, szBytes);
 
   CHAR szTime[STATUS_TIME_TEXT_MAX];
-  YmVioWrtCharStrAt(taElapsed, "%s",
-                    FormatStatusTime(szTime, qwPos, ulFrameBytes, ulSamplesPerSec));
+  YmVioWrtCharStrAt(taElapsed, FormatStatusTime(szTime, qwPos, ulFrameBytes, ulSamplesPerSec));
 
   const _qword qwEnd = wav.qwEndPos;
   if (qwEnd != qwAllOnes) {
     const _qword qwLeft = qwEnd > qwPos ? qwEnd - qwPos : _qword(0u);
-    YmVioWrtCharStrAt(taRemaining, "remaining %s",
-                      FormatStatusTime(szTime, qwLeft, ulFrameBytes, ulSamplesPerSec));
+    static const CHAR szRemaining[] = "remaining ";
+    CHAR szLine[sizeof szRemaining - 1 + STATUS_TIME_TEXT_MAX];
+    std::memcpy(szLine, szRemaining, sizeof szRemaining - 1);
+    FormatStatusTime(szLine + sizeof szRemaining - 1, qwLeft, ulFrameBytes, ulSamplesPerSec);
+    YmVioWrtCharStrAt(taRemaining, szLine);
   }
 
   if (fRecord) return;

@@ -1,11 +1,65 @@
 #include "StatusText.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "FormatQword.h"
 #include "PanelLayout.h"
 #include "Trap.h"
 
+namespace {
+
+// Decimal digits of ull, at least two (a leading zero), at psz; returns the
+// end of the text (not terminated).
+PSZ PutTwoDigitsAtLeast(PSZ psz, ULONGLONG ull) {
+  YM_GUARD("PutTwoDigitsAtLeast");
+  CHAR achDigits[20];
+  int c = 0;
+  do {
+    achDigits[c++] = static_cast<CHAR>('0' + ull % 10);
+    ull /= 10;
+  } while (ull);
+  if (c < 2) achDigits[c++] = '0';
+  while (c) *psz++ = achDigits[--c];
+  return psz;
+}
+
+// The three decimals of ullLeft / ulRate (ullLeft < ulRate) as "%.3f" prints
+// the quotient: ".ddd", or "1.000" when it rounds up to a whole one. The
+// quotient is rounded to the nearest thousandth by integer arithmetic; the
+// double that "%.3f" rounds lies within half a unit of its last place of the
+// exact quotient, far closer than any quotient that is not a tie comes to a
+// half thousandth, so both round alike. Only an exact tie is left to the
+// runtime, whose answer then depends on the double's binary value.
+void FormatFraction(PSZ pszFraction, ULONGLONG ullLeft, ULONG ulRate) {
+  YM_GUARD("FormatFraction");
+  if (!ulRate) {
+    std::memcpy(pszFraction, "0.000", 6);
+    return;
+  }
+  const ULONGLONG ullScaled = ullLeft * 1000u;
+  ULONGLONG ullThousandths = ullScaled / ulRate;
+  const ULONGLONG ullRest2 = 2 * (ullScaled % ulRate);
+  if (ullRest2 == ulRate) {
+    std::snprintf(pszFraction, 16, "%.3f", static_cast<double>(ullLeft) / ulRate);
+    return;
+  }
+  if (ullRest2 > ulRate) ++ullThousandths;
+  if (ullThousandths >= 1000) {
+    std::memcpy(pszFraction, "1.000", 6);
+    return;
+  }
+  pszFraction[0] = '0';
+  pszFraction[1] = '.';
+  pszFraction[2] = static_cast<CHAR>('0' + ullThousandths / 100);
+  pszFraction[3] = static_cast<CHAR>('0' + ullThousandths / 10 % 10);
+  pszFraction[4] = static_cast<CHAR>('0' + ullThousandths % 10);
+  pszFraction[5] = '\0';
+}
+
+}  // namespace
+
+// Built without the runtime's formatting: this runs after every buffer.
 PSZ FormatStatusTime(PSZ pszText, _qword qwBytes, ULONG ulFrameBytes, ULONG ulSamplesPerSec) {
   YM_GUARD("FormatStatusTime");
   ULONGLONG ullSeconds = 0;
@@ -17,18 +71,26 @@ PSZ FormatStatusTime(PSZ pszText, _qword qwBytes, ULONG ulFrameBytes, ULONG ulSa
   }
   // "0.456": the point and three digits are shown; "1.000" is a whole second.
   char szFraction[16];
-  std::snprintf(szFraction, sizeof szFraction, "%.3f",
-                ulSamplesPerSec ? static_cast<double>(ullLeft) / ulSamplesPerSec : 0.0);
+  FormatFraction(szFraction, ullLeft, ulSamplesPerSec);
   if (szFraction[0] == '1') {
     ++ullSeconds;
     szFraction[0] = '0';
   }
   char szSeconds[YM_QWORD_TEXT_MAX + 1];
   FormatQword(szSeconds, 0, _qword::FromUll(ullSeconds));
-  std::snprintf(pszText, STATUS_TIME_TEXT_MAX, "%02llu:%02llu:%02llu - %s%s",
-                static_cast<unsigned long long>(ullSeconds / 3600),
-                static_cast<unsigned long long>(ullSeconds / 60 % 60),
-                static_cast<unsigned long long>(ullSeconds % 60), szSeconds, szFraction + 1);
+  // "%02llu:%02llu:%02llu - %s%s": hours, minutes, seconds, the grouped
+  // seconds and the fraction from its point on.
+  PSZ psz = PutTwoDigitsAtLeast(pszText, ullSeconds / 3600);
+  *psz++ = ':';
+  psz = PutTwoDigitsAtLeast(psz, ullSeconds / 60 % 60);
+  *psz++ = ':';
+  psz = PutTwoDigitsAtLeast(psz, ullSeconds % 60);
+  std::memcpy(psz, " - ", 3);
+  psz += 3;
+  const size_t cchSeconds = std::strlen(szSeconds);
+  std::memcpy(psz, szSeconds, cchSeconds);
+  psz += cchSeconds;
+  std::strcpy(psz, szFraction + 1);
   return pszText;
 }
 
