@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Malloc.h"
 #include "Trap.h"
 #include "os2cp.h"
 
@@ -91,7 +92,8 @@ BOOL CFile::Has64BitApi() {
   return g_api.f64Bit;
 }
 
-CFile::CFile() : hFile(0) {
+CFile::CFile()
+    : hFile(0), pbAhead(nullptr), cbAhead(0), ibAhead(0), qwAheadStart(), ulAheadMode(0) {
   YM_GUARD("CFile::CFile");
   szPath[0] = '\0';
   DetectLargeFileApi();
@@ -100,6 +102,45 @@ CFile::CFile() : hFile(0) {
 CFile::~CFile() {
   YM_GUARD("CFile::~CFile");
   Close();
+  FreeBlock();
+}
+
+void CFile::FreeBlock() {
+  YM_GUARD("CFile::FreeBlock");
+  if (pbAhead) YmFree(&pbAhead);
+  pbAhead = nullptr;
+  cbAhead = ibAhead = 0;
+}
+
+bool CFile::UsesReadAhead() {
+  YM_GUARD("CFile::UsesReadAhead");
+  if (!ulAheadMode) {
+    ULONG ulType = 0, ulAttr = 0;
+    const bool fFile = hFile >= 3 && DosQueryHType(hFile, &ulType, &ulAttr) == NO_ERROR &&
+                       (ulType & 0xFF) == HANDTYPE_FILE;
+    ulAheadMode = fFile ? 1 : 2;
+  }
+  return ulAheadMode == 1;
+}
+
+ULONG CFile::TakeFromBlock(PBYTE pb, ULONG cb) {
+  YM_GUARD("CFile::TakeFromBlock");
+  const ULONG cbTake = cb < Unread() ? cb : Unread();
+  if (cbTake) std::memcpy(pb, pbAhead + ibAhead, cbTake);
+  ibAhead += cbTake;
+  return cbTake;
+}
+
+bool CFile::DropBlock() {
+  YM_GUARD("CFile::DropBlock");
+  if (Unread()) {
+    _qword qwNew;
+    const _qword qwHere = qwAheadStart + ibAhead;
+    if (MoveFilePointer(hFile, qwHere, FILE_BEGIN, &qwNew) != NO_ERROR || qwNew != qwHere)
+      return false;
+  }
+  cbAhead = ibAhead = 0;
+  return true;
 }
 
 void CFile::SetPath(PCSZ pszName) {
@@ -121,6 +162,8 @@ APIRET CFile::Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFl
   YM_GUARD("CFile::Open");
   Close();
   hFile = 0;
+  cbAhead = ibAhead = 0;
+  ulAheadMode = 0;
   if (!pszName) {
     szPath[0] = '\0';
     if (fsOpenMode & OPEN_ACCESS_READWRITE) return ERROR_INVALID_PARAMETER;
@@ -145,6 +188,8 @@ APIRET CFile::Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFl
 
 APIRET CFile::Close() {
   YM_GUARD("CFile::Close");
+  cbAhead = ibAhead = 0;
+  ulAheadMode = 0;
   if (hFile < 3) return NO_ERROR;
   const HFILE hOld = hFile;
   hFile = 0;
@@ -153,6 +198,7 @@ APIRET CFile::Close() {
 
 APIRET CFile::SetSize(_qword qwSize) {
   YM_GUARD("CFile::SetSize");
+  DropBlock();
   if (g_api.f64Bit) return g_api.pfnSetFileSizeL(hFile, static_cast<LONGLONG>(qwSize.Ull()));
   return DosSetFileSize(hFile, qwSize.ToUlong());
 }
@@ -172,6 +218,23 @@ _qword CFile::QuerySize() {
 _qword CFile::Seek(_qword qwDistance, ULONG ulMethod) {
   YM_GUARD("CFile::Seek");
   _qword qwNew;
+  if (cbAhead) {
+    const _qword qwHere = qwAheadStart + ibAhead;
+    if (ulMethod == FILE_CURRENT && qwDistance == _qword()) return qwHere;
+    // Within the block (with 64-bit positions; the 32-bit path keeps its
+    // truncation check in the system call).
+    if (ulMethod == FILE_BEGIN && g_api.f64Bit && qwDistance >= qwAheadStart &&
+        qwDistance <= qwAheadStart + cbAhead) {
+      ibAhead = (qwDistance - qwAheadStart).ulLo;
+      return qwDistance;
+    }
+    if (ulMethod == FILE_CURRENT && !DropBlock()) return qwHere;
+    if (MoveFilePointer(hFile, qwDistance, ulMethod, &qwNew) == NO_ERROR) {
+      cbAhead = ibAhead = 0;
+      return qwNew;
+    }
+    return qwHere;  // refused: the position stays (and the block with it)
+  }
   if (MoveFilePointer(hFile, qwDistance, ulMethod, &qwNew) == NO_ERROR) return qwNew;
   if (MoveFilePointer(hFile, _qword(), FILE_CURRENT, &qwNew) == NO_ERROR) return qwNew;
   return _qword();
@@ -185,13 +248,41 @@ _qword CFile::Tell() {
 APIRET CFile::Read(PVOID pBuffer, ULONG cbRead, PULONG pcbRead) {
   YM_GUARD("CFile::Read");
   ULONG cbDone = 0;
-  const APIRET rc = DosRead(hFile, pBuffer, cbRead, &cbDone);
+  APIRET rc = NO_ERROR;
+  if (!pBuffer || !cbRead || !UsesReadAhead()) {
+    rc = DosRead(hFile, pBuffer, cbRead, &cbDone);
+    if (pcbRead) *pcbRead = cbDone;
+    return rc;
+  }
+  PBYTE pb = static_cast<PBYTE>(pBuffer);
+  cbDone = TakeFromBlock(pb, cbRead);
+  const ULONG cbRest = cbRead - cbDone;
+  if (cbRest >= YM_FILE_READ_AHEAD) {
+    // Large reads go straight into the caller's buffer.
+    ULONG cbDirect = 0;
+    rc = DosRead(hFile, pb + cbDone, cbRest, &cbDirect);
+    cbDone += cbDirect;
+    cbAhead = ibAhead = 0;
+  } else if (cbRest) {
+    // The block is used up (or empty): fill it from where it ended, or
+    // from the system's position when there was none.
+    const _qword qwStart = cbAhead ? qwAheadStart + cbAhead : Tell();
+    if (!pbAhead) pbAhead = static_cast<PBYTE>(YmMalloc(nullptr, YM_FILE_READ_AHEAD));
+    ULONG cbGot = 0;
+    rc = DosRead(hFile, pbAhead, YM_FILE_READ_AHEAD, &cbGot);
+    qwAheadStart = qwStart;
+    cbAhead = rc == NO_ERROR ? cbGot : 0;
+    ibAhead = 0;
+    cbDone += TakeFromBlock(pb + cbDone, cbRest);
+    if (cbDone) rc = NO_ERROR;  // the bytes handed out count; an error shows again
+  }
   if (pcbRead) *pcbRead = cbDone;
   return rc;
 }
 
 APIRET CFile::Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten) {
   YM_GUARD("CFile::Write");
+  DropBlock();
   ULONG cbDone = 0;
   const APIRET rc = DosWrite(hFile, pBuffer, cbWrite, &cbDone);
   if (pcbWritten) *pcbWritten = cbDone;

@@ -8,6 +8,16 @@
 //
 // A failed write on a full file system is classified into the disk-full
 // codes below. CFile has no lock; its owner serialises access.
+//
+// Reads from a regular file go through a read-ahead block of
+// YM_FILE_READ_AHEAD bytes: smaller reads are served from it, so that a
+// player taking a mixer buffer at a time makes one system call per block.
+// Positions (Seek, Tell) are those of the bytes handed out; a seek within the
+// block only moves in it. Writing, resizing, closing and any seek outside the
+// block first put the system's file pointer back where the caller stands and
+// drop the block. Bytes changed in the file by someone else while they sit in
+// the block are not seen; a read at the end of the file always asks the
+// system again.
 #pragma once
 
 #include "_qword.h"
@@ -24,6 +34,7 @@ enum : APIRET {
 
 enum : ULONG {
   YM_FILE_PATH_SIZE = 256,  // path field: 255 characters and the terminator
+  YM_FILE_READ_AHEAD = 0x10000,  // read-ahead block; reads this large go straight through
 };
 
 class CFile {
@@ -75,7 +86,22 @@ class CFile {
   static void DetectLargeFileApi();
   void SetPath(PCSZ pszName);
   APIRET ClassifyDiskFull(ULONG cbWrite) const;
+  // Whether reads of this handle use the block (a regular file; asked once).
+  bool UsesReadAhead();
+  // Bytes of the block not yet handed out.
+  ULONG Unread() const { return cbAhead - ibAhead; }
+  // Copies up to cb unread bytes of the block to pb; returns the count.
+  ULONG TakeFromBlock(PBYTE pb, ULONG cb);
+  // Puts the system's file pointer at the caller's position and drops the
+  // block; false when the system refused the move (the block is kept).
+  bool DropBlock();
+  void FreeBlock();
 
   HFILE hFile;
   CHAR szPath[YM_FILE_PATH_SIZE];
+  PBYTE pbAhead;        // the read-ahead block (YmMalloc), or null
+  ULONG cbAhead;        // bytes in it
+  ULONG ibAhead;        // bytes of it handed out
+  _qword qwAheadStart;  // file position of its first byte
+  ULONG ulAheadMode;    // 0 not asked yet, 1 used, 2 not used (not a regular file)
 };
