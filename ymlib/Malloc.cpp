@@ -1,8 +1,8 @@
 // YmMalloc and YmFree on the language runtime's heap. Every block carries a
 // 16-byte header in front of it whose signature is derived from the block's
 // own address; that is how a block of ours is told from any other address.
-// DosQueryMem decides first whether an address is memory of the process at
-// all, so that the header is read only where memory is readable.
+// The header is read through the layer's fault-free copy (LayerReadMem), so
+// an address that is not readable memory of the process is simply not ours.
 #include "Malloc.h"
 
 #include <cstdlib>
@@ -29,37 +29,16 @@ BlockHeader* HeaderOf(PVOID pv) {
 // Values 1 to 16 are taken for null.
 PVOID Normalize(PVOID pv) { return reinterpret_cast<ULONG_PTR>(pv) <= 16 ? nullptr : pv; }
 
-// Whether the system counts pv as memory of the process (the query succeeds
-// or answers ERROR_INVALID_PARAMETER) and does not report it free.
-bool IsProcessMemory(PVOID pv, ULONG* pflFlags) {
-  ULONG cb = 0, fl = 0;
-  APIRET rc = DosQueryMem(pv, &cb, &fl);
-  *pflFlags = fl;
-  return (rc == NO_ERROR || rc == ERROR_INVALID_PARAMETER) && !(fl & PAG_FREE);
-}
-
-bool IsReadable(ULONG fl) { return (fl & (PAG_COMMIT | PAG_READ)) == (PAG_COMMIT | PAG_READ); }
-
-// Reads the header in front of pv; the caller made sure that it is readable.
-// The address may belong to anything (a stack, a static), so the read is
-// not instrumented.
-__attribute__((no_sanitize_address)) bool HasOurSignature(PVOID pv) {
-  const volatile ULONG_PTR* pulSignature = &HeaderOf(pv)->ulSignature;
-  return *pulSignature == SignatureOf(pv);
-}
-
-// The heap's own block check, for an address that is readable memory of the
-// process (flags fl from its query).
-bool IsOurBlock(PVOID pv, ULONG fl) {
-  if (!IsReadable(fl)) return false;
+// Whether pv is a block of ours: its header, copied through the layer's
+// fault-free read (which refuses any address that is not readable memory of
+// the process, also a header on the page before pv), carries the signature
+// derived from pv.
+bool IsOurBlock(PVOID pv) {
   const ULONG_PTR ul = reinterpret_cast<ULONG_PTR>(pv);
   if (ul % alignof(BlockHeader) != 0 || ul < kPageSize) return false;
-  if (ul % kPageSize < sizeof(BlockHeader)) {  // the header lies on the page before
-    ULONG cb = 0, flHeader = 0;
-    if (DosQueryMem(HeaderOf(pv), &cb, &flHeader) != NO_ERROR) return false;
-    if ((flHeader & PAG_FREE) || !IsReadable(flHeader) || cb < sizeof(BlockHeader)) return false;
-  }
-  return HasOurSignature(pv);
+  BlockHeader header;
+  if (LayerReadMem(HeaderOf(pv), &header, sizeof header) != NO_ERROR) return false;
+  return header.ulSignature == SignatureOf(pv);
 }
 
 PVOID Allocate(ULONG cb) {
@@ -117,8 +96,7 @@ bool YmIsHeapBlock(PVOID pv) {
   YM_GUARD("YmIsHeapBlock");
   pv = Normalize(pv);
   if (!pv) return false;
-  ULONG fl = 0;
-  return IsProcessMemory(pv, &fl) && IsOurBlock(pv, fl);
+  return IsOurBlock(pv);
 }
 
 PVOID YmMalloc(PVOID pBlock, ULONG cb) {
@@ -133,14 +111,11 @@ PVOID _YmMalloc(PVOID pBlock, ULONG cb) {
   if (!pBlock) {
     if (cb) pResult = Allocate(cb);
   } else {
-    ULONG fl = 0;
-    const bool fProcessMemory = IsProcessMemory(pBlock, &fl);
-    if (fProcessMemory && !cb) {
-      YmFreeBlock(&pBlock);
+    if (!cb) {
+      YmFreeBlock(&pBlock);  // releases it if it is ours
       return nullptr;
     }
-    if (!cb) return nullptr;
-    if (fProcessMemory && IsOurBlock(pBlock, fl)) {
+    if (IsOurBlock(pBlock)) {
       pResult = Resize(pBlock, cb);
     } else {
       // Not a block of ours: realloc would corrupt the heap. Leave it alone
@@ -158,8 +133,7 @@ void YmFreeBlock(PVOID* ppv) {
   *ppv = Normalize(*ppv);
   PVOID pv = *ppv;
   if (!pv) return;
-  ULONG fl = 0;
-  if (IsProcessMemory(pv, &fl) && IsOurBlock(pv, fl)) {
+  if (IsOurBlock(pv)) {
     Release(pv);
     *ppv = nullptr;
   }

@@ -292,6 +292,14 @@ APIRET DosAllocMem(PPVOID ppv, ULONG cb, ULONG flFlags);
 APIRET DosFreeMem(PVOID pv);
 APIRET DosQueryMem(PVOID pv, PULONG pcb, PULONG pfl);
 APIRET DosSetMem(PVOID pv, ULONG cb, ULONG flFlags);
+// LayerReadMem (an addition of this layer, not an OS/2 call): copies the cb
+// bytes at pvFrom to pvTo when every one of them is readable memory of the
+// process, without faulting and without touching anything else; about one
+// system call instead of a walk of the memory map (async-signal-safe).
+// Returns 0, 487 when a byte of the range is not readable (unmapped, no
+// access, kernel data; pvTo then holds no defined bytes), 87 for a null pvTo
+// with cb > 0. cb 0 copies nothing and answers 0.
+APIRET LayerReadMem(const void* pvFrom, PVOID pvTo, ULONG cb);
 
 // ------------------------------------------------------------ exceptions
 #define XCPT_CONTINUE_SEARCH 0x00000000
