@@ -107,7 +107,7 @@ class CYmGuard {
     std::memcpy(abRecord + 4, &ulHandler, 4);
     if (pszName)
       std::memcpy(abRecord + YM_GUARD_NAME_OFFSET, pszName,
-                  __builtin_strnlen(pszName, YM_GUARD_NAME_MAX));
+                  strnlen(pszName, YM_GUARD_NAME_MAX));
     std::memcpy(abRecord + YM_GUARD_MASK_OFFSET, YM_GUARD_DEFAULT_MASK, YM_GUARD_MASK_SIZE);
   }
 };
