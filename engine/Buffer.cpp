@@ -13,6 +13,28 @@ ULONG Min3(ULONG a, ULONG b, ULONG c) {
   return ab < c ? ab : c;
 }
 
+// Free space at which the reader wakes a writer that waits for room: a
+// quarter of the ring, at most BUFFER_WAKE_SPACE, at least one byte.
+ULONG WakeSpace(ULONG cbSize) {
+  YM_GUARD("WakeSpace");
+  const ULONG cb = cbSize / 4 < BUFFER_WAKE_SPACE ? cbSize / 4 : BUFFER_WAKE_SPACE;
+  return cb ? cb : 1;
+}
+
+// The ring's mutex is held for a few hundred nanoseconds at a time; a
+// request that finds it taken first tries again a few times before it
+// sleeps in the system's wait, which costs a sleep and a wake-up.
+const int LOCK_SPINS = 16;
+
+APIRET RequestRingMutex(HMTX hmtx, ULONG ulTimeout) {
+  YM_GUARD("RequestRingMutex");
+  for (int i = 0; i < LOCK_SPINS; ++i) {
+    const APIRET rc = DosRequestMutexSem(hmtx, SEM_IMMEDIATE_RETURN);
+    if (rc != ERROR_TIMEOUT) return rc;
+  }
+  return DosRequestMutexSem(hmtx, ulTimeout);
+}
+
 }  // namespace
 
 CBuffer::CBuffer()
@@ -126,7 +148,7 @@ ULONG CBuffer::Write(const void* pSource, ULONG cb, ULONG ulTimeout) {
   YM_GUARD("CBuffer::Write");
   const BYTE* pb = static_cast<const BYTE*>(pSource);
   for (;;) {
-    if (DosRequestMutexSem(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
+    if (RequestRingMutex(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
     const ULONG cbSize = ulSize.load(std::memory_order_relaxed);
     const ULONG cbFill = ulFill.load(std::memory_order_relaxed);
     if (cbFill >= cbSize) {
@@ -151,7 +173,7 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
   YM_GUARD("CBuffer::Read");
   APIRET rcResult = NO_ERROR;
   for (;;) {
-    if (DosRequestMutexSem(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
+    if (RequestRingMutex(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
     const ULONG cbFill = ulFill.load(std::memory_order_relaxed);
     if (!cbFill) {
       if (!WaitAndRelease(fReaderWaits, hevData, &ulTimeout)) return rcResult;
@@ -168,7 +190,7 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
     DosReleaseMutexSem(hmtxBuffer);
     ULONG cbWritten = 0;
     rcResult = wav.Write(pbPiece, cbPiece, &cbWritten);
-    const bool fLocked = DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) == NO_ERROR;
+    const bool fLocked = RequestRingMutex(hmtxBuffer, SEM_INDEFINITE_WAIT) == NO_ERROR;
     fFileWrite = 0;
     // What reached the file is out of the ring, also when the write then
     // failed: taking those bytes again would write them twice. A Reset
@@ -179,7 +201,9 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
       ulReadPos += cbTaken;
       ulFill.store(cbLeft, std::memory_order_relaxed);
       if (ulReadPos >= cbSize) ulReadPos = 0;
-      if (fWriterWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevSpace);
+      if (fWriterWaits.load(std::memory_order_relaxed) &&
+          (!cbLeft || cbSize - cbLeft >= WakeSpace(cbSize)))
+        DosPostEventSem(hevSpace);
       if (!cbLeft) Reset();
     } else {
       cbTaken = cb;  // the data is gone: stop here
