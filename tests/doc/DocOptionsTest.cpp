@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "OptionTable.h"
@@ -21,6 +22,8 @@ struct Document {
   const char* pszPath;
   const char* pszBefore;  // what precedes an option name there
 };
+
+void PrintTo(const Document& d, std::ostream* pos) { *pos << d.pszName; }
 
 const Document aDocuments[] = {
     {"man", SONILO_MAN_PAGE, " /"},  // after a macro such as ".B" or ".BI"

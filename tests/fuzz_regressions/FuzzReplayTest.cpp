@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct Target {
   const char* pszName;
   int (*pfnEntry)(const uint8_t*, size_t);
 };
+
+void PrintTo(const Target& t, std::ostream* pos) { *pos << t.pszName; }
 
 const Target aTargets[] = {
     {"arg", FuzzArg},
