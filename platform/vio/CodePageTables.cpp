@@ -5,8 +5,8 @@
 
 namespace vio {
 namespace {
-// cp437
-const char* const kUtf8437[256] = {
+// Bytes 0x00-0x7F, the same in both code pages.
+const char* const kUtf8Low[128] = {
     " ", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5", "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",  // 00
     "\xe2\x97\x98", "\xe2\x97\x8b", "\xe2\x97\x99", "\xe2\x99\x82", "\xe2\x99\x80", "\xe2\x99\xaa", "\xe2\x99\xab", "\xe2\x98\xbc",  // 08
     "\xe2\x96\xba", "\xe2\x97\x84", "\xe2\x86\x95", "\xe2\x80\xbc", "\xc2\xb6", "\xc2\xa7", "\xe2\x96\xac", "\xe2\x86\xa8",  // 10
@@ -23,6 +23,15 @@ const char* const kUtf8437[256] = {
     "h", "i", "j", "k", "l", "m", "n", "o",  // 68
     "p", "q", "r", "s", "t", "u", "v", "w",  // 70
     "x", "y", "z", "{", "|", "}", "~", "\xe2\x8c\x82",  // 78
+};
+const char kAsciiLow[129] =
+    " \?\?\?\?\?\?*\?\?\?\?\?\?\?\?><|!PS\?\?^v><\?-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>\?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~\?"
+;
+// cp437, bytes 0x80-0xFF
+const char* const kUtf8High437[128] = {
     "\xc3\x87", "\xc3\xbc", "\xc3\xa9", "\xc3\xa2", "\xc3\xa4", "\xc3\xa0", "\xc3\xa5", "\xc3\xa7",  // 80
     "\xc3\xaa", "\xc3\xab", "\xc3\xa8", "\xc3\xaf", "\xc3\xae", "\xc3\xac", "\xc3\x84", "\xc3\x85",  // 88
     "\xc3\x89", "\xc3\xa6", "\xc3\x86", "\xc3\xb4", "\xc3\xb6", "\xc3\xb2", "\xc3\xbb", "\xc3\xb9",  // 90
@@ -40,34 +49,14 @@ const char* const kUtf8437[256] = {
     "\xe2\x89\xa1", "\xc2\xb1", "\xe2\x89\xa5", "\xe2\x89\xa4", "\xe2\x8c\xa0", "\xe2\x8c\xa1", "\xc3\xb7", "\xe2\x89\x88",  // F0
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",  // F8
 };
-const char kAscii437[257] =
-    " \?\?\?\?\?\?*\?\?\?\?\?\?\?\?><|!PS\?\?^v><\?-^v"
-    " !\"#$%&'()*+,-./0123456789:;<=>\?"
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmnopqrstuvwxyz{|}~\?"
+const char kAsciiHigh437[129] =
     "CueaaaaceeeiiiAAEeEooouuyOUcLYPf"
     "aiounNao\?--24!<>###|++++++|+++++"
     "++++-++++++++-+++++++++++++#####"
     "\?s\?\?\?\?u\?\?\?\?\?8\?\?n=+><||/~o..vn2# "
 ;
-// cp850
-const char* const kUtf8850[256] = {
-    " ", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5", "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",  // 00
-    "\xe2\x97\x98", "\xe2\x97\x8b", "\xe2\x97\x99", "\xe2\x99\x82", "\xe2\x99\x80", "\xe2\x99\xaa", "\xe2\x99\xab", "\xe2\x98\xbc",  // 08
-    "\xe2\x96\xba", "\xe2\x97\x84", "\xe2\x86\x95", "\xe2\x80\xbc", "\xc2\xb6", "\xc2\xa7", "\xe2\x96\xac", "\xe2\x86\xa8",  // 10
-    "\xe2\x86\x91", "\xe2\x86\x93", "\xe2\x86\x92", "\xe2\x86\x90", "\xe2\x88\x9f", "\xe2\x86\x94", "\xe2\x96\xb2", "\xe2\x96\xbc",  // 18
-    " ", "!", "\x22", "#", "$", "%", "&", "'",  // 20
-    "(", ")", "*", "+", ",", "-", ".", "/",  // 28
-    "0", "1", "2", "3", "4", "5", "6", "7",  // 30
-    "8", "9", ":", ";", "<", "=", ">", "?",  // 38
-    "@", "A", "B", "C", "D", "E", "F", "G",  // 40
-    "H", "I", "J", "K", "L", "M", "N", "O",  // 48
-    "P", "Q", "R", "S", "T", "U", "V", "W",  // 50
-    "X", "Y", "Z", "[", "\x5c", "]", "^", "_",  // 58
-    "`", "a", "b", "c", "d", "e", "f", "g",  // 60
-    "h", "i", "j", "k", "l", "m", "n", "o",  // 68
-    "p", "q", "r", "s", "t", "u", "v", "w",  // 70
-    "x", "y", "z", "{", "|", "}", "~", "\xe2\x8c\x82",  // 78
+// cp850, bytes 0x80-0xFF
+const char* const kUtf8High850[128] = {
     "\xc3\x87", "\xc3\xbc", "\xc3\xa9", "\xc3\xa2", "\xc3\xa4", "\xc3\xa0", "\xc3\xa5", "\xc3\xa7",  // 80
     "\xc3\xaa", "\xc3\xab", "\xc3\xa8", "\xc3\xaf", "\xc3\xae", "\xc3\xac", "\xc3\x84", "\xc3\x85",  // 88
     "\xc3\x89", "\xc3\xa6", "\xc3\x86", "\xc3\xb4", "\xc3\xb6", "\xc3\xb2", "\xc3\xbb", "\xc3\xb9",  // 90
@@ -85,11 +74,7 @@ const char* const kUtf8850[256] = {
     "\xc2\xad", "\xc2\xb1", "\xe2\x80\x97", "\xc2\xbe", "\xc2\xb6", "\xc2\xa7", "\xc3\xb7", "\xc2\xb8",  // F0
     "\xc2\xb0", "\xc2\xa8", "\xc2\xb7", "\xc2\xb9", "\xc2\xb3", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",  // F8
 };
-const char kAscii850[257] =
-    " \?\?\?\?\?\?*\?\?\?\?\?\?\?\?><|!PS\?\?^v><\?-^v"
-    " !\"#$%&'()*+,-./0123456789:;<=>\?"
-    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmnopqrstuvwxyz{|}~\?"
+const char kAsciiHigh850[129] =
     "CueaaaaceeeiiiAAEeEooouuyOUoLOxf"
     "aiounNao\?r-24!<>###|+AAAc+|++cY+"
     "++++-+aA+++++-+\?dDEEEiIII++##|I#"
@@ -99,11 +84,13 @@ const char kAscii850[257] =
 }  // namespace
 
 const char* GlyphUtf8(ULONG ulCodePage, BYTE b) {
-  return ulCodePage == 437 ? kUtf8437[b] : kUtf8850[b];
+  if (b < 0x80) return kUtf8Low[b];
+  return ulCodePage == 437 ? kUtf8High437[b - 0x80] : kUtf8High850[b - 0x80];
 }
 
 char GlyphAscii(ULONG ulCodePage, BYTE b) {
-  return ulCodePage == 437 ? kAscii437[b] : kAscii850[b];
+  if (b < 0x80) return kAsciiLow[b];
+  return ulCodePage == 437 ? kAsciiHigh437[b - 0x80] : kAsciiHigh850[b - 0x80];
 }
 
 }  // namespace vio
