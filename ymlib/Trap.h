@@ -105,9 +105,14 @@ class CYmGuard {
     ulRecoveryValue = 0;
     const ULONG ulHandler = static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(&YmTrapHandler));
     std::memcpy(abRecord + 4, &ulHandler, 4);
-    if (pszName)
-      std::memcpy(abRecord + YM_GUARD_NAME_OFFSET, pszName,
-                  strnlen(pszName, YM_GUARD_NAME_MAX));
+    if (pszName) {
+      // A literal's length is a constant here (no scan at run time); other
+      // names are scanned for at most 30 characters.
+      size_t cch = __builtin_constant_p(std::strlen(pszName)) ? std::strlen(pszName)
+                                                               : strnlen(pszName, YM_GUARD_NAME_MAX);
+      if (cch > YM_GUARD_NAME_MAX) cch = YM_GUARD_NAME_MAX;
+      std::memcpy(abRecord + YM_GUARD_NAME_OFFSET, pszName, cch);
+    }
     std::memcpy(abRecord + YM_GUARD_MASK_OFFSET, YM_GUARD_DEFAULT_MASK, YM_GUARD_MASK_SIZE);
   }
 };
