@@ -20,6 +20,21 @@ void PutMarkCell(ULONG ulRow, ULONG ulCol, UCHAR ch, UCHAR ucAttr) {
   VioWrtCharStrAtt(achCell, 1, static_cast<USHORT>(ulRow), static_cast<USHORT>(ulCol), &bAttr, 0);
 }
 
+// Writes a one-line field as its text padded with blanks to the field's
+// width, so that the text output puts it in one call instead of the text
+// and then its blanks (the cells end up the same). pszText holds cbText
+// bytes; wider fields and fields of several lines are left to the padding
+// of the text output.
+void WriteField(const TextArea& ta, PSZ pszText, size_t cbText) {
+  YM_GUARD("WriteField");
+  const size_t cch = std::strlen(pszText);
+  if (ta.ulLines == 1 && cch < ta.ulWidth && ta.ulWidth < cbText) {
+    std::memset(pszText + cch, ' ', ta.ulWidth - cch);
+    pszText[ta.ulWidth] = '\0';
+  }
+  YmVioWrtCharStrAt(ta, pszText);
+}
+
 }  // namespace
 
 void CRecord::Status() {
@@ -27,22 +42,23 @@ void CRecord::Status() {
   // The texts are put together here and written unformatted: this runs
   // after every buffer. They are those of "%s    ", "%s" and "remaining %s".
   const _qword qwPos = ullBytes;
-  CHAR szBytes[YM_QWORD_TEXT_MAX + 1 + 4];
+  CHAR szBytes[YM_QWORD_TEXT_MAX + 1 + 4 + 80];
   FormatQword(szBytes, STATUS_BYTES_WIDTH, qwPos);
   std::strcat(szBytes, "    ");
-  YmVioWrtCharStrAt(taBytes, szBytes);
+  WriteField(taBytes, szBytes, sizeof szBytes);
 
-  CHAR szTime[STATUS_TIME_TEXT_MAX];
-  YmVioWrtCharStrAt(taElapsed, FormatStatusTime(szTime, qwPos, ulFrameBytes, ulSamplesPerSec));
+  CHAR szTime[STATUS_TIME_TEXT_MAX + 80];
+  FormatStatusTime(szTime, qwPos, ulFrameBytes, ulSamplesPerSec);
+  WriteField(taElapsed, szTime, sizeof szTime);
 
   const _qword qwEnd = wav.qwEndPos;
   if (qwEnd != qwAllOnes) {
     const _qword qwLeft = qwEnd > qwPos ? qwEnd - qwPos : _qword(0u);
     static const CHAR szRemaining[] = "remaining ";
-    CHAR szLine[sizeof szRemaining - 1 + STATUS_TIME_TEXT_MAX];
+    CHAR szLine[sizeof szRemaining - 1 + STATUS_TIME_TEXT_MAX + 80];
     std::memcpy(szLine, szRemaining, sizeof szRemaining - 1);
     FormatStatusTime(szLine + sizeof szRemaining - 1, qwLeft, ulFrameBytes, ulSamplesPerSec);
-    YmVioWrtCharStrAt(taRemaining, szLine);
+    WriteField(taRemaining, szLine, sizeof szLine);
   }
 
   if (fRecord) return;

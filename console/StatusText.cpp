@@ -9,18 +9,23 @@
 
 namespace {
 
-// Decimal digits of ull, at least two (a leading zero), at psz; returns the
-// end of the text (not terminated).
-PSZ PutTwoDigitsAtLeast(PSZ psz, ULONGLONG ull) {
-  YM_GUARD("PutTwoDigitsAtLeast");
-  CHAR achDigits[20];
-  int c = 0;
-  do {
-    achDigits[c++] = static_cast<CHAR>('0' + ull % 10);
-    ull /= 10;
-  } while (ull);
-  if (c < 2) achDigits[c++] = '0';
-  while (c) *psz++ = achDigits[--c];
+// "%02llu:%02llu:%02llu" of the hours, minutes and seconds of ullSeconds at
+// psz; returns the end of the text (not terminated).
+PSZ PutClock(PSZ psz, ULONGLONG ullSeconds) {
+  YM_GUARD("PutClock");
+  const ULONGLONG aull[3] = {ullSeconds / 3600, ullSeconds / 60 % 60, ullSeconds % 60};
+  for (int i = 0; i < 3; ++i) {
+    if (i) *psz++ = ':';
+    ULONGLONG ull = aull[i];
+    CHAR achDigits[20];
+    int c = 0;
+    do {
+      achDigits[c++] = static_cast<CHAR>('0' + ull % 10);
+      ull /= 10;
+    } while (ull);
+    if (c < 2) achDigits[c++] = '0';
+    while (c) *psz++ = achDigits[--c];
+  }
   return psz;
 }
 
@@ -80,11 +85,7 @@ PSZ FormatStatusTime(PSZ pszText, _qword qwBytes, ULONG ulFrameBytes, ULONG ulSa
   FormatQword(szSeconds, 0, _qword::FromUll(ullSeconds));
   // "%02llu:%02llu:%02llu - %s%s": hours, minutes, seconds, the grouped
   // seconds and the fraction from its point on.
-  PSZ psz = PutTwoDigitsAtLeast(pszText, ullSeconds / 3600);
-  *psz++ = ':';
-  psz = PutTwoDigitsAtLeast(psz, ullSeconds / 60 % 60);
-  *psz++ = ':';
-  psz = PutTwoDigitsAtLeast(psz, ullSeconds % 60);
+  PSZ psz = PutClock(pszText, ullSeconds);
   std::memcpy(psz, " - ", 3);
   psz += 3;
   const size_t cchSeconds = std::strlen(szSeconds);
