@@ -15,6 +15,7 @@
 // audio), x_realtime, cpu_pct, maxrss_MiB.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,10 +37,13 @@ const ULONG RATE = 44100;
 const ULONG FRAME = 4;  // 16-bit stereo
 const ULONG BUFFER = 8192;
 
+// One directory per user for every run, so that the hour-long file (635 MB)
+// is made once and not left behind again by each run.
 std::string Dir() {
   static const std::string s = [] {
-    char sz[] = "/tmp/sonilo-bench-play-XXXXXX";
-    return std::string(mkdtemp(sz) ? sz : "/tmp");
+    std::string strDir = "/tmp/sonilo-bench-play-" + std::to_string(getuid());
+    mkdir(strDir.c_str(), 0700);
+    return strDir;
   }();
   return s;
 }
@@ -51,12 +55,8 @@ std::string Le32(uint32_t ul) {
 }
 std::string Le16(uint16_t us) { return std::string{char(us & 0xFF), char(us >> 8)}; }
 
-// A 16-bit stereo WAV of dSeconds of pseudo-random samples, made once.
-std::string WavFile(const std::string& strName, double dSeconds) {
-  std::string strPath = Dir() + "/" + strName;
-  std::ifstream probe(strPath);
-  if (probe) return strPath;
-  uint32_t cb = static_cast<uint32_t>(dSeconds * RATE) * FRAME;
+// Writes a 16-bit stereo WAV of cb data bytes of pseudo-random samples.
+void WriteWav(const std::string& strPath, uint32_t cb) {
   std::ofstream out(strPath, std::ios::binary);
   out << "RIFF" << Le32(36 + cb) << "WAVEfmt " << Le32(16) << Le16(1) << Le16(2) << Le32(RATE)
       << Le32(RATE * FRAME) << Le16(FRAME) << Le16(16) << "data" << Le32(cb);
@@ -68,6 +68,18 @@ std::string WavFile(const std::string& strName, double dSeconds) {
     out.write(block.data(), c);
     left -= c;
   }
+}
+
+// A 16-bit stereo WAV of dSeconds, made once. It is written under a name of
+// this process and renamed when complete, so another run never finds half a
+// file.
+std::string WavFile(const std::string& strName, double dSeconds) {
+  std::string strPath = Dir() + "/" + strName;
+  std::ifstream probe(strPath);
+  if (probe) return strPath;
+  const std::string strPart = strPath + ".part" + std::to_string(getpid());
+  WriteWav(strPart, static_cast<uint32_t>(dSeconds * RATE) * FRAME);
+  std::rename(strPart.c_str(), strPath.c_str());
   return strPath;
 }
 
