@@ -198,7 +198,7 @@ APIRET CFile::Close() {
 
 APIRET CFile::SetSize(_qword qwSize) {
   YM_GUARD("CFile::SetSize");
-  DropBlock();
+  if (cbAhead) DropBlock();
   if (g_api.f64Bit) return g_api.pfnSetFileSizeL(hFile, static_cast<LONGLONG>(qwSize.Ull()));
   return DosSetFileSize(hFile, qwSize.ToUlong());
 }
@@ -282,7 +282,7 @@ APIRET CFile::Read(PVOID pBuffer, ULONG cbRead, PULONG pcbRead) {
 
 APIRET CFile::Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten) {
   YM_GUARD("CFile::Write");
-  DropBlock();
+  if (cbAhead) DropBlock();
   ULONG cbDone = 0;
   const APIRET rc = DosWrite(hFile, pBuffer, cbWrite, &cbDone);
   if (pcbWritten) *pcbWritten = cbDone;
