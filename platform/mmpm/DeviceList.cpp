@@ -69,15 +69,15 @@ static bool ParseSimOption(const std::string& option, SimOptions* sim, std::stri
   return false;
 }
 
-bool ParseDeviceEntry(const std::string& entry, DeviceSpec* pSpec, std::string* pWhy) {
-  DeviceSpec spec;
-  spec.text = entry;
+bool ParseDeviceEntry(const std::string& entry, DeviceChoice* pChoice, std::string* pWhy) {
+  DeviceChoice choice;
+  choice.text = entry;
   if (entry.compare(0, 4, "sim:") == 0 || entry == "sim") {
-    spec.simulated = true;
+    choice.simulated = true;
     std::string options = entry.size() > 4 ? entry.substr(4) : std::string();
     if (!options.empty()) {
       for (const std::string& option : Split(options, ',')) {
-        if (!ParseSimOption(option, &spec.sim, pWhy)) return false;
+        if (!ParseSimOption(option, &choice.sim, pWhy)) return false;
       }
     }
   } else {
@@ -85,13 +85,13 @@ bool ParseDeviceEntry(const std::string& entry, DeviceSpec* pSpec, std::string* 
       *pWhy = "the device entry is empty";
       return false;
     }
-    spec.alsaName = entry;
+    choice.alsaName = entry;
   }
-  *pSpec = spec;
+  *pChoice = choice;
   return true;
 }
 
-ULONG LookupDevice(ULONG ulIndex, DeviceSpec* pSpec, std::string* pWhy) {
+ULONG LookupDevice(ULONG ulIndex, DeviceChoice* pChoice, std::string* pWhy) {
   const char* list = std::getenv("SONILO_AUDIO_DEVICES");
   std::vector<std::string> entries;
   if (list && *list) {
@@ -106,7 +106,7 @@ ULONG LookupDevice(ULONG ulIndex, DeviceSpec* pSpec, std::string* pWhy) {
     return MCIERR_INVALID_DEVICE_NAME;
   }
   std::string why;
-  if (!ParseDeviceEntry(entries[ulIndex], pSpec, &why)) {
+  if (!ParseDeviceEntry(entries[ulIndex], pChoice, &why)) {
     *pWhy = "audio device " + std::to_string(ulIndex) + " (\"" + entries[ulIndex] + "\"): " + why;
     return MCIERR_INVALID_DEVICE_NAME;
   }

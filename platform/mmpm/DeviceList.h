@@ -20,7 +20,7 @@ struct SimOptions {
   bool realTime = true;
 };
 
-struct DeviceSpec {
+struct DeviceChoice {
   std::string text;       // the entry as given
   bool simulated = false;
   std::string alsaName;   // for ALSA devices
@@ -28,9 +28,9 @@ struct DeviceSpec {
 };
 
 // ParseDeviceEntry: one entry of the list. False with *pWhy on a bad entry.
-bool ParseDeviceEntry(const std::string& entry, DeviceSpec* pSpec, std::string* pWhy);
+bool ParseDeviceEntry(const std::string& entry, DeviceChoice* pChoice, std::string* pWhy);
 // LookupDevice: the device of an index, from the current environment.
 // MCIERR_SUCCESS, or MCIERR_INVALID_DEVICE_NAME with *pWhy.
-ULONG LookupDevice(ULONG ulIndex, DeviceSpec* pSpec, std::string* pWhy);
+ULONG LookupDevice(ULONG ulIndex, DeviceChoice* pChoice, std::string* pWhy);
 
 }  // namespace mmpm

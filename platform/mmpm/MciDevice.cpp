@@ -21,7 +21,7 @@ namespace {
 struct Device {
   USHORT id = 0;
   ULONG index = 0;
-  DeviceSpec spec;
+  DeviceChoice choice;
   std::mutex m;  // guards the fields below
   bool acquired = false;
   std::shared_ptr<Mixer> mixer;
@@ -97,7 +97,7 @@ ULONG Open(ULONG flags, PMCI_OPEN_PARMS p) {
                 "MCI_OPEN: device type " + std::to_string(type & 0xFFFF) + " is not the amplifier-mixer (9)");
   auto dev = std::make_shared<Device>();
   std::string why;
-  if (ULONG rc = LookupDevice(index, &dev->spec, &why)) return Fail(rc, index, why);
+  if (ULONG rc = LookupDevice(index, &dev->choice, &why)) return Fail(rc, index, why);
   dev->index = index;
   {
     std::lock_guard<std::mutex> lock(g_devicesMutex);
@@ -107,14 +107,14 @@ ULONG Open(ULONG flags, PMCI_OPEN_PARMS p) {
     g_devices[dev->id] = dev;
   }
   p->usDeviceID = dev->id;
-  TraceEvent(dev->id, "open index=%lu name=%s", static_cast<unsigned long>(index), dev->spec.text.c_str());
+  TraceEvent(dev->id, "open index=%lu name=%s", static_cast<unsigned long>(index), dev->choice.text.c_str());
   return MCIERR_SUCCESS;
 }
 
 // ------------------------------------------------------------- mixer
-std::unique_ptr<Backend> MakeBackend(const DeviceSpec& spec) {
-  if (spec.simulated) return std::unique_ptr<Backend>(new SimBackend(spec.sim));
-  return std::unique_ptr<Backend>(new AlsaBackend(spec.alsaName));
+std::unique_ptr<Backend> MakeBackend(const DeviceChoice& choice) {
+  if (choice.simulated) return std::unique_ptr<Backend>(new SimBackend(choice.sim));
+  return std::unique_ptr<Backend>(new AlsaBackend(choice.alsaName));
 }
 
 void DropMixer(Device& dev, std::shared_ptr<Mixer>* pOut) {
@@ -163,13 +163,13 @@ ULONG MixSetup(Device& dev, ULONG flags, PMCI_MIXSETUP_PARMS p) {
 
   std::lock_guard<std::mutex> lock(dev.m);
   if (dev.mixer) return Fail(MCIERR_SEQUENCE, dev.index, "MCI_MIXSETUP: the mixer is set up already");
-  std::unique_ptr<Backend> backend = MakeBackend(dev.spec);
+  std::unique_ptr<Backend> backend = MakeBackend(dev.choice);
   std::string why;
   if (!backend->Open(format, play, &why)) return Fail(MCIERR_DEVICE_OPEN, dev.index, why);
   MixerSettings settings;
   settings.usDeviceID = dev.id;
   settings.ulIndex = dev.index;
-  settings.name = dev.spec.text;
+  settings.name = dev.choice.text;
   settings.play = play;
   settings.format = format;
   settings.pfnEvent = p->pmixEvent;

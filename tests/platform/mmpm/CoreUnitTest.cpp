@@ -54,41 +54,41 @@ TEST(DeviceList, EntriesParse) {
       {"", false, false},
   };
   for (const EntryCase& c : cases) {
-    mmpm::DeviceSpec spec;
+    mmpm::DeviceChoice choice;
     std::string why;
-    EXPECT_EQ(mmpm::ParseDeviceEntry(c.entry, &spec, &why), c.ok) << c.entry;
+    EXPECT_EQ(mmpm::ParseDeviceEntry(c.entry, &choice, &why), c.ok) << c.entry;
     if (c.ok) {
-      EXPECT_EQ(spec.simulated, c.simulated) << c.entry;
+      EXPECT_EQ(choice.simulated, c.simulated) << c.entry;
     } else {
       EXPECT_FALSE(why.empty()) << c.entry;
     }
   }
-  mmpm::DeviceSpec spec;
+  mmpm::DeviceChoice choice;
   std::string why;
-  ASSERT_TRUE(mmpm::ParseDeviceEntry("sim:play=/tmp/o.raw,capture=/tmp/in.raw,loop=1,pace=fast", &spec, &why));
-  EXPECT_EQ(spec.sim.playFile, "/tmp/o.raw");
-  EXPECT_EQ(spec.sim.capture, mmpm::CaptureSource::File);
-  EXPECT_EQ(spec.sim.captureFile, "/tmp/in.raw");
-  EXPECT_TRUE(spec.sim.loop);
-  EXPECT_FALSE(spec.sim.realTime);
+  ASSERT_TRUE(mmpm::ParseDeviceEntry("sim:play=/tmp/o.raw,capture=/tmp/in.raw,loop=1,pace=fast", &choice, &why));
+  EXPECT_EQ(choice.sim.playFile, "/tmp/o.raw");
+  EXPECT_EQ(choice.sim.capture, mmpm::CaptureSource::File);
+  EXPECT_EQ(choice.sim.captureFile, "/tmp/in.raw");
+  EXPECT_TRUE(choice.sim.loop);
+  EXPECT_FALSE(choice.sim.realTime);
 }
 
 TEST(DeviceList, TheSettingListsDevicesByIndex) {
   setenv("SONILO_AUDIO_DEVICES", "null;sim:pace=fast;hw:1", 1);
-  mmpm::DeviceSpec spec;
+  mmpm::DeviceChoice choice;
   std::string why;
-  ASSERT_EQ(mmpm::LookupDevice(0, &spec, &why), 0u);
-  EXPECT_EQ(spec.alsaName, "null");
-  ASSERT_EQ(mmpm::LookupDevice(1, &spec, &why), 0u);
-  EXPECT_TRUE(spec.simulated);
-  ASSERT_EQ(mmpm::LookupDevice(2, &spec, &why), 0u);
-  EXPECT_EQ(spec.alsaName, "hw:1");
-  EXPECT_NE(mmpm::LookupDevice(3, &spec, &why), 0u);
+  ASSERT_EQ(mmpm::LookupDevice(0, &choice, &why), 0u);
+  EXPECT_EQ(choice.alsaName, "null");
+  ASSERT_EQ(mmpm::LookupDevice(1, &choice, &why), 0u);
+  EXPECT_TRUE(choice.simulated);
+  ASSERT_EQ(mmpm::LookupDevice(2, &choice, &why), 0u);
+  EXPECT_EQ(choice.alsaName, "hw:1");
+  EXPECT_NE(mmpm::LookupDevice(3, &choice, &why), 0u);
   EXPECT_NE(why.find("index 3"), std::string::npos);
   unsetenv("SONILO_AUDIO_DEVICES");
-  ASSERT_EQ(mmpm::LookupDevice(0, &spec, &why), 0u);
-  EXPECT_EQ(spec.alsaName, "default");
-  EXPECT_NE(mmpm::LookupDevice(1, &spec, &why), 0u);
+  ASSERT_EQ(mmpm::LookupDevice(0, &choice, &why), 0u);
+  EXPECT_EQ(choice.alsaName, "default");
+  EXPECT_NE(mmpm::LookupDevice(1, &choice, &why), 0u);
 }
 
 }  // namespace
