@@ -2,6 +2,8 @@
 // recording across a reader that stops for 10 s; a full file system ends
 // the run with a complete header. Real-time and root-only cases.
 #include <gtest/gtest.h>
+
+#include "ScopedTmpfs.h"
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -53,15 +55,14 @@ TEST(RecordStall, EveryFrameArrivesOnceAndInOrderAcrossATenSecondStall) {
 }
 
 TEST(RecordDiskFull, AFullFileSystemEndsTheRunWithACompleteHeader) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   RecordChild child;
-  std::string strMount = child.Path("small");
-  ASSERT_EQ(std::system(("mkdir -p '" + strMount + "'").c_str()), 0);
-  ASSERT_EQ(mount("tmpfs", strMount.c_str(), "tmpfs", 0, "size=1m"), 0);
+  ScopedTmpfs tmpfs;
+  std::string why;
+  if (!tmpfs.Mount(child.Path("small"), "size=1m", &why)) GTEST_SKIP() << why;
   child.Start({"/r", "small/full"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
   int iExit = child.Wait(30);
   std::string strWav = ReadWholeFile(child.Path("small/full.wav"));
-  umount(strMount.c_str());
+  EXPECT_TRUE(tmpfs.Unmount());
   EXPECT_EQ(iExit, 0) << child.Stderr();
   std::string strErr = child.Stderr();
   EXPECT_TRUE(strErr.find("disk full") != std::string::npos ||

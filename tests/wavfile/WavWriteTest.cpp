@@ -3,6 +3,8 @@
 // standard output, sizes of 4 GiB and more, and the full-disk retry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "ScopedTmpfs.h"
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -318,21 +320,16 @@ class WavDiskFull : public WavDir {
  protected:
   void SetUp() override {
     WavDir::SetUp();
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     mount_ = Path("mnt");
-    std::filesystem::create_directory(mount_);
-    if (::mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "the system refused to mount a tmpfs";
-    fMounted_ = true;
+    std::string why;
+    if (!tmpfs_.Mount(mount_, "size=1m", &why)) GTEST_SKIP() << why;
   }
   void TearDown() override {
-    if (fMounted_) {
-      EXPECT_EQ(::umount2(mount_.c_str(), 0), 0) << "tmpfs left mounted";
-    }
+    EXPECT_TRUE(tmpfs_.Unmount()) << "tmpfs left mounted";
     WavDir::TearDown();
   }
   std::string mount_;
-  bool fMounted_ = false;
+  ScopedTmpfs tmpfs_;
 };
 
 TEST_F(WavDiskFull, WritesWholeFramesUntilNothingFitsAndNothingTwice) {

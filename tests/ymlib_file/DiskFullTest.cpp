@@ -3,6 +3,8 @@
 // "//", and standard output with no path.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "ScopedTmpfs.h"
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -79,22 +81,16 @@ class SmallTmpfs : public TestDir {
  protected:
   void SetUp() override {
     TestDir::SetUp();
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
     mount_ = Path("mnt");
-    std::filesystem::create_directory(mount_);
-    if (::mount("tmpfs", mount_.c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "the system refused to mount a tmpfs";
-    fMounted_ = true;
+    std::string why;
+    if (!tmpfs_.Mount(mount_, "size=1m", &why)) GTEST_SKIP() << why;
   }
   void TearDown() override {
-    if (fMounted_) {
-      EXPECT_EQ(::umount2(mount_.c_str(), 0), 0) << "tmpfs left mounted";
-    }
+    EXPECT_TRUE(tmpfs_.Unmount()) << "tmpfs left mounted";
     TestDir::TearDown();
   }
-
   std::string mount_;
-  bool fMounted_ = false;
+  ScopedTmpfs tmpfs_;
 };
 
 TEST_F(SmallTmpfs, FullFileSystemGivesNoSpaceCode) {

@@ -1,6 +1,8 @@
 // DosRead, DosWrite, DosSetFilePtr(L), DosSetFileSize(L): contents,
 // positions beyond 4 GiB on a sparse file, and the disk-full answer.
 #include <gtest/gtest.h>
+
+#include "ScopedTmpfs.h"
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -98,16 +100,11 @@ TEST(LargeFile, PositionsAndSizesBeyond4GiBOnASparseFile) {
 class FullFileSystem : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-    if (mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "cannot mount a tmpfs here";
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) umount2(dir_.Path().c_str(), MNT_DETACH);
+    std::string why;
+    if (!tmpfs_.Mount(dir_.Path(), "size=1m", &why)) GTEST_SKIP() << why;
   }
   TempDir dir_;
-  bool mounted_ = false;
+  ScopedTmpfs tmpfs_;  // unmounted before the directory goes
 };
 
 TEST_F(FullFileSystem, WriteAnswersDiskFullWithThePartialCount) {
