@@ -2,7 +2,7 @@
 // memory release rule and the size fallback.
 #include <gtest/gtest.h>
 
-#include "ScopedTmpfs.h"
+#include "SmallTmpfsDir.h"
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -324,21 +324,7 @@ TEST_F(RingUnderLimit, ResetKeepsTheOldBlockWhenNoNewOneIsHad) {
 
 // ---------------------------------------------------- a disk that fills up
 
-class RingDiskFull : public WavDir {
- protected:
-  void SetUp() override {
-    WavDir::SetUp();
-    mount_ = Path("mnt");
-    std::string why;
-    if (!tmpfs_.Mount(mount_, "size=1m", &why)) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    EXPECT_TRUE(tmpfs_.Unmount()) << "tmpfs left mounted";
-    WavDir::TearDown();
-  }
-  std::string mount_;
-  ScopedTmpfs tmpfs_;
-};
+class RingDiskFull : public SmallTmpfsDir {};
 
 TEST_F(RingDiskFull, BytesThatReachedTheFileLeaveTheRingTheRestStays) {
   CBuffer ring;

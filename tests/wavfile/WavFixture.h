@@ -14,26 +14,11 @@
 #include <string>
 
 #include "Mem.h"
+#include "TestDir.h"
 #include "Wav.h"
 
-class WavDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("sonilo-wav-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-            std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::filesystem::path dir_;
-};
+// A fresh directory per test.
+using WavDir = TestDir;
 
 inline std::string Le32(uint32_t ul) {
   std::string s(4, '\0');

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "ScopedTmpfs.h"
+#include "SmallTmpfsDir.h"
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -316,21 +316,7 @@ TEST_F(WavWrite, WritesWithoutAFileOrOnAReadOnlyFile) {
 }
 
 // A small tmpfs (root only): a recording that fills it.
-class WavDiskFull : public WavDir {
- protected:
-  void SetUp() override {
-    WavDir::SetUp();
-    mount_ = Path("mnt");
-    std::string why;
-    if (!tmpfs_.Mount(mount_, "size=1m", &why)) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    EXPECT_TRUE(tmpfs_.Unmount()) << "tmpfs left mounted";
-    WavDir::TearDown();
-  }
-  std::string mount_;
-  ScopedTmpfs tmpfs_;
-};
+class WavDiskFull : public SmallTmpfsDir {};
 
 TEST_F(WavDiskFull, WritesWholeFramesUntilNothingFitsAndNothingTwice) {
   const std::string strPath = mount_ + "/full.wav";

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "ScopedTmpfs.h"
+#include "SmallTmpfsDir.h"
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -77,21 +77,7 @@ TEST_F(DiskFull, EmptyWriteIsNotAFailure) {
   EXPECT_EQ(cb, 0u);
 }
 
-class SmallTmpfs : public TestDir {
- protected:
-  void SetUp() override {
-    TestDir::SetUp();
-    mount_ = Path("mnt");
-    std::string why;
-    if (!tmpfs_.Mount(mount_, "size=1m", &why)) GTEST_SKIP() << why;
-  }
-  void TearDown() override {
-    EXPECT_TRUE(tmpfs_.Unmount()) << "tmpfs left mounted";
-    TestDir::TearDown();
-  }
-  std::string mount_;
-  ScopedTmpfs tmpfs_;
-};
+class SmallTmpfs : public SmallTmpfsDir {};
 
 TEST_F(SmallTmpfs, FullFileSystemGivesNoSpaceCode) {
   {
