@@ -29,16 +29,21 @@ constexpr unsigned kWatchdogSeconds = 10;
 
 void OnWatchdog(int) { FinalExit(); }
 
-void StartWatchdog() {
+// Gives sig the handler (or SIG_DFL) and lets it reach this thread.
+void SetAndUnblock(int sig, void (*pfnHandler)(int)) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = OnWatchdog;
+  sa.sa_handler = pfnHandler;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGALRM, &sa, nullptr);
+  sigaction(sig, &sa, nullptr);
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGALRM);
+  sigaddset(&set, sig);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void StartWatchdog() {
+  SetAndUnblock(SIGALRM, OnWatchdog);
   alarm(kWatchdogSeconds);
 }
 
@@ -91,15 +96,7 @@ void EndProcessBySignal(int sig) {
   } else {
     DosRunRestoreHooks();
   }
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  SetAndUnblock(sig, SIG_DFL);
   raise(sig);
   _exit(128 + sig);
 }
