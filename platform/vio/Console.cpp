@@ -98,6 +98,8 @@ Console::Console()
   pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
 
   usCursorRow_ = static_cast<USHORT>(pScreen_->Rows() - 1);  // if the terminal does not answer
+  // Runs before the terminal's restore at exit (registered after it).
+  atexit(FlushAtExit);
   QueryCursor();
 }
 
@@ -115,15 +117,8 @@ void Console::CheckTerminalChanges() {
   if (TtyTakeContinued()) pScreen_->ForgetTerminal();
 }
 
-void Console::Flush() {
-  if (fd_ < 0) return;  // without a terminal the model alone is kept: nothing to send
-  CheckTerminalChanges();
-  std::string s;
-  pScreen_->Render(s, CodePage(), fUtf8_);
-  Send(s);
-}
-
 void Console::SetCursor(USHORT usRow, USHORT usCol) {
+  if (fPending_) FlushNow();  // the cells go before the cursor moves, as they were written
   usCursorRow_ = usRow;
   usCursorCol_ = usCol;
   Send(CursorSequence(usRow, usCol));
@@ -132,6 +127,7 @@ void Console::SetCursor(USHORT usRow, USHORT usCol) {
 void Console::ScrollTerminal(USHORT cLines) {
   usCursorRow_ = usCursorRow_ >= cLines ? static_cast<USHORT>(usCursorRow_ - cLines) : 0;
   if (fd_ < 0 || cLines == 0) return;
+  if (fPending_) FlushNow();
   USHORT usRows = pScreen_->Rows(), usCols;
   TerminalSize(fd_, &usRows, &usCols);
   // Line feeds on the bottom row move the top lines into the scrollback.

@@ -49,7 +49,13 @@ Screen::Screen(USHORT usRows, USHORT usCols)
       model_(static_cast<size_t>(usRows_) * usCols_, kBlankCell),
       shown_(model_.size(), kBlankCell),
       known_(model_.size(), 0),
-      written_(model_.size(), 0) {}
+      written_(model_.size(), 0),
+      rowWritten_(usRows_, 0) {}
+
+void Screen::MarkRows(size_t iFirst, size_t iLast) {
+  for (size_t r = iFirst; r <= iLast && r < rowWritten_.size(); ++r) rowWritten_[r] = 1;
+  fAnyWritten_ = true;
+}
 
 std::string Screen::RowText(USHORT usRow) const {
   std::string s;
@@ -67,6 +73,7 @@ bool Screen::Write(USHORT usRow, USHORT usCol, const char* pch, size_t cb, const
     if (pbAttr) model_[i].attr = *pbAttr;
     written_[i] = 1;
   }
+  if (n) MarkRows(usRow, (i - 1) / usCols_);
   return true;
 }
 
@@ -99,6 +106,12 @@ bool Screen::ScrollUp(USHORT usTop, USHORT usLeft, USHORT usBottom, USHORT usRig
       }
     }
   }
+  if (fWhole) {
+    // Written cells moved with the lines: every row may hold some now.
+    MarkRows(0, usRows_ - 1u);
+  } else {
+    MarkRows(usTop, usBottom);
+  }
   *pfWholeScreen = fWhole;
   if (fWhole) *pcTerminalLines = static_cast<USHORT>(std::min<ULONG>(cMove, usVisibleRows_));
   return true;
@@ -114,7 +127,11 @@ void Screen::ForgetTerminal() { std::fill(known_.begin(), known_.end(), 0); }
 void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
   std::string s;
   int attrLast = -1;
+  if (!fAnyWritten_) return;
+  fAnyWritten_ = false;
   for (USHORT r = 0; r < usRows_; ++r) {
+    if (!rowWritten_[r]) continue;
+    rowWritten_[r] = 0;
     bool fPlaced = false;  // the terminal's cursor stands at the next cell
     for (USHORT c = 0; c < usCols_; ++c) {
       size_t i = Index(r, c);

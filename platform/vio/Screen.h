@@ -53,8 +53,11 @@ class Screen {
   // the next changes are sent whatever it showed.
   void ForgetTerminal();
 
+  // Whether cells were written since the last Render.
+  bool HasWritten() const { return fAnyWritten_; }
+
   // Appends the sequences for the written cells that the terminal does not
-  // show yet, in code page ulCodePage as UTF-8 or ASCII, and takes them as
+  // show yet (only the rows with written cells are looked at), in code page ulCodePage as UTF-8 or ASCII, and takes them as
   // shown. Appends nothing when nothing is to be sent. The sequences save
   // and restore the terminal's cursor and rendition around the changes.
   void Render(std::string& out, ULONG ulCodePage, bool fUtf8);
@@ -63,6 +66,8 @@ class Screen {
   size_t Index(USHORT usRow, USHORT usCol) const {
     return static_cast<size_t>(usRow) * usCols_ + usCol;
   }
+  // Marks rows iFirst..iLast (inclusive) as holding written cells.
+  void MarkRows(size_t iFirst, size_t iLast);
 
   USHORT usRows_;
   USHORT usCols_;
@@ -72,6 +77,8 @@ class Screen {
   std::vector<Cell> shown_;    // what the terminal was sent
   std::vector<char> known_;    // shown_ is valid
   std::vector<char> written_;  // the program wrote the cell since it was last sent
+  std::vector<char> rowWritten_;  // the row holds a written cell
+  bool fAnyWritten_ = false;
 };
 
 // SGR sequence of a PC attribute: "\x1b[0;<fg>;<bg>[;5]m".
