@@ -148,6 +148,11 @@ class CRecord : public CDart {
   void GetCurPos();
   // Rewrites the position fields (and, playing, the progress marker).
   void Status();
+  // The same from the data path after every buffer, at most every 50 ms
+  // (what the terminal shows) and for the buffer that ends the stream
+  // (fLast); recording, also the ring's line. Run draws them once more at
+  // its end.
+  void StatusPaced(bool fLast);
   // The clock thread: time of day, master volume, falling level bars.
   static void ClockThread(CRecord* pRecord);
   // Peak magnitude of the buffer, largest over the (first two) channels;
@@ -246,6 +251,7 @@ class CRecord : public CDart {
   ULONG ulVolumeRow;
   ULONG ulVolumeCol;
   ULONG ulMarkCell;  // progress cell last drawn
+  ULONGLONG ullStatusShown;  // monotonic microseconds of the last paced status
 
   CWav wav;          // the WAV file
 

@@ -79,6 +79,7 @@ ULONG CRecord::Run(double dEndTime) {
   }
   if (fRecord) DrainRing();
   Close();
+  StatusPaced(true);  // the final position and ring fill
   return ulResult;
 }
 
