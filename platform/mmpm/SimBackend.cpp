@@ -115,11 +115,17 @@ void SimBackend::Generate(uint8_t* pData, ULONG cb) {
     case CaptureSource::Sine: {
       ULONG fb = format_.FrameBytes();
       ULONG bps = format_.BytesPerSample();
+      // One sample value per frame, computed once for all its bytes.
+      uint64_t frameDone = ~uint64_t(0);
+      int16_t s = 0;
       for (ULONG i = 0; i < cb; ++i) {
         uint64_t frame = (p + i) / fb;
         ULONG inFrame = static_cast<ULONG>((p + i) % fb);
-        double t = static_cast<double>(frame) / format_.rate;
-        int16_t s = static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * options_.sineHz * t)));
+        if (frame != frameDone) {
+          double t = static_cast<double>(frame) / format_.rate;
+          s = static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * options_.sineHz * t)));
+          frameDone = frame;
+        }
         uint8_t byte = 0;
         switch (format_.kind) {
           case SampleKind::S16: byte = static_cast<uint8_t>((inFrame % bps) ? (s >> 8) : s); break;
