@@ -8,6 +8,7 @@
 #include "ProcessSettings.h"
 #include "Record.h"
 #include "Thread.h"
+#include "TimeBytes.h"
 #include "Trap.h"
 
 namespace {
@@ -33,12 +34,13 @@ ULONG OutputFileSystem(PCSZ pszName) {
   return 0;
 }
 
-// The trailing time in bytes: whole frames of ms x rate / 1000, computed
-// wide so that long trailing times do not wrap (the largest value is kept).
+// The trailing time in whole frames' bytes; a time too long for 32 bits keeps
+// the largest whole number of frames that fits.
 ULONG TrailBytes(ULONG ulMs, ULONG ulRate, ULONG ulFrameBytes) {
   YM_GUARD("TrailBytes");
-  ULONGLONG ullBytes = (static_cast<ULONGLONG>(ulMs) * ulRate / 1000) * ulFrameBytes;
-  return ullBytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(ullBytes);
+  const ULONGLONG ullBytes = TimeToBytes(ulMs / 1000.0, ulRate, ulFrameBytes).Ull();
+  if (ullBytes <= 0xFFFFFFFFull) return static_cast<ULONG>(ullBytes);
+  return ulFrameBytes ? 0xFFFFFFFFu / ulFrameBytes * ulFrameBytes : 0xFFFFFFFFu;
 }
 
 }  // namespace
