@@ -197,6 +197,21 @@ TEST_F(RecordPanel, PauseAndVolumes) {
   EndWithEsc();
 }
 
+// Started paused, the recording shows its position (nothing yet) at once.
+TEST_F(RecordPanel, StartedPausedShowsThePositionAtOnce) {
+  const int T = StartRecording("/p /ct:2");
+  ASSERT_GE(T, 0) << Screen();
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    return pane.Text(T + 1, 38, 6) == "paused";
+  })) << Screen();
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    return pane.Text(T + 5, 1, 13) == "        0    " &&
+           pane.Text(T + 5, 23, 16) == "00:00:00 - 0.000" &&
+           pane.Text(T + 5, 45, 26) == "remaining 00:00:02 - 2.000";
+  })) << Screen();
+  EndWithEsc();
+}
+
 TEST_F(RecordPanel, EscEndsAndThePanelStays) {
   const int T = StartRecording("/sp");
   ASSERT_GE(T, 0) << Screen();
