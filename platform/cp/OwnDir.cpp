@@ -33,7 +33,7 @@ extern "C" APIRET DosQueryOwnDir(PCSZ pszDir, BOOL fCreate) {
   if (cch >= PATH_MAX) return ERROR_FILENAME_EXCED_RANGE;
   struct stat st;
   if (lstat(pszDir, &st) != 0) {
-    if (errno != ENOENT) return ERROR_ACCESS_DENIED;
+    if (errno != ENOENT && errno != ENOTDIR) return ERROR_ACCESS_DENIED;
     if (!fCreate) return ERROR_PATH_NOT_FOUND;
     char szPath[PATH_MAX];
     memcpy(szPath, pszDir, cch + 1);
