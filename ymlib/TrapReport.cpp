@@ -90,15 +90,17 @@ void ReportName(char* pszName) {
   Copy(reinterpret_cast<BYTE*>(pszName + 8), ".EXC", 5);
 }
 
-// The report's path: the directory, a separator and the name.
-void BuildPath(char* pszPath, size_t cbPath, const char* pszDir) {
+// The report's path: the directory, a separator and the name; false when
+// it does not fit.
+bool BuildPath(char* pszPath, size_t cbPath, const char* pszDir) {
   char szName[13];
   ReportName(szName);
   size_t nKeep = Length(pszDir);
-  if (nKeep + 1 + sizeof szName > cbPath) nKeep = 0;
+  if (nKeep + 1 + sizeof szName > cbPath) return false;
   Copy(reinterpret_cast<BYTE*>(pszPath), pszDir, nKeep);
   if (nKeep && pszPath[nKeep - 1] != '/') pszPath[nKeep++] = '/';
   Copy(reinterpret_cast<BYTE*>(pszPath + nKeep), szName, sizeof szName);
+  return true;
 }
 
 // Creates the report new, never replacing a file: deny read and write,
@@ -126,8 +128,7 @@ bool OpenReportFile(PHFILE phf, char* pszPath, size_t cbPath) {
   for (int i = 0; i < YM_TRAP_DIR_COUNT; ++i) {
     if (!YmTrapDirCandidate(i, EnvValue, szDir, sizeof szDir)) continue;
     if (DosQueryOwnDir(szDir, i == YM_TRAP_DIR_STATE) != NO_ERROR) continue;
-    BuildPath(pszPath, cbPath, szDir);
-    if (CreateReport(pszPath, phf)) return true;
+    if (BuildPath(pszPath, cbPath, szDir) && CreateReport(pszPath, phf)) return true;
   }
   return false;
 }
