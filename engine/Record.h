@@ -153,6 +153,9 @@ class CRecord : public CDart {
   // (fLast); recording, also the ring's line. Run draws them once more at
   // its end.
   void StatusPaced(bool fLast);
+  // Draws the position fields where the run starts (used when it starts
+  // paused).
+  void ShowStartPosition();
   // The clock thread: time of day, master volume, falling level bars.
   static void ClockThread(CRecord* pRecord);
   // Peak magnitude of the buffer, largest over the (first two) channels;
