@@ -54,8 +54,8 @@ class CFile {
   // leaves standard input (handle 0); then no action code is stored.
   APIRET Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFlags,
               ULONG fsOpenMode);
-  // Closes an open file (handle 3 or more); leaves the standard streams
-  // alone and answers 0 for them.
+  // Closes an open file; leaves the standard streams alone and answers 0
+  // for them.
   APIRET Close();
 
   APIRET SetSize(_qword qwSize);
@@ -79,6 +79,10 @@ class CFile {
   static BOOL Has64BitApi();
 
   HFILE Handle() const { return hFile; }
+  // A file opened by name, as opposed to nothing (handle 0) or a standard
+  // stream attached by a nameless open. The flag says it, not the handle's
+  // number: with the standard descriptors closed, a file may get 1 or 2.
+  bool IsFile() const { return hFile != 0 && !fStandard; }
   // The path of the last file opened ("" after a nameless open).
   PCSZ Path() const { return szPath; }
 
@@ -98,6 +102,7 @@ class CFile {
   void FreeBlock();
 
   HFILE hFile;
+  bool fStandard;       // hFile is standard input or output (a nameless open)
   CHAR szPath[YM_FILE_PATH_SIZE];
   PBYTE pbAhead;        // the read-ahead block (YmMalloc), or null
   ULONG cbAhead;        // bytes in it

@@ -4,6 +4,7 @@
 
 #include "InfoBlocks.h"
 #include "Signals.h"
+#include "StandardDescriptors.h"
 #include "ThreadTable.h"
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 void RunRestoreHooksAtExit() { DosRunRestoreHooks(); }
 
 __attribute__((constructor(101))) void InitLayer() {
+  cp::OpenMissingStandardDescriptors();
   cp::InitThreadTable();
   cp::InitInfoBlocks();
   cp::InstallFaultHandlers();
