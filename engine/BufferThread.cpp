@@ -73,6 +73,9 @@ bool CRecord::WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader) {
   } else {
     APIRET rc = ringBuffer.Read(wav, cbPiece, READ_TIMEOUT_MS);
     ShowRingFill();
+    // The output took nothing for a while (a reader that stopped reading):
+    // try again, until the drain gives up.
+    if (rc == ERROR_TIMEOUT) return !fGiveUp;
     if (rc != NO_ERROR) {
       ReportRunError(WriteErrorText(rc, fStdout ? "standard output" : szOutName));
       ringBuffer.Reset();
@@ -89,7 +92,7 @@ bool CRecord::WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader) {
       }
     }
   }
-  return !(fEnded && ringBuffer.ulFill == 0);
+  return !(fEnded && ringBuffer.ulFill == 0) && !fGiveUp;
 }
 
 void CRecord::CheckDiskSpace() {

@@ -87,6 +87,8 @@ class CRecord : public CDart {
   // playing), and the wait until the writer has emptied the ring buffer.
   void RunDebugPlayback();
   void DrainRing();
+  // The drain gave up with cbLeft bytes in the ring: fGiveUp, the run error.
+  void ReportUndelivered(ULONG cbLeft);
 
   // Pause toggle (1 pause, 0 resume); the keyboard thread and Start.
   void SetPause(ULONG fOn);
@@ -229,6 +231,8 @@ class CRecord : public CDart {
   ULONG ulTrailLeft;   // bytes still to record below the noise level
   ULONG fStdout;     // recording to standard output
   ULONG fEnded;      // the run has ended; never goes back to 0
+  ULONG fGiveUp;     // the drain gave up on an output that took nothing: the
+                     // writer ends with the rest of the ring undelivered
 
   // Screen positions of the panel's fixed fields.
   ULONG ulMasterVolRow;

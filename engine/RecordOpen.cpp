@@ -15,6 +15,7 @@ namespace {
 const ULONG BUFFER_THREAD_STACK = 65536;
 const ULONG KEY_THREAD_STACK = 16384;
 const double PEAK_HOLD_PER_SAMPLE = 0.000125;  // rate / 8000
+const ULONG WRITE_WAIT_MS = 100;
 
 void CopyName(PSZ pszTarget, PCSZ pszSource) {
   YM_GUARD("CopyName");
@@ -55,6 +56,9 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
     ulDrive = OutputFileSystem(szOutName);
   }
 
+  // A recording's writer never blocks on its output for long (a pipe or a
+  // FIFO whose reader stopped): the end of a run can always stop it.
+  if (fRecord) wav.file.SetWriteWait(WRITE_WAIT_MS);
   wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
 
   if (ulBits == 8)

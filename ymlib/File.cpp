@@ -95,6 +95,7 @@ BOOL CFile::Has64BitApi() {
 CFile::CFile()
     : hFile(0),
       fStandard(false),
+      ulWriteWait(0),
       pbAhead(nullptr),
       cbAhead(0),
       ibAhead(0),
@@ -292,6 +293,13 @@ APIRET CFile::Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten) {
   YM_GUARD("CFile::Write");
   if (cbAhead) DropBlock();
   ULONG cbDone = 0;
+  if (ulWriteWait && cbWrite) {
+    const APIRET rcWait = DosWaitWrite(hFile, ulWriteWait);
+    if (rcWait != NO_ERROR) {
+      if (pcbWritten) *pcbWritten = 0;
+      return rcWait;
+    }
+  }
   const APIRET rc = DosWrite(hFile, pBuffer, cbWrite, &cbDone);
   if (pcbWritten) *pcbWritten = cbDone;
   if (rc == ERROR_DISK_FULL || (rc == NO_ERROR && cbWrite && !cbDone))

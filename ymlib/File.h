@@ -74,6 +74,11 @@ class CFile {
   // reported a full disk (112) or an error-free write of some bytes wrote
   // none.
   APIRET Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten);
+  // With a wait set (ms, 0: none), Write first waits until the file takes
+  // data without blocking (a pipe whose reader stopped reading) and answers
+  // ERROR_TIMEOUT, having written nothing, when that did not happen in time.
+  // Pieces of up to 4096 bytes then never block. Kept across opens.
+  void SetWriteWait(ULONG ulMs) { ulWriteWait = ulMs; }
 
   // Whether the large-file calls are there (runs the detection first).
   static BOOL Has64BitApi();
@@ -103,6 +108,7 @@ class CFile {
 
   HFILE hFile;
   bool fStandard;       // hFile is standard input or output (a nameless open)
+  ULONG ulWriteWait;    // ms that Write waits for room; 0: it does not wait
   CHAR szPath[YM_FILE_PATH_SIZE];
   PBYTE pbAhead;        // the read-ahead block (YmMalloc), or null
   ULONG cbAhead;        // bytes in it

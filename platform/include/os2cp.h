@@ -537,6 +537,12 @@ APIRET DosClose(HFILE hFile);
 // ignored. Both are async-signal-safe.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
+// Layer extension: waits up to ulTimeout ms (SEM_INDEFINITE_WAIT: no limit)
+// until a write to the handle would not block: NO_ERROR (also when the
+// write would fail at once, a pipe without reader), ERROR_TIMEOUT (640), or
+// ERROR_INVALID_HANDLE. On a pipe NO_ERROR means room for at least 4096
+// bytes, so that a write of up to that many does not block. A blocking call.
+APIRET DosWaitWrite(HFILE hFile, ULONG ulTimeout);
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
