@@ -34,6 +34,8 @@ CString WriteErrorText(APIRET rc, PCSZ pszTarget) {
   PCSZ pszWhat = "";
   if (IsDiskFull(rc))
     pszWhat = ", disk full";
+  else if (rc == YM_DISKFULL_REFUSED)
+    pszWhat = ", the file system refused more data";  // a file size limit, a quota
   else if (rc == ERROR_BROKEN_PIPE)
     pszWhat = ", the reader has gone";
   return CString("write error %lu%s: %s", static_cast<unsigned long>(rc), pszWhat, pszTarget);
