@@ -56,7 +56,9 @@ void CRecord::ReportUndelivered(ULONG cbLeft) {
 }
 
 // "/debug" playback: the play buffers are filled one after the other as
-// fast as they come, and sent to the graph pipe when a reader has it open.
+// fast as they come, and sent to the graph pipe when a reader has it open
+// (without a reader the pipe is not opened and playback goes on). The end
+// of the file ends the run.
 void CRecord::RunDebugPlayback() {
   YM_GUARD("CRecord::RunDebugPlayback");
   memGraph.SetLength(ulMixBufSize);
@@ -76,4 +78,6 @@ void CRecord::RunDebugPlayback() {
     DosSleep(0);
     cb = ReadHandler(abBuffer, cbFill);
   }
+  // The end of the file ends the run, as the end of a played stream does.
+  if (!fEnded) EndOfStream();
 }

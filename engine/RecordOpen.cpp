@@ -58,8 +58,16 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
 
   // A recording's writer never blocks on its output for long (a pipe or a
   // FIFO whose reader stopped): the end of a run can always stop it.
+  HFILE hfHold = 0;
   if (fRecord) wav.file.SetWriteWait(WRITE_WAIT_MS);
-  wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
+  if (fRecord && !fStdout && !WaitForFifoReader(&hfHold)) return;
+  try {
+    wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
+  } catch (CString&) {
+    if (hfHold) DosClose(hfHold);
+    throw;
+  }
+  if (hfHold) DosClose(hfHold);
 
   if (ulBits == 8)
     ucSilence = ulTag == WAVE_FORMAT_PCM ? 0x80 : 0x7F;

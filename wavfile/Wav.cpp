@@ -106,6 +106,13 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
                               OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
                               fsMode | kRandomSequential | OPEN_ACCESS_READONLY);
   if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  // A FIFO or a device has no end to play to and no positions to seek.
+  ULONG ulType = 0, ulAttr = 0;
+  if (DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR ||
+      (ulType & 0xFF) != HANDTYPE_FILE) {
+    file.Close();
+    throw CString("file %s is not a regular file", pszName);
+  }
   bool fSupported = false;
   try {
     fSupported = ReadHeader();

@@ -12,7 +12,8 @@
 // OPEN_SHARE_DENYREADWRITE gets mode 0600 (nobody else may read it). OPEN_FLAGS_WRITE_THROUGH becomes O_DSYNC. NOINHERIT is always in
 // effect (O_CLOEXEC); SEQUENTIAL, RANDOM, NO_CACHE and FAIL_ON_ERROR are
 // accepted and ignored; DASD is refused. A name "\PIPE\x" opens the named
-// pipe's FIFO. Directories are not opened (5).
+// pipe's FIFO. Directories are not opened (5). No open waits: a FIFO opened
+// for writing before it has a reader answers ERROR_PIPE_BUSY (231).
 //
 // No allocation: the trap report opens its file with DosOpen from a signal
 // handler.
@@ -40,12 +41,22 @@ struct OpenRequest {
   bool fLock;  // write access denied to others: lock, then truncate
 };
 
+// Never waits in open itself: a FIFO opened for reading waits for no
+// writer, one opened for writing without a reader fails with ENXIO. The
+// descriptor is blocking afterwards.
 int OpenRetrying(const char* pszPath, int flags, mode_t mode) {
   int fd;
   do {
-    fd = open(pszPath, flags | O_CLOEXEC | O_NOCTTY, mode);
+    fd = open(pszPath, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// A FIFO opened for writing before it has a reader: ERROR_PIPE_BUSY, as
+// for a named pipe; the caller may try again.
+APIRET OpenError(int iErr) {
+  return iErr == ENXIO ? ERROR_PIPE_BUSY : cp::ApiretFromErrno(iErr);
 }
 
 // Opens a pipe's FIFO without waiting: a writer needs a reader already there
@@ -75,7 +86,7 @@ int OpenWithAction(const OpenRequest& r, ULONG* pulAction, APIRET* prc) {
         return fd;
       }
       if (errno != ENOENT) {
-        *prc = cp::ApiretFromErrno(errno);
+        *prc = OpenError(errno);
         return -1;
       }
       if (!r.fCreate) {
