@@ -401,6 +401,11 @@ typedef struct _EXCEPTIONREGISTRATIONRECORD {
 // and everything registered after it).
 APIRET DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
 APIRET DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+// Layer extension: a record (static memory) whose handler sees a hardware
+// fault on a thread whose chain is empty (a thread of the layer itself, the
+// mixer's among them), as if it were that thread's only record. Null
+// removes it.
+APIRET DosSetUnguardedHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
 
 // Dispatch: the handlers of the calling thread's chain are called innermost
 // first as handler(report, its registration record, context, null). The

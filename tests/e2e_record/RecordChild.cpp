@@ -97,7 +97,6 @@ void RecordChild::Start(const std::vector<std::string>& vArgs,
     putenv(const_cast<char*>(strTrace.c_str()));
     for (const std::string& strEnv : vEnv) putenv(const_cast<char*>(strEnv.c_str()));
     std::vector<char*> vArgv;
-    std::string strProgram = SONILO_BIN;
     vArgv.push_back(const_cast<char*>(strProgram.c_str()));
     for (const std::string& strArg : vArgs) vArgv.push_back(const_cast<char*>(strArg.c_str()));
     vArgv.push_back(nullptr);

@@ -21,7 +21,10 @@ class RecordChild {
   // "stdout" in the directory, or into a pipe that ReadStdout reads.
   void Start(const std::vector<std::string>& vArgs, const std::vector<std::string>& vEnv,
              StdoutTo to = StdoutTo::File);
+  // Runs this path (a link to the program, say) instead of the built program.
+  void SetProgram(const std::string& strPath) { strProgram = strPath; }
   void Signal(int iSignal);
+  int Pid() const { return pid; }
   // The exit code (-1 when it ended by a signal, then SignalNumber() says
   // which); kills the child and answers -2 when it did not end in time.
   int Wait(double dSeconds);
@@ -45,6 +48,7 @@ class RecordChild {
   int iSignal = 0;
   int fdStdout = -1;
   std::string strDir;
+  std::string strProgram = SONILO_BIN;
 };
 
 std::string ReadWholeFile(const std::string& strPath);
