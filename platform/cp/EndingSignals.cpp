@@ -24,9 +24,10 @@ constexpr int kaiEnding[] = {SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
 std::atomic<int> g_iPending;
 
 // The system's own SIGXFSZ at the file size limit comes as if the process
-// had sent it to itself; the write that caused it answers EFBIG.
+// had sent it to itself (the write that caused it answers EFBIG); one that
+// the process raises itself is ignored as well.
 bool IsFileSizeLimit(int sig, const siginfo_t* psi) {
-  return sig == SIGXFSZ && psi && psi->si_code == SI_USER && psi->si_pid == getpid();
+  return sig == SIGXFSZ && psi && psi->si_pid == getpid();
 }
 
 void OnSignal(int sig, siginfo_t* psi, void*) {

@@ -9,9 +9,9 @@
 // ends by the signal at once, after the exit list and the restore hooks.
 // A second such signal while the first is pending ends the process at once.
 //
-// SIGXFSZ that the system itself sends at the file size limit (from the
-// process's own ID) is ignored, so that the write answers EFBIG (disk full);
-// one sent by another process (kill) ends the process as above.
+// SIGXFSZ from the process's own ID (the system's at the file size limit, or
+// raised by the process) is ignored, so that the write answers EFBIG (disk
+// full); one sent by another process (kill) ends the process as above.
 #pragma once
 
 namespace cp {

@@ -79,7 +79,6 @@ void EndProcess(ULONG ulCode) {
 }
 
 void DieBySignal(int sig) {
-  DosRunRestoreHooks();
   SetAndUnblock(sig, SIG_DFL);
   raise(sig);
   _exit(128 + sig);
@@ -101,8 +100,8 @@ void EndProcessBySignal(int sig) {
   if (Begin(128 + sig)) {
     StartWatchdog();
     RunExitList(TC_KILLPROCESS);
-    DosRunRestoreHooks();
   }
+  DosRunRestoreHooks();
   DieBySignal(sig);
 }
 
