@@ -1,7 +1,6 @@
 // The run sequence of the program entry.
 #include "Entry.h"
 
-
 #include "Clock.h"
 #include "File.h"
 #include "OptionLoop.h"

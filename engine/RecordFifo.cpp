@@ -32,8 +32,8 @@ bool CRecord::WaitForFifoReader(HFILE* phfHold) {
   for (;;) {
     HFILE hf = 0;
     ULONG ulAction = 0;
-    const APIRET rc = DosOpen(szOutName, &hf, &ulAction, 0, FILE_NORMAL, PROBE_FLAGS, PROBE_MODE,
-                              nullptr);
+    const APIRET rc =
+        DosOpen(szOutName, &hf, &ulAction, 0, FILE_NORMAL, PROBE_FLAGS, PROBE_MODE, nullptr);
     if (rc == NO_ERROR) {
       // A reader is there: this writer end keeps it from seeing the end of
       // its input until the file's own open has been made.

@@ -18,7 +18,7 @@ namespace cp {
 
 namespace {
 
-constexpr int kaiEnding[] = {SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
+constexpr int kaiEnding[] = {SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM,
                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 
 std::atomic<int> g_iPending;

@@ -8,7 +8,7 @@
 
 extern "C" APIRET DosWaitWrite(HFILE hFile, ULONG ulTimeout) {
   if (hFile > static_cast<HFILE>(INT_MAX)) return ERROR_INVALID_HANDLE;
-  const int iTimeout = ulTimeout == SEM_INDEFINITE_WAIT ? -1
+  const int iTimeout = ulTimeout == SEM_INDEFINITE_WAIT          ? -1
                        : ulTimeout > static_cast<ULONG>(INT_MAX) ? INT_MAX
                                                                  : static_cast<int>(ulTimeout);
   struct pollfd pfd = {static_cast<int>(hFile), POLLOUT, 0};
