@@ -21,8 +21,8 @@ class RecordChild {
   // "stdout" in the directory, or into a pipe that ReadStdout reads.
   void Start(const std::vector<std::string>& vArgs, const std::vector<std::string>& vEnv,
              StdoutTo to = StdoutTo::File);
-  // Runs this path (a link to the program, say) instead of the built program.
-  void SetProgram(const std::string& strPath) { strProgram = strPath; }
+  // Started children get an address-space limit of cb bytes (0: none).
+  void LimitAddressSpace(size_t cb) { cbAddressSpace = cb; }
   void Signal(int iSignal);
   int Pid() const { return pid; }
   // The exit code (-1 when it ended by a signal, then SignalNumber() says
@@ -47,8 +47,8 @@ class RecordChild {
   pid_t pid = -1;
   int iSignal = 0;
   int fdStdout = -1;
+  size_t cbAddressSpace = 0;
   std::string strDir;
-  std::string strProgram = SONILO_BIN;
 };
 
 std::string ReadWholeFile(const std::string& strPath);

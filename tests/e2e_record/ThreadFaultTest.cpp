@@ -29,18 +29,10 @@ std::vector<long> ThreadIds(int iPid) {
 
 std::vector<fs::path> Reports(const std::string& strDir) {
   std::vector<fs::path> v;
-  for (const auto& e : fs::directory_iterator(strDir))
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(strDir, ec))
     if (e.path().extension() == ".EXC") v.push_back(e.path());
   return v;
-}
-
-// The program beside its multimedia libraries, under a link in the test's
-// directory: the report is written beside the program as argv[0] names it.
-void LinkProgram(RecordChild& child) {
-  const fs::path bin = fs::path(SONILO_BIN).parent_path();
-  fs::create_symlink(SONILO_BIN, child.Path("sonilo"));
-  for (const char* psz : {"MDM.so", "MCIAPI.so"}) fs::create_symlink(bin / psz, child.Path(psz));
-  child.SetProgram(child.Path("sonilo"));
 }
 
 TEST(ThreadFault, EveryThreadOfARunEndsWithOneTrapReport) {
@@ -57,15 +49,17 @@ TEST(ThreadFault, EveryThreadOfARunEndsWithOneTrapReport) {
   for (size_t k = 1; k < cThreads; ++k) {
     SCOPED_TRACE("thread " + std::to_string(k));
     RecordChild child;
-    LinkProgram(child);
-    child.Start({"/r", "take"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=real"});
+    // The report goes into the user's state directory: the test's own.
+    const std::string strState = child.Path("state");
+    child.Start({"/r", "take"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=real",
+                                 "XDG_STATE_HOME=" + strState});
     ASSERT_TRUE(child.WaitForTrace("start", 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<long> vTids = ThreadIds(child.Pid());
     if (k >= vTids.size()) continue;
     ASSERT_EQ(syscall(SYS_tgkill, child.Pid(), vTids[k], SIGSEGV), 0);
     EXPECT_EQ(child.Wait(20), 3) << child.Stderr();
-    std::vector<fs::path> v = Reports(child.Dir());
+    std::vector<fs::path> v = Reports(strState + "/sonilo");
     ASSERT_EQ(v.size(), 1u);
     exc::Report r;
     std::string strError;
