@@ -88,4 +88,29 @@ TEST(DebugPlayback, EndsAtTheEndOfItsFile) {
   EXPECT_EQ(child.Wait(10), 0) << child.Stderr();
 }
 
+TEST(DebugPlayback, AGraphReaderThatStopsReadingIsGivenUp) {
+  RecordChild rec;
+  rec.Start({"/r", "/ct:3", "Take"}, {kFastCounter});
+  ASSERT_EQ(rec.Wait(10), 0) << rec.Stderr();
+  // The graph pipe's FIFO in the run's own runtime directory, with a reader
+  // that holds it open and never reads.
+  RecordChild child;
+  const std::string strRuntime = child.Path("run");
+  ASSERT_EQ(mkdir(strRuntime.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((strRuntime + "/sonilo").c_str(), 0700), 0);
+  const std::string strFifo = strRuntime + "/sonilo/graph";
+  ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+  const int fdReader = open(strFifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fdReader, 0);
+  child.Start({"/debug", rec.Path("Take.wav")}, {"XDG_RUNTIME_DIR=" + strRuntime});
+  EXPECT_EQ(child.Wait(15), 0) << child.Stderr();
+  // The pipe got the hello and the records up to its fill, nothing torn.
+  char ach[65536];
+  size_t cbGot = 0;
+  for (ssize_t n; (n = read(fdReader, ach, sizeof ach)) > 0;) cbGot += static_cast<size_t>(n);
+  close(fdReader);
+  EXPECT_GT(cbGot, 2u);
+  EXPECT_EQ((cbGot - 2) % 4, 0u);
+}
+
 }  // namespace
