@@ -113,6 +113,25 @@ TEST(RecordEndingSignals, CompleteTheHeaderAndEndTheProcessByTheSignal) {
   }
 }
 
+TEST(RecordEndingSignals, EndPlaybackByTheSignalToo) {
+  RecordChild rec;
+  rec.Start({"/r", "/ct:5", "Take"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+  ASSERT_EQ(rec.Wait(15), 0) << rec.Stderr();
+  for (int iSig : {SIGQUIT, SIGUSR2}) {
+    SCOPED_TRACE(iSig);
+    RecordChild child;
+    child.Start({rec.Path("Take.wav")},
+                {"SONILO_AUDIO_DEVICES=sim:play=" + child.Path("out.raw") + ",pace=real"});
+    ASSERT_TRUE(child.WaitForTrace("start", 10));
+    SleepSeconds(1.0);
+    child.Signal(iSig);
+    EXPECT_EQ(child.Wait(10), -1) << child.Stderr();
+    EXPECT_EQ(child.SignalNumber(), iSig);
+    // Stopped early: less than the file's five seconds reached the device.
+    EXPECT_LT(ReadWholeFile(child.Path("out.raw")).size(), 4u * 176400u);
+  }
+}
+
 // One writer per file: a second recording into a file being recorded is
 // refused and leaves the file to the first.
 TEST(RecordLock, ASecondWriterIsRefusedAndTheFirstIsUntouched) {
