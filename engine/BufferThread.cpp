@@ -5,7 +5,6 @@
 // on a write error. The file's size is counted from the bytes written; the
 // free space and the writer's panel lines are looked at up to ten times a
 // second and after the last piece.
-#include <cstdio>
 #include <cstring>
 
 #include "Clock.h"
@@ -14,6 +13,7 @@
 #include "NextFileName.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "RunError.h"
 #include "Trap.h"
 #include "VioWrt.h"
 
@@ -34,6 +34,20 @@ const ULONGLONG LINES_US = 100000;
 bool IsDiskFull(APIRET rc) {
   YM_GUARD("IsDiskFull");
   return rc == ERROR_DISK_FULL || rc == YM_DISKFULL_NO_SPACE;
+}
+
+// "write error 112, disk full: Take.wav"; the code's meaning where it has a
+// common one.
+CString WriteErrorText(APIRET rc, PCSZ pszTarget) {
+  YM_GUARD("WriteErrorText");
+  PCSZ pszWhat = "";
+  if (IsDiskFull(rc))
+    pszWhat = ", disk full";
+  else if (rc == YM_DISKFULL_REFUSED)
+    pszWhat = ", the file system refused more data";  // a file size limit, a quota
+  else if (rc == ERROR_BROKEN_PIPE)
+    pszWhat = ", the reader has gone";
+  return CString("write error %lu%s: %s", static_cast<unsigned long>(rc), pszWhat, pszTarget);
 }
 
 }  // namespace
@@ -75,6 +89,8 @@ bool CRecord::WriteStep(WriterState& ws) {
   } else {
     const _qword qwDataBefore = wav.qwDataSize;
     APIRET rc = ringBuffer.Read(wav, cbPiece, READ_TIMEOUT_MS);
+    // Also what a failed or timed-out piece wrote counts toward the size.
+    if (!fStdout) ws.qwFileSize += wav.qwDataSize - qwDataBefore;
     const bool fLast = fEnded && ringBuffer.ulFill == 0;
     const ULONGLONG ullNow = MonotonicMicros();
     const bool fLines = fLast || rc != NO_ERROR || ullNow - ws.ullLastLines >= LINES_US;
@@ -82,18 +98,16 @@ bool CRecord::WriteStep(WriterState& ws) {
       ShowRingFill();
       ws.ullLastLines = ullNow;
     }
+    // The output took nothing for a while (a reader that stopped reading):
+    // try again, until the drain gives up.
+    if (rc == ERROR_TIMEOUT) return !fGiveUp;
     if (rc != NO_ERROR) {
-      if (IsDiskFull(rc))
-        std::fprintf(stderr, "\rwrite error %lu, disk full", static_cast<unsigned long>(rc));
-      else
-        std::fprintf(stderr, "\rwrite error %lu", static_cast<unsigned long>(rc));
-      std::fflush(stderr);
+      ReportRunError(WriteErrorText(rc, fStdout ? "standard output" : szOutName));
       ringBuffer.Reset();
       EndOfStream();
       return false;
     }
     if (!fStdout) {
-      ws.qwFileSize += wav.qwDataSize - qwDataBefore;
       if (fLines && ulDrive != YM_RECORD_NO_DRIVE) ws.qwFree = CheckDiskSpace();
       if (ullNow - ws.ullLastHeader >= HEADER_REFRESH_US) {
         wav.WriteSizes();
@@ -101,7 +115,7 @@ bool CRecord::WriteStep(WriterState& ws) {
       }
     }
   }
-  return !(fEnded && ringBuffer.ulFill == 0);
+  return !(fEnded && ringBuffer.ulFill == 0) && !fGiveUp;
 }
 
 _qword CRecord::CheckDiskSpace() {
@@ -119,8 +133,7 @@ _qword CRecord::CheckDiskSpace() {
                     FormatQword(szFree, 0, qwFree), ulHours, ulMinutes, ulSeconds);
   // Once: the writer goes on emptying the ring after the run has ended.
   if (qwFree < _qword(ringBuffer.ulFill.load()) && !fEnded) {
-    std::fputs("\rno space on disk for buffer ", stderr);
-    std::fflush(stderr);
+    ReportRunError(CString("no space on disk for buffer: %s", szOutName));
     EndOfStream();
   }
   return qwFree;
@@ -137,9 +150,8 @@ bool CRecord::ChangeFile(_qword& qwFileSize) {
     if (wav.NewFile(szName) != NO_ERROR)
       throw CString("file %s could not be opened", szName);
   } catch (CString& str) {
+    ReportRunError(str);
     EndOfStream();
-    std::fprintf(stderr, "\n%s\n", str.Text());
-    std::fflush(stderr);
     ringBuffer.Reset();
     return false;
   }
