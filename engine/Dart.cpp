@@ -17,7 +17,9 @@ CDart::CDart()
       fPlay(0),
       hmtxDart(0),
       cPauseThreads(0),
-      cCallbacks(0) {
+      cCallbacks(0),
+      cXruns(0),
+      ulLostFrames(0) {
   YM_GUARD("CDart::CDart");
   APIRET rc = DosCreateMutexSem(nullptr, &hmtxDart, 0, FALSE);
   if (rc != NO_ERROR) throw CString("CDart:\nError %lu: no mutex semaphore for the audio device\n", rc);
@@ -41,6 +43,11 @@ void CDart::WaitForCallbacks() {
 void CDart::EndOfStream() {
   YM_GUARD("CDart::EndOfStream");
   Close();
+}
+
+void CDart::DeviceLost() {
+  YM_GUARD("CDart::DeviceLost");
+  EndOfStream();
 }
 
 void CDart::ConnectHandler() { YM_GUARD("CDart::ConnectHandler"); }

@@ -52,6 +52,9 @@ class CDart {
   // The last buffer of a playback has been played; also called by the
   // recorder to end a run. Default: Close.
   virtual void EndOfStream();
+  // The mixer lost the device and could not open it again (it said why on
+  // standard error): the stream is over. Default: EndOfStream.
+  virtual void DeviceLost();
   // Called by Open when recording, just before the input is selected.
   virtual void ConnectHandler();
   // Consumes one recorded buffer; the result goes back to the mixer.
@@ -93,6 +96,9 @@ class CDart {
   // word, hold hmtxDart and dispatch.
   static LONG MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
   static LONG MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
+  // Takes the mixer's counts from a completed buffer; true when the buffer
+  // says the device is lost.
+  bool TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags);
   // Re-queue the next descriptor round-robin (recording), refill and
   // re-queue it (playing).
   void RecordHandler();
@@ -111,6 +117,8 @@ class CDart {
   HMTX hmtxDart;                    // serialises callbacks, Open, Start, Pause, Close
   std::atomic<ULONG> cPauseThreads; // pause threads that may still use the object
   std::atomic<ULONG> cCallbacks;    // event routines inside the object
+  std::atomic<ULONG> cXruns;        // underruns/overruns (and device gaps) so far, from the mixer
+  std::atomic<ULONG> ulLostFrames;  // frames lost so far, from the mixer
 
  private:
   // The pause thread: Pause from outside the mixer's callback thread.

@@ -39,6 +39,7 @@ enum : ULONG {
   YM_RECORD_LEVEL_CHANNELS = 2,      // channels that the level meter measures
   YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
   YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
+  YM_RECORD_RESULT_ERROR = 232,      // result of a run ended by an error (a lost device)
   YM_RECORD_NO_DRIVE = 0xFFFFFFFFu,  // ulDrive: no disk space checks
 };
 
@@ -78,6 +79,8 @@ class CRecord : public CDart {
   // Ends the run: fEnded, close the device, end the keyboard thread, post
   // hevStop. Virtual operation 1 of CDart.
   void EndOfStream() override;
+  // The device was lost for good: the run ends with YM_RECORD_RESULT_ERROR.
+  void DeviceLost() override;
   // Exit routine registered as a cleanup of the constructing thread (flag 1
   // when the thread or the process ends), and called by the destructor
   // (flag 0): waits for the buffer writer, closes the device, ends the
@@ -251,7 +254,7 @@ class CRecord : public CDart {
   USHORT usPanelWidth;  // 78
   USHORT usMeterRow;    // first level-meter row (meter only)
 
-  ULONG ulResult;      // 0, or 27 after Esc
+  ULONG ulResult;      // 0, 27 after Esc, 232 after an error
   ULONG fInteractive;  // the user moved, sped or turned the playback
   CBuffer ringBuffer;  // the record path's ring
   CMem memWork;        // play path work buffer, 100 mixer buffers

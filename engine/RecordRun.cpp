@@ -82,6 +82,12 @@ ULONG CRecord::Run(double dEndTime) {
   return ulResult;
 }
 
+void CRecord::DeviceLost() {
+  YM_GUARD("CRecord::DeviceLost");
+  if (!ulResult) ulResult = YM_RECORD_RESULT_ERROR;
+  EndOfStream();
+}
+
 void CRecord::EndOfStream() {
   YM_GUARD("CRecord::EndOfStream");
   fEnded = 1;

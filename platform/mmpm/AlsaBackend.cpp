@@ -1,5 +1,9 @@
 #include "AlsaBackend.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -33,6 +37,11 @@ void InstallHandler() {
   std::call_once(once, [] { snd_lib_error_set_handler(ErrorHandler); });
 }
 
+// A wait with no progress this long means the device has stopped serving
+// the stream (a sound server that hangs): it counts as failed.
+constexpr int kStallMs = 2000;
+constexpr int kMaxPollFds = 16;
+
 snd_pcm_format_t AlsaFormat(SampleKind kind) {
   switch (kind) {
     case SampleKind::U8: return SND_PCM_FORMAT_U8;
@@ -52,6 +61,71 @@ AlsaErrorCapture::~AlsaErrorCapture() { --t_captureDepth; }
 std::string AlsaErrorCapture::Text() const { return t_captured; }
 
 // ------------------------------------------------------------------ device
+AlsaBackend::AlsaBackend(std::string name) : name_(std::move(name)) {
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+AlsaBackend::~AlsaBackend() {
+  Close();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void AlsaBackend::Interrupt() {
+  uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof one);
+}
+
+bool AlsaBackend::TakeInterrupt() {
+  uint64_t n = 0;
+  return wakeFd_ >= 0 && read(wakeFd_, &n, sizeof n) == static_cast<ssize_t>(sizeof n) && n > 0;
+}
+
+int AlsaBackend::PeriodMs() const {
+  ULONG rate = format_.rate ? format_.rate : 44100;
+  snd_pcm_uframes_t frames = periodFrames_ ? periodFrames_ : rate / 20;
+  int ms = static_cast<int>(frames * 1000 / rate);
+  return ms < 1 ? 1 : ms;
+}
+
+bool AlsaBackend::Nap(int ms) {
+  struct pollfd pfd = {wakeFd_, POLLIN, 0};
+  int rc = poll(&pfd, 1, ms);
+  return !(rc > 0 && TakeInterrupt());
+}
+
+AlsaBackend::Wake AlsaBackend::WaitReady() {
+  struct pollfd fds[kMaxPollFds + 1];
+  int n = snd_pcm_poll_descriptors_count(pcm_);
+  if (n < 0 || n > kMaxPollFds) n = 0;
+  if (n > 0) n = snd_pcm_poll_descriptors(pcm_, fds, static_cast<unsigned>(n));
+  if (n < 0) n = 0;
+  fds[n] = pollfd{wakeFd_, POLLIN, 0};
+  int waited = 0;
+  for (;;) {
+    int slice = n > 0 ? kStallMs - waited : PeriodMs();
+    int rc = poll(fds, static_cast<nfds_t>(n + 1), slice);
+    if (rc < 0 && errno == EINTR) continue;
+    if (fds[n].revents & POLLIN) {
+      TakeInterrupt();
+      return Wake::Interrupted;
+    }
+    if (rc > 0 && n > 0) {
+      unsigned short revents = 0;
+      if (snd_pcm_poll_descriptors_revents(pcm_, fds, static_cast<unsigned>(n), &revents) < 0) revents = POLLERR;
+      // An error event lets the next transfer report the state (xrun,
+      // suspended, disconnected); a ready event moves data.
+      if (revents & (POLLIN | POLLOUT | POLLERR | POLLHUP | POLLNVAL)) return Wake::Ready;
+      continue;
+    }
+    if (n == 0) return Wake::Ready;  // nothing to poll: try again after a period
+    waited += slice;
+    if (waited >= kStallMs) {
+      lastError_ = Describe("the device stopped responding", -EIO);
+      return Wake::Failed;
+    }
+  }
+}
+
 std::string AlsaBackend::Describe(const char* what, int err) const {
   std::string s = "ALSA device \"" + name_ + "\" (" + (play_ ? "playback" : "capture") +
                   "): " + what + ": " + snd_strerror(err);
@@ -87,7 +161,10 @@ bool AlsaBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy)
   AlsaErrorCapture capture;
   format_ = format;
   play_ = fPlay;
-  int rc = snd_pcm_open(&pcm_, name_.c_str(), fPlay ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, 0);
+  lastError_.clear();
+  TakeInterrupt();
+  int rc = snd_pcm_open(&pcm_, name_.c_str(), fPlay ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
+                        SND_PCM_NONBLOCK);
   if (rc < 0) {
     pcm_ = nullptr;
     *pWhy = Describe("cannot open", rc);
@@ -122,6 +199,9 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
   canPause_ = snd_pcm_hw_params_can_pause(hw_) != 0;
   snd_pcm_uframes_t buffer = 0;
   snd_pcm_hw_params_get_buffer_size(hw_, &buffer);
+  snd_pcm_hw_params_get_period_size(hw_, &period, &dir);
+  periodFrames_ = period;
+  bufferFrames_ = buffer;
   snd_pcm_sw_params_t* sw;
   snd_pcm_sw_params_alloca(&sw);
   rc = snd_pcm_sw_params_current(pcm_, sw);
@@ -135,6 +215,11 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
   return true;
 }
 
+IoResult AlsaBackend::NotOpen() {
+  if (lastError_.empty()) lastError_ = Describe("the device is not open", -EBADFD);
+  return IoResult::Failed;
+}
+
 bool AlsaBackend::Recover(int err, const char* what) {
   AlsaErrorCapture capture;
   if (snd_pcm_recover(pcm_, err, 1) >= 0) return true;
@@ -143,6 +228,7 @@ bool AlsaBackend::Recover(int err, const char* what) {
 }
 
 IoResult AlsaBackend::Write(const uint8_t* pData, ULONG cb) {
+  if (!pcm_) return NotOpen();
   IoResult result = IoResult::Ok;
   ULONG fb = format_.FrameBytes();
   uint8_t tail[16];  // a partial last frame, completed with silence (frames are at most 16 bytes)
@@ -162,7 +248,13 @@ IoResult AlsaBackend::Write(const uint8_t* pData, ULONG cb) {
         left -= n;
         continue;
       }
-      if (n == -EAGAIN || n == -EINTR) continue;
+      if (n == -EINTR) continue;
+      if (n == -EAGAIN) {
+        Wake w = WaitReady();
+        if (w == Wake::Interrupted) return IoResult::Interrupted;
+        if (w == Wake::Failed) return IoResult::Failed;
+        continue;
+      }
       if (n == -EPIPE) result = IoResult::Xrun;
       if (++failures > 3 || !Recover(static_cast<int>(n), "write failed")) {
         if (lastError_.empty()) lastError_ = Describe("write failed", static_cast<int>(n));
@@ -188,6 +280,7 @@ ULONG AlsaBackend::EstimateLostFrames() {
 IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) {
   *pcbGot = 0;
   *pulLost = 0;
+  if (!pcm_) return NotOpen();
   IoResult result = IoResult::Ok;
   ULONG fb = format_.FrameBytes();
   if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
@@ -201,7 +294,14 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
       left -= n;
       continue;
     }
-    if (n == -EAGAIN || n == -EINTR) continue;
+    if (n == -EINTR) continue;
+    if (n == -EAGAIN) {
+      Wake w = WaitReady();
+      *pcbGot = static_cast<ULONG>(p - pData);
+      if (w == Wake::Interrupted) return IoResult::Interrupted;
+      if (w == Wake::Failed) return IoResult::Failed;
+      continue;
+    }
     if (n == -EPIPE) {
       result = IoResult::Xrun;
       *pulLost += EstimateLostFrames();
@@ -219,7 +319,35 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
 
 void AlsaBackend::Drain() {
   if (!pcm_) return;
-  snd_pcm_drain(pcm_);
+  // Waits on the wake-up descriptor until the device has played what it
+  // holds (a short stream that never reached the start threshold is started
+  // first); the final drain then has nothing left to wait for.
+  if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED && snd_pcm_avail(pcm_) < static_cast<snd_pcm_sframes_t>(bufferFrames_))
+    snd_pcm_start(pcm_);
+  bool whole = true;
+  int still = 0;
+  snd_pcm_sframes_t lastAvail = -1;
+  while (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+    snd_pcm_sframes_t avail = snd_pcm_avail(pcm_);
+    if (avail < 0 || avail >= static_cast<snd_pcm_sframes_t>(bufferFrames_)) break;
+    if (!Nap(PeriodMs() / 2 + 1)) {
+      whole = false;
+      break;
+    }
+    still = avail == lastAvail ? still + PeriodMs() / 2 + 1 : 0;
+    lastAvail = avail;
+    if (still >= kStallMs) {
+      whole = false;  // the device no longer plays: do not wait for it
+      break;
+    }
+  }
+  if (whole && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+    snd_pcm_nonblock(pcm_, 0);
+    snd_pcm_drain(pcm_);
+    snd_pcm_nonblock(pcm_, 1);
+  } else {
+    snd_pcm_drop(pcm_);
+  }
   snd_pcm_prepare(pcm_);
 }
 
@@ -239,6 +367,7 @@ void AlsaBackend::Pause(bool fOn) {
 }
 
 void AlsaBackend::Drop() {
+  TakeInterrupt();  // an interrupt meant for the stream that ends here
   if (!pcm_) return;
   hwPaused_ = false;
   snd_pcm_drop(pcm_);

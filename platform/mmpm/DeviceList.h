@@ -18,6 +18,8 @@ struct SimOptions {
   std::string captureFile;
   bool loop = false;
   bool realTime = true;
+  long failAfter = -1;    // the device is lost after this many buffers (-1: never)
+  long recoverMs = -1;    // and can be opened again this long after (-1: never)
 };
 
 struct DeviceChoice {

@@ -18,6 +18,8 @@ constexpr ULONG kMaxBuffers = 1024;
 constexpr ULONG kMaxBufferSize = 16u << 20;
 constexpr uint64_t kMaxTotal = 256ull << 20;
 constexpr int kEventWaitMs = 200;
+constexpr int kReopenMs = 10000;      // how long a lost device is tried again
+constexpr int kReopenStepMs = 250;    // between two attempts
 }  // namespace
 
 Mixer::Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend)
@@ -223,14 +225,81 @@ void Mixer::Shutdown() {
   DosWaitThread(&tid, DCWW_WAIT);
 }
 
-void Mixer::ReportFailure() {
-  if (failureReported_) return;
-  failureReported_ = true;
+void Mixer::CountXrun(uint64_t frames) {
+  lostFrames_ += frames;
+  ++overruns_;
+  ++xruns_;
+}
+
+bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen) {
   std::string why = backend_->LastError();
-  TraceEvent(settings_.usDeviceID, "error");
-  std::fprintf(stderr, "sonilo: audio device \"%s\": %s; the stream goes on without it\n",
-               settings_.name.c_str(), why.c_str());
+  std::shared_ptr<Block> block = block_;
+  if (!block) return false;
+  TraceEvent(settings_.usDeviceID, "lost");
+  std::fprintf(stderr, "sonilo: audio device \"%s\" lost: %s; opening it again\n", settings_.name.c_str(),
+               why.c_str());
   std::fflush(stderr);
+  auto begin = std::chrono::steady_clock::now();
+  auto deadline = begin + std::chrono::milliseconds(kReopenMs);
+  for (;;) {
+    lk.unlock();
+    bool ok;
+    {
+      std::lock_guard<std::mutex> io(io_);
+      backend_->Close();
+      std::string whyNot;
+      ok = backend_->Open(settings_.format, settings_.play, &whyNot) &&
+           backend_->Configure(block->size, block->count, &whyNot);
+      if (!ok && !whyNot.empty()) why = whyNot;
+    }
+    lk.lock();
+    if (ok) break;
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      std::fprintf(stderr, "sonilo: audio device \"%s\" could not be opened again within %d s: %s\n",
+                   settings_.name.c_str(), kReopenMs / 1000, why.c_str());
+      std::fflush(stderr);
+      return false;
+    }
+    auto next = std::min(deadline, now + std::chrono::milliseconds(kReopenStepMs));
+    if (cv_.wait_until(lk, next, [&] { return closing_ || gen != gen_; })) return false;
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  uint64_t frames = static_cast<uint64_t>(seconds * settings_.format.rate);
+  gapFrames_ += frames;
+  ++reopens_;
+  if (settings_.play) {
+    ++xruns_;
+  } else {
+    CountXrun(frames);
+  }
+  backendPaused_ = false;
+  TraceEvent(settings_.usDeviceID, "reopened frames=%" PRIu64, frames);
+  return true;
+}
+
+void Mixer::Lost(std::unique_lock<std::mutex>& lk, const Entry* e) {
+  streaming_ = false;
+  ended_ = true;
+  head_ = count_ = 0;
+  TraceEvent(settings_.usDeviceID, "end lost");
+  if (lostReported_ || !e) return;
+  lostReported_ = true;
+  ULONG flags = MIX_STREAM_ERROR | (settings_.play ? MIX_WRITE_COMPLETE : MIX_READ_COMPLETE);
+  if (!settings_.play) e->d->ulBufferLength = 0;
+  Report(lk, e->d, ERROR_DEVICE_LOST, flags);
+}
+
+void Mixer::Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags) {
+  d->ulReserved1 = xruns_;
+  d->ulReserved2 = static_cast<ULONG>(settings_.play ? gapFrames_ : lostFrames_);
+  inCallback_ = true;
+  lk.unlock();
+  settings_.pfnEvent(status, d, flags);
+  lk.lock();
+  inCallback_ = false;
+  staleCallback_ = false;
+  idleCv_.notify_all();
 }
 
 Mixer::Outcome Mixer::PlayOne(const Entry& e, Block& block) {
@@ -276,12 +345,14 @@ void Mixer::DiscardInput(std::unique_lock<std::mutex>& lk) {
   if (gen != gen_ || r == IoResult::Interrupted) return;
   uint64_t frames = got / settings_.format.FrameBytes() + lost;
   if (frames > 0) {
-    lostFrames_ += frames;
-    ++overruns_;
+    CountXrun(frames);
     TraceEvent(settings_.usDeviceID, "overrun frames=%" PRIu64, frames);
   }
-  if (r == IoResult::Ended || r == IoResult::Failed) {
-    if (r == IoResult::Failed) ReportFailure();
+  if (r == IoResult::Failed && !Reopen(lk, gen)) {
+    if (gen == gen_ && !closing_) lostPending_ = true;  // told with the next queued buffer
+    return;
+  }
+  if (r == IoResult::Ended) {
     ended_ = true;
     TraceEvent(settings_.usDeviceID, "end");
   }
@@ -292,11 +363,11 @@ void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Out
   ULONG status = 0;
   ULONG flags;
   ULONG len;
-  if (o.result == IoResult::Failed) ReportFailure();
   if (settings_.play) {
     flags = MIX_WRITE_COMPLETE;
     len = e.len;
     if (o.result == IoResult::Xrun) {
+      ++xruns_;
       TraceEvent(id, "underrun");
       if (!(e.flags & MIX_BUFFER_EOS)) {
         status = ERROR_DEVICE_UNDERRUN;
@@ -305,11 +376,10 @@ void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Out
     }
   } else {
     if (o.result == IoResult::Xrun && o.lost > 0) {
-      lostFrames_ += o.lost;
-      ++overruns_;
+      CountXrun(o.lost);
       TraceEvent(id, "overrun frames=%lu", static_cast<unsigned long>(o.lost));
     }
-    if (o.result == IoResult::Ended || o.result == IoResult::Failed) {
+    if (o.result == IoResult::Ended) {
       ended_ = true;
       TraceEvent(id, "end");
       if (o.got == 0) return;  // nothing to hand back; the stream is over
@@ -327,13 +397,7 @@ void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Out
   }
   TraceEvent(id, "done len=%lu flags=0x%lx status=%lu", static_cast<unsigned long>(len),
              static_cast<unsigned long>(flags), static_cast<unsigned long>(status));
-  inCallback_ = true;
-  lk.unlock();
-  settings_.pfnEvent(status, e.d, flags);
-  lk.lock();
-  inCallback_ = false;
-  staleCallback_ = false;
-  idleCv_.notify_all();
+  Report(lk, e.d, status, flags);
 }
 
 void Mixer::Run() {
@@ -367,7 +431,7 @@ void Mixer::Run() {
       continue;
     }
     if (count_ == 0) {
-      if (settings_.play || !streaming_ || !backend_->Paced()) {
+      if (settings_.play || !streaming_ || !backend_->Paced() || lostPending_) {
         cv_.wait(lk);
       } else if (!cv_.wait_for(lk, overrunWait_,
                                [&] { return count_ > 0 || closing_ || paused_ || dropPending_; })) {
@@ -386,14 +450,31 @@ void Mixer::Run() {
       TraceEvent(settings_.usDeviceID, "start");
     }
     unsigned gen = gen_;
-    lk.unlock();
-    Outcome o = settings_.play ? PlayOne(e, *block) : RecordOne(e, *block);
-    lk.lock();
+    if (lostPending_) {
+      lostPending_ = false;
+      Lost(lk, &e);
+      continue;
+    }
+    Outcome o;
+    for (;;) {
+      lk.unlock();
+      o = settings_.play ? PlayOne(e, *block) : RecordOne(e, *block);
+      lk.lock();
+      if (o.result != IoResult::Failed || gen != gen_ || closing_) break;
+      if (!Reopen(lk, gen)) break;
+      if (gen != gen_ || closing_) break;
+    }
     if (gen != gen_ || closing_ || o.result == IoResult::Interrupted) continue;
+    if (o.result == IoResult::Failed) {
+      Lost(lk, &e);
+      continue;
+    }
     Complete(lk, e, o);
   }
   uint64_t lost = lostFrames_;
+  uint64_t gap = gapFrames_;
   ULONG overruns = overruns_;
+  ULONG reopens = reopens_;
   lk.unlock();
   {
     std::lock_guard<std::mutex> io(io_);
@@ -405,6 +486,12 @@ void Mixer::Run() {
     std::fprintf(stderr, "sonilo: audio input lost on \"%s\": %" PRIu64 " frames (%.3f s) in %lu overrun%s\n",
                  settings_.name.c_str(), lost, seconds, static_cast<unsigned long>(overruns),
                  overruns == 1 ? "" : "s");
+    std::fflush(stderr);
+  }
+  if (settings_.play && reopens > 0) {
+    double seconds = static_cast<double>(gap) / settings_.format.rate;
+    std::fprintf(stderr, "sonilo: audio output lost on \"%s\": %" PRIu64 " frames (%.3f s) while the device was away (%lu time%s)\n",
+                 settings_.name.c_str(), gap, seconds, static_cast<unsigned long>(reopens), reopens == 1 ? "" : "s");
     std::fflush(stderr);
   }
   t_mixer = nullptr;

@@ -1,5 +1,8 @@
 // The simulated audio device: playback into a file or nowhere, capture from
 // a file or a generated pattern, paced in real time or as fast as possible.
+// With a fault setting the device is lost after a number of buffers (every
+// transfer fails, and so does opening it again) and, optionally, can be
+// opened again some time later; files go on where they were.
 #pragma once
 
 #include <condition_variable>
@@ -35,6 +38,9 @@ class SimBackend : public Backend {
   bool SleepUntil(Clock::time_point when, unsigned startGen);
   void Generate(uint8_t* pData, ULONG cb);
   ULONG ReadFile(uint8_t* pData, ULONG cb);
+  // Faulted: counts one transfer; true (with lastError_) while the device is
+  // lost.
+  bool Faulted();
 
   SimOptions options_;
   AudioFormat format_;
@@ -51,6 +57,11 @@ class SimBackend : public Backend {
   uint64_t streamBytes_ = 0;   // bytes captured since the stream start
   uint64_t patternBytes_ = 0;  // position in the generated pattern
   bool fileEnded_ = false;
+  bool openedOnce_ = false;
+  off_t captureOffset_ = 0;    // where a reopened capture file goes on
+  long transfers_ = 0;         // buffers moved, for the fault setting
+  bool lost_ = false;
+  Clock::time_point lostAt_;
 
   std::mutex waitMutex_;  // guards interruptGen_ for the waits
   std::condition_variable waitCv_;
