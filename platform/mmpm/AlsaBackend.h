@@ -26,6 +26,7 @@ class AlsaBackend : public Backend {
   void Interrupt() override;
   bool Paced() const override { return true; }
   int Card() const override { return card_; }
+  std::string ControlName() const override { return name_; }
   std::string LastError() const override { return lastError_; }
 
  private:

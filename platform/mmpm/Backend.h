@@ -47,6 +47,11 @@ class Backend {
   virtual bool Paced() const = 0;
   // Card: the ALSA card number for mixer controls, -1 for none.
   virtual int Card() const { return -1; }
+  // ControlName: the ALSA control device that belongs to the PCM (its
+  // mixer is tried before the card's), empty for none.
+  virtual std::string ControlName() const { return std::string(); }
+  // ReopenMs: how long a lost device is tried again before the stream ends.
+  virtual int ReopenMs() const { return 10000; }
   virtual std::string LastError() const = 0;
 };
 

@@ -18,7 +18,6 @@ constexpr ULONG kMaxBuffers = 1024;
 constexpr ULONG kMaxBufferSize = 16u << 20;
 constexpr uint64_t kMaxTotal = 256ull << 20;
 constexpr int kEventWaitMs = 200;
-constexpr int kReopenMs = 10000;      // how long a lost device is tried again
 constexpr int kReopenStepMs = 250;    // between two attempts
 }  // namespace
 
@@ -240,7 +239,8 @@ bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen) {
                why.c_str());
   std::fflush(stderr);
   auto begin = std::chrono::steady_clock::now();
-  auto deadline = begin + std::chrono::milliseconds(kReopenMs);
+  int reopenMs = backend_->ReopenMs();
+  auto deadline = begin + std::chrono::milliseconds(reopenMs);
   for (;;) {
     lk.unlock();
     bool ok;
@@ -256,8 +256,8 @@ bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen) {
     if (ok) break;
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      std::fprintf(stderr, "sonilo: audio device \"%s\" could not be opened again within %d s: %s\n",
-                   settings_.name.c_str(), kReopenMs / 1000, why.c_str());
+      std::fprintf(stderr, "sonilo: audio device \"%s\" could not be opened again within %.1f s: %s\n",
+                   settings_.name.c_str(), reopenMs / 1000.0, why.c_str());
       std::fflush(stderr);
       return false;
     }

@@ -29,6 +29,7 @@ class SimBackend : public Backend {
   void Close() override;
   void Interrupt() override;
   bool Paced() const override { return options_.realTime; }
+  int ReopenMs() const override { return options_.reopenMs >= 0 ? static_cast<int>(options_.reopenMs) : Backend::ReopenMs(); }
   std::string LastError() const override { return lastError_; }
 
  private:
