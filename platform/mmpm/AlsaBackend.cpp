@@ -29,6 +29,10 @@ void ErrorHandler(const char*, int, const char*, int err, const char* fmt, ...) 
   va_start(args, fmt);
   std::vsnprintf(t_captured + used, sizeof t_captured - used, fmt, args);
   va_end(args);
+  for (char* p = t_captured + used; *p; ++p) {
+    if (*p == '\n' || *p == '\r') *p = ' ';  // one line per message
+  }
+  for (size_t n = std::strlen(t_captured); n > 0 && t_captured[n - 1] == ' ';) t_captured[--n] = '\0';
   (void)err;
 }
 
