@@ -80,6 +80,12 @@ class CDart {
   void Start();
   void Pause();
   void Resume();
+  // A seek while playing: DropQueued stops the stream, dropping what the
+  // mixer and the device hold; Requeue fills and queues all buffers from
+  // the (new) position, paused first when fPaused. Neither does anything
+  // while no playback is open; Requeue throws as Start does.
+  void DropQueued();
+  void Requeue(ULONG fPaused);
   // Stops and releases everything; never throws; only the first call of a
   // series does work.
   void Close() noexcept(false);  // a killed thread may end here

@@ -6,6 +6,7 @@
 // I/O lock), so a back-end never sees two calls at once.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "AudioFormat.h"
@@ -53,6 +54,9 @@ class Backend {
   // ReopenMs: how long a lost device is tried again before the stream ends.
   virtual int ReopenMs() const { return 10000; }
   virtual std::string LastError() const = 0;
+  // HeardAt: when the data of the last Write begins to sound, where the
+  // device knows it (for the trace); false otherwise.
+  virtual bool HeardAt(std::chrono::steady_clock::time_point*) const { return false; }
 };
 
 }  // namespace mmpm

@@ -311,6 +311,11 @@ Mixer::Outcome Mixer::PlayOne(const Entry& e, Block& block) {
   }
   std::lock_guard<std::mutex> io(io_);
   IoResult r = backend_->Write(src, e.len);
+  std::chrono::steady_clock::time_point heard;
+  if (r != IoResult::Interrupted && r != IoResult::Failed && TraceOn() && backend_->HeardAt(&heard)) {
+    double at = std::chrono::duration<double>(heard.time_since_epoch()).count();
+    TraceEvent(settings_.usDeviceID, "heard at=%.6f len=%lu", at, static_cast<unsigned long>(e.len));
+  }
   if ((e.flags & MIX_BUFFER_EOS) && r != IoResult::Interrupted) backend_->Drain();
   return Outcome{r, e.len, 0};
 }

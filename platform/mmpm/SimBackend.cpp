@@ -110,8 +110,16 @@ IoResult SimBackend::Write(const uint8_t* pData, ULONG cb) {
   Clock::duration room = DurationOf(static_cast<uint64_t>(periods_) * periodBytes_);
   Clock::duration mine = DurationOf(cb);
   if (mine < room && !SleepUntil(origin_ - (room - mine), gen)) return IoResult::Interrupted;
+  heardAt_ = origin_;
+  heardKnown_ = true;
   origin_ += mine;
   return result;
+}
+
+bool SimBackend::HeardAt(std::chrono::steady_clock::time_point* pWhen) const {
+  if (!heardKnown_) return false;
+  *pWhen = heardAt_;
+  return true;
 }
 
 void SimBackend::Generate(uint8_t* pData, ULONG cb) {

@@ -31,6 +31,7 @@ class SimBackend : public Backend {
   bool Paced() const override { return options_.realTime; }
   int ReopenMs() const override { return options_.reopenMs >= 0 ? static_cast<int>(options_.reopenMs) : Backend::ReopenMs(); }
   std::string LastError() const override { return lastError_; }
+  bool HeardAt(std::chrono::steady_clock::time_point* pWhen) const override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -54,6 +55,8 @@ class SimBackend : public Backend {
   bool started_ = false;
   Clock::time_point origin_;   // stream start (capture) / end of queued data (playback)
   Clock::time_point pausedAt_;
+  Clock::time_point heardAt_;  // the last written buffer starts to sound
+  bool heardKnown_ = false;
   bool paused_ = false;
   uint64_t streamBytes_ = 0;   // bytes captured since the stream start
   uint64_t patternBytes_ = 0;  // position in the generated pattern
