@@ -123,9 +123,11 @@ void BM_DartRealTimeCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_DartRealTimeCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// When the first buffer written after the last stop of the trace begins to
-// sound (its "heard at=" time), and when the audio written before that stop
-// would have run out; -1 when the trace has no such line.
+// When the first buffer of the stream begun after the seek (the trace's
+// second "start", which the mixer thread writes after the lines of every
+// buffer of the stream before) begins to sound (its "heard at=" time), and
+// when the audio written before would have run out; -1 when the trace has
+// no such line.
 struct SeekTimes {
   double firstNew = -1;
   double oldEnd = -1;
@@ -135,12 +137,9 @@ SeekTimes ReadSeekTimes(const std::string& path, double bytesPerSecond) {
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  size_t stop = lines.size();
-  for (size_t i = lines.size(); i-- > 0;) {
-    if (lines[i].find(" stop") != std::string::npos) {
-      stop = i;
-      break;
-    }
+  size_t stop = lines.size(), starts = 0;
+  for (size_t i = 0; i < lines.size() && stop == lines.size(); ++i) {
+    if (lines[i].find(" start") != std::string::npos && ++starts == 2) stop = i;
   }
   SeekTimes t;
   for (size_t i = 0; i < lines.size(); ++i) {
