@@ -39,6 +39,7 @@ enum : ULONG {
   YM_DART_CLOSE_TIMEOUT = 10000,   // ms Close waits for hmtxDart
   YM_DART_PAUSE_STACK = 32768,     // stack of the pause thread
   YM_DART_MAX_BUFFERS = 1024,      // the mixer's limit of buffers
+  YM_DART_NO_MASTER = 0xFFFFFFFFu, // GetMasterVolume: the device has no master volume
 };
 
 class CDart {
@@ -94,7 +95,8 @@ class CDart {
   void SetVolume(ULONG ulPercent);
   // The same quantity, 0 to 255.
   ULONG GetVolume();
-  // The system master volume, percent; results are ignored.
+  // The system master volume, percent; results are ignored, except that
+  // GetMasterVolume answers YM_DART_NO_MASTER when the device has none.
   void SetMasterVolume(ULONG ulPercent);
   ULONG GetMasterVolume();
 

@@ -97,6 +97,8 @@ class CRecord : public CDart {
   // show and apply the current value.
   void ChangeVolume(LONG lStep);
   void ChangeMasterVolume(LONG lStep);
+  // "no master volume control" on the message row, the first time only.
+  void TellNoMasterVolume();
 
   // ----------------------------------------------------- times (clock)
   // Playing: the window of the file from start, end or duration (seconds).
@@ -188,6 +190,7 @@ class CRecord : public CDart {
   ULONG ulMouseState;     // event bits of the last mouse event read
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
   ULONG fPaused;
+  ULONG fNoMasterTold = 0;  // "no master volume control" has been shown
   ULONG ulVolume;         // percent, volume (playing) or gain (recording)
   ULONG ulMasterVolume;   // percent
   ULONG fVolumeSet;       // the program has set the volume

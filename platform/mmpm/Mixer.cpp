@@ -1,6 +1,7 @@
 #include "Mixer.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -235,9 +236,12 @@ bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen) {
   std::shared_ptr<Block> block = block_;
   if (!block) return false;
   TraceEvent(settings_.usDeviceID, "lost");
-  std::fprintf(stderr, "sonilo: audio device \"%s\" lost: %s; opening it again\n", settings_.name.c_str(),
-               why.c_str());
-  std::fflush(stderr);
+  // On a terminal the panel counts the gap on its message row instead.
+  if (!isatty(STDERR_FILENO)) {
+    std::fprintf(stderr, "sonilo: audio device \"%s\" lost: %s; opening it again\n", settings_.name.c_str(),
+                 why.c_str());
+    std::fflush(stderr);
+  }
   auto begin = std::chrono::steady_clock::now();
   int reopenMs = backend_->ReopenMs();
   auto deadline = begin + std::chrono::milliseconds(reopenMs);

@@ -129,7 +129,9 @@ TEST_F(AlsaDevice, AMissingAlsaDeviceIsNamedWithItsReason) {
   EXPECT_NE(text.find("playback"), std::string::npos) << text;
 }
 
-TEST_F(AlsaDevice, NullDeviceStreamsAndMasterVolumeIsKeptByTheModule) {
+// "null" has no control device and no card: no master volume, said so,
+// rather than a value kept that changes nothing.
+TEST_F(AlsaDevice, NullDeviceStreamsAndSaysItHasNoMasterVolume) {
   SetDevices("null");
   TestStream s(0, true, {}, 4, 8192);
   int n = 0;
@@ -137,10 +139,14 @@ TEST_F(AlsaDevice, NullDeviceStreamsAndMasterVolumeIsKeptByTheModule) {
   ASSERT_EQ(s.Open(), 0u);
   MCI_MASTERAUDIO_PARMS m = {};
   m.ulMasterVolume = 42;
-  EXPECT_EQ(s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL, &m), 0u);
+  ULONG rc = s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL, &m);
+  EXPECT_EQ(rc & 0xFFFF, static_cast<ULONG>(MCIERR_UNSUPPORTED_FUNCTION));
+  EXPECT_NE(Mdm::Get().Text(rc).find("no master volume control"), std::string::npos) << Mdm::Get().Text(rc);
   MCI_MASTERAUDIO_PARMS q = {};
-  EXPECT_EQ(s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL | MCI_QUERYCURRENTSETTING, &q), 0u);
-  EXPECT_EQ(q.ulReturn, 42u);
+  rc = s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL | MCI_QUERYCURRENTSETTING, &q);
+  EXPECT_EQ(rc & 0xFFFF, static_cast<ULONG>(MCIERR_UNSUPPORTED_FUNCTION));
+  m.ulMasterVolume = 101;  // the range is checked first all the same
+  EXPECT_EQ(s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL, &m) & 0xFFFF, static_cast<ULONG>(MCIERR_OUTOFRANGE));
   ASSERT_EQ(s.Start(), 0u);
   ASSERT_TRUE(s.WaitDone(10000));
   std::vector<StreamEvent> events = s.Events();
