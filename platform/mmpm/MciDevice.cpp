@@ -1,6 +1,7 @@
 #include "MciDevice.h"
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -254,6 +255,11 @@ ULONG Connector(Device& dev, ULONG flags, PMCI_CONNECTOR_PARMS p) {
   }
   TraceEvent(dev.id, "connector type=%lu selected=%s", static_cast<unsigned long>(p->ulConnectorType),
              selected ? name : "none");
+  if (name && !selected) {
+    std::fprintf(stderr, "sonilo: audio device \"%s\" cannot select the capture source \"%s\"; it records from its current source\n",
+                 dev.choice.text.c_str(), name);
+    std::fflush(stderr);
+  }
   // 1: the source was selected; 0: the device has no such source (or no
   // controls at all) and records from what it has.
   p->ulReturn = selected ? 1 : 0;

@@ -1,7 +1,8 @@
-// Whole-program runs whose device goes away: through a PulseAudio server
-// that the test kills and starts again (the run goes on, the gap is
-// reported), and the simulated device's fault setting (the run goes on, or
-// ends with exit status 232, the recording complete).
+// Whole-program runs on a sound server and on devices that go away: a
+// PulseAudio server that the test kills and starts again (the run goes on,
+// the gap is reported), its volume set by "/mv", and the simulated device's
+// fault setting (the run goes on, or ends with exit status 232, the
+// recording complete).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -57,7 +58,7 @@ void ExpectCompleteWav(const std::string& wav) {
   EXPECT_EQ(w.ulRiffSize + 8u, wav.size());
 }
 
-class PulseLoss : public testing::Test {
+class SoundServer : public testing::Test {
  protected:
   void SetUp() override {
     if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (Debian package pulseaudio)";
@@ -76,7 +77,7 @@ class PulseLoss : public testing::Test {
   std::unique_ptr<PulseServer> server_;
 };
 
-TEST_F(PulseLoss, PlaybackGoesOnAfterTheServerIsBackAndReportsTheGap) {
+TEST_F(SoundServer, PlaybackGoesOnAfterTheServerIsBackAndReportsTheGap) {
   MakeTone(child_.Path("tone.wav"), 44100, 2, 3);
   child_.Start({"tone.wav"}, server_->ClientEnv());
   LoseTheServer(8, 800);
@@ -90,7 +91,7 @@ TEST_F(PulseLoss, PlaybackGoesOnAfterTheServerIsBackAndReportsTheGap) {
   EXPECT_GE(TraceCount(trace, "done"), 3u * 44100 * 4 / 8192) << trace;
 }
 
-TEST_F(PulseLoss, RecordingGoesOnIntoTheSameFileAfterTheServerIsBack) {
+TEST_F(SoundServer, RecordingGoesOnIntoTheSameFileAfterTheServerIsBack) {
   child_.Start({"/r", "take"}, server_->ClientEnv());
   LoseTheServer(4, 800);
   ASSERT_TRUE(child_.WaitForTrace("reopened", 20)) << child_.Stderr();
@@ -103,6 +104,16 @@ TEST_F(PulseLoss, RecordingGoesOnIntoTheSameFileAfterTheServerIsBack) {
   std::string take = ReadWholeFile(child_.Path("Take.wav"));
   ExpectCompleteWav(take);
   EXPECT_GT(take.size(), 44u + 4 * 8192u);
+}
+
+// "/mv" reaches the server's volume through ALSA's default control device.
+TEST_F(SoundServer, MasterVolumeSetsTheServersVolume) {
+  MakeTone(child_.Path("tone.wav"), 44100, 2, 1);
+  child_.Start({"tone.wav", "/mv:30"}, server_->ClientEnv());
+  EXPECT_EQ(child_.Wait(30), 0) << child_.Stderr();
+  std::string volume = server_->SinkVolume();
+  EXPECT_TRUE(Contains(volume, " 30% ")) << volume;
+  EXPECT_FALSE(Contains(child_.Stderr(), "master")) << child_.Stderr();
 }
 
 // The simulated device, lost after some buffers.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -48,6 +49,17 @@ std::vector<std::string> PulseServer::ClientEnv() const {
 
 std::string PulseServer::Log() const {
   std::ifstream in(dir_ + "/pulse.log");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string PulseServer::SinkVolume() const {
+  std::string out = dir_ + "/volume.txt";
+  std::string cmd = "PULSE_SERVER='unix:" + dir_ + "/run/native' HOME='" + dir_ + "/home' pactl get-sink-volume null_sink > '" +
+                    out + "' 2>&1";
+  if (std::system(cmd.c_str()) != 0) return "";
+  std::ifstream in(out);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -23,6 +23,8 @@ class PulseServer {
   // The environment a client needs to reach this server through ALSA.
   std::vector<std::string> ClientEnv() const;
   std::string Log() const;
+  // The null sink's volume as pactl tells it ("... 30% ..."), "" on failure.
+  std::string SinkVolume() const;
 
  private:
   bool Answers() const;
