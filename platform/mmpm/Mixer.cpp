@@ -167,6 +167,7 @@ void Mixer::Stop() {
     if (inCallback_ && t_mixer != this) staleCallback_ = true;
     bool active = streaming_ || paused_;
     streaming_ = paused_ = ended_ = false;
+    lostPending_ = lostReported_ = false;  // a new stream tries the device afresh
     dropPending_ = true;
     position_ = 0;
     if (active) TraceEvent(settings_.usDeviceID, "stop");
