@@ -232,7 +232,7 @@ void Mixer::CountXrun(uint64_t frames) {
   ++xruns_;
 }
 
-bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen) {
+bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::steady_clock::time_point since) {
   std::string why = backend_->LastError();
   std::shared_ptr<Block> block = block_;
   if (!block) return false;
@@ -245,8 +245,22 @@ bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen) {
   }
   auto begin = std::chrono::steady_clock::now();
   int reopenMs = backend_->ReopenMs();
-  auto deadline = begin + std::chrono::milliseconds(reopenMs);
+  auto deadline = since + std::chrono::milliseconds(reopenMs);
+  // The first attempt comes at once, unless the device failed again right
+  // after it was opened again.
+  bool pause = begin - since >= std::chrono::milliseconds(1);
   for (;;) {
+    if (pause) {
+      auto next = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kReopenStepMs));
+      if (cv_.wait_until(lk, next, [&] { return closing_ || gen != gen_; })) return false;
+    }
+    pause = true;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::fprintf(stderr, "sonilo: audio device \"%s\" could not be opened again within %.1f s: %s\n",
+                   settings_.name.c_str(), reopenMs / 1000.0, why.c_str());
+      std::fflush(stderr);
+      return false;
+    }
     lk.unlock();
     bool ok;
     {
@@ -259,15 +273,6 @@ bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen) {
     }
     lk.lock();
     if (ok) break;
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      std::fprintf(stderr, "sonilo: audio device \"%s\" could not be opened again within %.1f s: %s\n",
-                   settings_.name.c_str(), reopenMs / 1000.0, why.c_str());
-      std::fflush(stderr);
-      return false;
-    }
-    auto next = std::min(deadline, now + std::chrono::milliseconds(kReopenStepMs));
-    if (cv_.wait_until(lk, next, [&] { return closing_ || gen != gen_; })) return false;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   uint64_t frames = static_cast<uint64_t>(seconds * settings_.format.rate);
@@ -358,7 +363,7 @@ void Mixer::DiscardInput(std::unique_lock<std::mutex>& lk) {
     CountXrun(frames);
     TraceEvent(settings_.usDeviceID, "overrun frames=%" PRIu64, frames);
   }
-  if (r == IoResult::Failed && !Reopen(lk, gen)) {
+  if (r == IoResult::Failed && !Reopen(lk, gen, std::chrono::steady_clock::now())) {
     if (gen == gen_ && !closing_) lostPending_ = true;  // told with the next queued buffer
     return;
   }
@@ -466,12 +471,18 @@ void Mixer::Run() {
       continue;
     }
     Outcome o;
+    // A device that opens again but fails at once is tried within the same
+    // window, counted from its first failure.
+    bool failedBefore = false;
+    std::chrono::steady_clock::time_point since;
     for (;;) {
       lk.unlock();
       o = settings_.play ? PlayOne(e, *block) : RecordOne(e, *block);
       lk.lock();
       if (o.result != IoResult::Failed || gen != gen_ || closing_) break;
-      if (!Reopen(lk, gen)) break;
+      if (!failedBefore) since = std::chrono::steady_clock::now();
+      failedBefore = true;
+      if (!Reopen(lk, gen, since)) break;
       if (gen != gen_ || closing_) break;
     }
     if (gen != gen_ || closing_ || o.result == IoResult::Interrupted) continue;

@@ -85,10 +85,10 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   Outcome RecordOne(const Entry& e, Block& block);
   void DiscardInput(std::unique_lock<std::mutex>& lk);
   // Reopen: after a failed transfer, closes the device and opens it again
-  // for up to the back-end's ReopenMs (a stop or close ends the attempts). True when it is
-  // back; the time it was away counts as lost frames. lk is held on entry
-  // and on return.
-  bool Reopen(std::unique_lock<std::mutex>& lk, unsigned gen);
+  // until the back-end's ReopenMs after `since` (a stop or close ends the
+  // attempts). True when it is back; the time it was away counts as lost
+  // frames. lk is held on entry and on return.
+  bool Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::steady_clock::time_point since);
   // Lost: the device could not be had again; the stream ends and the event
   // routine hears of it once (status ERROR_DEVICE_LOST, no data).
   void Lost(std::unique_lock<std::mutex>& lk, const Entry* e);
