@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -41,8 +42,9 @@ void InstallHandler() {
   std::call_once(once, [] { snd_lib_error_set_handler(ErrorHandler); });
 }
 
-// A wait with no progress this long means the device has stopped serving
-// the stream (a sound server that hangs): it counts as failed.
+// A wait with no progress this long (or four periods, when longer) means the
+// device has stopped serving the stream (a sound server that hangs): it
+// counts as failed.
 constexpr int kStallMs = 2000;
 constexpr int kMaxPollFds = 16;
 
@@ -91,6 +93,8 @@ int AlsaBackend::PeriodMs() const {
   return ms < 1 ? 1 : ms;
 }
 
+int AlsaBackend::StallMs() const { return PeriodMs() * 4 > kStallMs ? PeriodMs() * 4 : kStallMs; }
+
 bool AlsaBackend::Nap(int ms) {
   struct pollfd pfd = {wakeFd_, POLLIN, 0};
   int rc = poll(&pfd, 1, ms);
@@ -104,28 +108,29 @@ AlsaBackend::Wake AlsaBackend::WaitReady() {
   if (n > 0) n = snd_pcm_poll_descriptors(pcm_, fds, static_cast<unsigned>(n));
   if (n < 0) n = 0;
   fds[n] = pollfd{wakeFd_, POLLIN, 0};
-  int waited = 0;
+  if (n == 0) {  // nothing to poll: try again after a period
+    if (!Nap(PeriodMs())) return Wake::Interrupted;
+    return Wake::Ready;
+  }
+  auto stall = std::chrono::steady_clock::now() + std::chrono::milliseconds(StallMs());
   for (;;) {
-    int slice = n > 0 ? kStallMs - waited : PeriodMs();
-    int rc = poll(fds, static_cast<nfds_t>(n + 1), slice);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stall - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      lastError_ = Describe("the device stopped responding", -EIO);
+      return Wake::Failed;
+    }
+    int rc = poll(fds, static_cast<nfds_t>(n + 1), static_cast<int>(left.count()));
     if (rc < 0 && errno == EINTR) continue;
     if (fds[n].revents & POLLIN) {
       TakeInterrupt();
       return Wake::Interrupted;
     }
-    if (rc > 0 && n > 0) {
+    if (rc > 0) {
       unsigned short revents = 0;
       if (snd_pcm_poll_descriptors_revents(pcm_, fds, static_cast<unsigned>(n), &revents) < 0) revents = POLLERR;
       // An error event lets the next transfer report the state (xrun,
       // suspended, disconnected); a ready event moves data.
       if (revents & (POLLIN | POLLOUT | POLLERR | POLLHUP | POLLNVAL)) return Wake::Ready;
-      continue;
-    }
-    if (n == 0) return Wake::Ready;  // nothing to poll: try again after a period
-    waited += slice;
-    if (waited >= kStallMs) {
-      lastError_ = Describe("the device stopped responding", -EIO);
-      return Wake::Failed;
     }
   }
 }
@@ -340,7 +345,7 @@ void AlsaBackend::Drain() {
     }
     still = avail == lastAvail ? still + PeriodMs() / 2 + 1 : 0;
     lastAvail = avail;
-    if (still >= kStallMs) {
+    if (still >= StallMs()) {
       whole = false;  // the device no longer plays: do not wait for it
       break;
     }

@@ -45,6 +45,8 @@ class AlsaBackend : public Backend {
   // Nap: waits ms on the wake-up descriptor alone; false when interrupted.
   bool Nap(int ms);
   int PeriodMs() const;
+  // StallMs: no progress for this long means the device has failed.
+  int StallMs() const;
 
   std::string name_;
   AudioFormat format_;
