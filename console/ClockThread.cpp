@@ -16,15 +16,21 @@ enum : ULONG {
   NO_SECOND = 0xFFFFFFFFu,
 };
 
-// The underrun/overrun count on the message row when it changed.
+// The underrun/overrun count on the message row when it changed; when
+// recording, right of the drive space line that shares the row.
 void ShowXruns(CRecord& rec, ULONG& ulShown) {
   YM_GUARD("ShowXruns");
   ULONG cXruns = rec.cXruns.load();
   if (cXruns == ulShown) return;
   ulShown = cXruns;
+  TextArea ta = rec.taMessage;
+  if (rec.fRecord) {
+    ta.ulCol += panel::WIDTH_DRIVE_SPACE + 1;
+    ta.ulWidth = panel::WIDTH_MESSAGE - panel::WIDTH_DRIVE_SPACE - 1;
+  }
   CHAR szText[XRUN_TEXT_MAX];
-  YmVioWrtCharStrAt(rec.taMessage,
-                    FormatXrunText(szText, rec.fRecord, cXruns, rec.ulLostFrames.load(), rec.ulSamplesPerSec));
+  YmVioWrtCharStrAt(ta, FormatXrunText(szText, rec.fRecord, cXruns, rec.ulLostFrames.load(), rec.ulSamplesPerSec,
+                                       ta.ulWidth));
 }
 
 }  // namespace
