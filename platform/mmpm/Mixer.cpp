@@ -1,7 +1,6 @@
 #include "Mixer.h"
 
 #include <pthread.h>
-#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -19,7 +18,6 @@ constexpr ULONG kMaxBuffers = 1024;
 constexpr ULONG kMaxBufferSize = 16u << 20;
 constexpr uint64_t kMaxTotal = 256ull << 20;
 constexpr int kEventWaitMs = 200;
-constexpr int kReopenStepMs = 250;    // between two attempts
 }  // namespace
 
 Mixer::Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend)
@@ -224,80 +222,6 @@ void Mixer::Shutdown() {
     if (inCallback_) return;  // still inside: the thread ends by itself afterwards
   }
   DosWaitThread(&tid, DCWW_WAIT);
-}
-
-void Mixer::CountXrun(uint64_t frames) {
-  lostFrames_ += frames;
-  ++overruns_;
-  ++xruns_;
-}
-
-bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::steady_clock::time_point since) {
-  std::string why = backend_->LastError();
-  std::shared_ptr<Block> block = block_;
-  if (!block) return false;
-  TraceEvent(settings_.usDeviceID, "lost");
-  // On a terminal the panel counts the gap on its message row instead.
-  if (!isatty(STDERR_FILENO)) {
-    std::fprintf(stderr, "sonilo: audio device \"%s\" lost: %s; opening it again\n", settings_.name.c_str(),
-                 why.c_str());
-    std::fflush(stderr);
-  }
-  auto begin = std::chrono::steady_clock::now();
-  int reopenMs = backend_->ReopenMs();
-  auto deadline = since + std::chrono::milliseconds(reopenMs);
-  // The first attempt comes at once, unless the device failed again right
-  // after it was opened again.
-  bool pause = begin - since >= std::chrono::milliseconds(1);
-  for (;;) {
-    if (pause) {
-      auto next = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kReopenStepMs));
-      if (cv_.wait_until(lk, next, [&] { return closing_ || gen != gen_; })) return false;
-    }
-    pause = true;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      std::fprintf(stderr, "sonilo: audio device \"%s\" could not be opened again within %.1f s: %s\n",
-                   settings_.name.c_str(), reopenMs / 1000.0, why.c_str());
-      std::fflush(stderr);
-      return false;
-    }
-    lk.unlock();
-    bool ok;
-    {
-      std::lock_guard<std::mutex> io(io_);
-      backend_->Close();
-      std::string whyNot;
-      ok = backend_->Open(settings_.format, settings_.play, &whyNot) &&
-           backend_->Configure(block->size, block->count, &whyNot);
-      if (!ok && !whyNot.empty()) why = whyNot;
-    }
-    lk.lock();
-    if (ok) break;
-  }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  uint64_t frames = static_cast<uint64_t>(seconds * settings_.format.rate);
-  gapFrames_ += frames;
-  ++reopens_;
-  if (settings_.play) {
-    ++xruns_;
-  } else {
-    CountXrun(frames);
-  }
-  backendPaused_ = false;
-  TraceEvent(settings_.usDeviceID, "reopened frames=%" PRIu64, frames);
-  return true;
-}
-
-void Mixer::Lost(std::unique_lock<std::mutex>& lk, const Entry* e) {
-  streaming_ = false;
-  ended_ = true;
-  head_ = count_ = 0;
-  TraceEvent(settings_.usDeviceID, "end lost");
-  if (lostReported_ || !e) return;
-  lostReported_ = true;
-  ULONG flags = MIX_STREAM_ERROR | (settings_.play ? MIX_WRITE_COMPLETE : MIX_READ_COMPLETE);
-  if (!settings_.play) e->d->ulBufferLength = 0;
-  Report(lk, e->d, ERROR_DEVICE_LOST, flags);
 }
 
 void Mixer::Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags) {
