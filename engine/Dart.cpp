@@ -45,9 +45,17 @@ void CDart::EndOfStream() {
   Close();
 }
 
-void CDart::DeviceLost() {
+void CDart::DeviceLost(PCSZ) {
   YM_GUARD("CDart::DeviceLost");
   EndOfStream();
+}
+
+void CDart::DeviceLostBy(ULONG ulReason) {
+  YM_GUARD("CDart::DeviceLostBy");
+  CHAR szText[YM_DART_ERROR_TEXT_SIZE + 1] = "";
+  mciGetErrorString(ulReason, szText, YM_DART_ERROR_TEXT_SIZE);
+  szText[YM_DART_ERROR_TEXT_SIZE] = 0;
+  DeviceLost(szText);
 }
 
 void CDart::ConnectHandler() { YM_GUARD("CDart::ConnectHandler"); }

@@ -53,9 +53,9 @@ class CDart {
   // The last buffer of a playback has been played; also called by the
   // recorder to end a run. Default: Close.
   virtual void EndOfStream();
-  // The mixer lost the device and could not open it again (it said why on
-  // standard error): the stream is over. Default: EndOfStream.
-  virtual void DeviceLost();
+  // The mixer lost the device and could not open it again: the stream is
+  // over; pszReason says why. Default: EndOfStream.
+  virtual void DeviceLost(PCSZ pszReason);
   // Called by Open when recording, just before the input is selected.
   virtual void ConnectHandler();
   // Consumes one recorded buffer; the result goes back to the mixer.
@@ -107,6 +107,8 @@ class CDart {
   // Takes the mixer's counts from a completed buffer; true when the buffer
   // says the device is lost.
   bool TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags);
+  // DeviceLost with the text of the mixer's reason code.
+  void DeviceLostBy(ULONG ulReason);
   // Re-queue the next descriptor round-robin (recording), refill and
   // re-queue it (playing).
   void RecordHandler();

@@ -24,9 +24,10 @@ class CCallbackCount {
 
 bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags) {
   YM_GUARD("CDart::TakeStreamState");
+  if ((ulFlags & MIX_STREAM_ERROR) && ulStatus == ERROR_DEVICE_LOST) return true;
   cXruns = Buffer.ulReserved1;
   ulLostFrames = Buffer.ulReserved2;
-  return (ulFlags & MIX_STREAM_ERROR) && ulStatus == ERROR_DEVICE_LOST;
+  return false;
 }
 
 LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
@@ -41,7 +42,7 @@ LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFl
     // Closed while this event waited for the mutex: the descriptor is gone.
     if (!pDart->fStarted || !pDart->pMixBuffers) return 0;
     if (pDart->TakeStreamState(ulStatus, *pBuffer, ulFlags)) {
-      pDart->DeviceLost();
+      pDart->DeviceLostBy(pBuffer->ulReserved2);
       return 0;
     }
     if (pBuffer->pBuffer)
@@ -63,7 +64,7 @@ LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlag
     pDart->tidCallback = YmGetThreadID();
     if (!pDart->fStarted || !pDart->pMixBuffers) return 1;
     if (pDart->TakeStreamState(ulStatus, *pBuffer, ulFlags)) {
-      pDart->DeviceLost();
+      pDart->DeviceLostBy(pBuffer->ulReserved2);
       return 1;
     }
     pDart->PlayHandler(ulStatus, pBuffer, ulFlags);

@@ -11,6 +11,7 @@
 // The members are implemented in several files, one concept each:
 //   engine/Record.cpp        construction, destruction, RecordExit
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
+//   engine/RecordFifo.cpp    WaitForFifoReader (recording into a FIFO)
 //   engine/RecordRun.cpp     Start, Run, EndOfStream, the interrupt routine
 //   engine/RecordPause.cpp   SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
 //   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread)
@@ -39,7 +40,6 @@ enum : ULONG {
   YM_RECORD_LEVEL_CHANNELS = 2,      // channels that the level meter measures
   YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
   YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
-  YM_RECORD_RESULT_ERROR = 232,      // result of a run ended by an error (a lost device)
   YM_RECORD_NO_DRIVE = 0xFFFFFFFFu,  // ulDrive: no disk space checks
 };
 
@@ -67,7 +67,13 @@ class CRecord : public CDart {
   // mode asks for one; the format comes from the four values; playing: they
   // receive the file's format) and starts the buffer writer (recording) and
   // keyboard threads.
+  // A recording into a FIFO first waits for its reader (Esc and signals
+  // end the wait, and the run: fEnded is set and nothing is opened).
   void OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChannels);
+  // Part of OpenFile: waits while szOutName is a FIFO without a reader;
+  // false when the run ended meanwhile. *phfHold gets a writer end of the
+  // FIFO that the caller closes once the file is open (0: none).
+  bool WaitForFifoReader(HFILE* phfHold);
   // Volume (-1: leave) and master volume (-1: leave), before Start.
   void SetVolumes(LONG lVolume, LONG lMasterVolume);
   // Applies the volume, limits a recording to dDuration seconds (-1.0: no
@@ -79,8 +85,9 @@ class CRecord : public CDart {
   // Ends the run: fEnded, close the device, end the keyboard thread, post
   // hevStop. Virtual operation 1 of CDart.
   void EndOfStream() override;
-  // The device was lost for good: the run ends with YM_RECORD_RESULT_ERROR.
-  void DeviceLost() override;
+  // The device was lost for good: the reason is reported as the run's
+  // error (exit status 232) and the run ends.
+  void DeviceLost(PCSZ pszReason) override;
   // Exit routine registered as a cleanup of the constructing thread (flag 1
   // when the thread or the process ends), and called by the destructor
   // (flag 0): waits for the buffer writer, closes the device, ends the
@@ -90,6 +97,8 @@ class CRecord : public CDart {
   // playing), and the wait until the writer has emptied the ring buffer.
   void RunDebugPlayback();
   void DrainRing();
+  // The drain gave up with cbLeft bytes in the ring: fGiveUp, the run error.
+  void ReportUndelivered(ULONG cbLeft);
 
   // Pause toggle (1 pause, 0 resume); the keyboard thread and Start.
   void SetPause(ULONG fOn);
@@ -238,6 +247,8 @@ class CRecord : public CDart {
   ULONG ulTrailLeft;   // bytes still to record below the noise level
   ULONG fStdout;     // recording to standard output
   ULONG fEnded;      // the run has ended; never goes back to 0
+  ULONG fGiveUp;     // the drain gave up on an output that took nothing: the
+                     // writer ends with the rest of the ring undelivered
 
   // Screen positions of the panel's fixed fields.
   ULONG ulMasterVolRow;
@@ -260,7 +271,7 @@ class CRecord : public CDart {
   USHORT usPanelWidth;  // 78
   USHORT usMeterRow;    // first level-meter row (meter only)
 
-  ULONG ulResult;      // 0, 27 after Esc, 232 after an error
+  ULONG ulResult;      // 0, or 27 after Esc
   ULONG fInteractive;  // the user moved, sped or turned the playback
   CBuffer ringBuffer;  // the record path's ring
   CMem memWork;        // play path work buffer, 100 mixer buffers

@@ -4,6 +4,7 @@
 #include "PosLock.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "RunError.h"
 #include "Thread.h"
 #include "TimeBytes.h"
 #include "Trap.h"
@@ -98,9 +99,9 @@ ULONG CRecord::Run(double dEndTime) {
   return ulResult;
 }
 
-void CRecord::DeviceLost() {
+void CRecord::DeviceLost(PCSZ pszReason) {
   YM_GUARD("CRecord::DeviceLost");
-  if (!ulResult) ulResult = YM_RECORD_RESULT_ERROR;
+  ReportRunError(CString("%s", pszReason));
   EndOfStream();
 }
 

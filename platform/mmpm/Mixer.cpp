@@ -224,9 +224,9 @@ void Mixer::Shutdown() {
   DosWaitThread(&tid, DCWW_WAIT);
 }
 
-void Mixer::Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags) {
+void Mixer::Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags, ULONG reason) {
   d->ulReserved1 = xruns_;
-  d->ulReserved2 = static_cast<ULONG>(settings_.play ? gapFrames_ : lostFrames_);
+  d->ulReserved2 = status == ERROR_DEVICE_LOST ? reason : static_cast<ULONG>(settings_.play ? gapFrames_ : lostFrames_);
   inCallback_ = true;
   lk.unlock();
   settings_.pfnEvent(status, d, flags);

@@ -93,7 +93,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // routine hears of it once (status ERROR_DEVICE_LOST, no data).
   void Lost(std::unique_lock<std::mutex>& lk, const Entry* e);
   void CountXrun(uint64_t frames);
-  void Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags);
+  // Report: the event routine for a completed buffer (reason: the error
+  // code that a lost event carries).
+  void Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags, ULONG reason = 0);
   void Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Outcome& o);
   void WaitForEventRoutine();
   ULONG Error(ULONG ulCode, const std::string& why) const;
@@ -124,6 +126,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   bool threadStarted_ = false;
   bool lostReported_ = false;
   bool lostPending_ = false;  // the device was lost while no buffer was queued
+  std::string lostWhy_;       // why it could not be had again
   TID tid_ = 0;
   uint64_t position_ = 0;     // bytes of the current stream
   uint64_t lostFrames_ = 0;   // capture: frames lost to overruns and device gaps

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "MciError.h"
 #include "Mixer.h"
 #include "Trace.h"
 
@@ -23,7 +24,8 @@ void Mixer::CountXrun(uint64_t frames) {
 }
 
 bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::steady_clock::time_point since) {
-  std::string why = backend_->LastError();
+  const std::string cause = backend_->LastError();
+  std::string why = cause;
   std::shared_ptr<Block> block = block_;
   if (!block) return false;
   TraceEvent(settings_.usDeviceID, "lost");
@@ -46,9 +48,9 @@ bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::
     }
     pause = true;
     if (std::chrono::steady_clock::now() >= deadline) {
-      std::fprintf(stderr, "sonilo: audio device \"%s\" could not be opened again within %.1f s: %s\n",
-                   settings_.name.c_str(), reopenMs / 1000.0, why.c_str());
-      std::fflush(stderr);
+      char within[64];
+      std::snprintf(within, sizeof within, ") and could not be opened again within %.1f s: ", reopenMs / 1000.0);
+      lostWhy_ = "audio device \"" + settings_.name + "\" lost (" + cause + within + why;
       return false;
     }
     lk.unlock();
@@ -87,7 +89,9 @@ void Mixer::Lost(std::unique_lock<std::mutex>& lk, const Entry* e) {
   lostReported_ = true;
   ULONG flags = MIX_STREAM_ERROR | (settings_.play ? MIX_WRITE_COMPLETE : MIX_READ_COMPLETE);
   if (!settings_.play) e->d->ulBufferLength = 0;
-  Report(lk, e->d, ERROR_DEVICE_LOST, flags);
+  // The reason travels as an error code whose text says it.
+  ULONG reason = Error(MCIERR_HARDWARE, lostWhy_.empty() ? "the audio device was lost" : lostWhy_);
+  Report(lk, e->d, ERROR_DEVICE_LOST, flags, reason);
 }
 
 }  // namespace mmpm

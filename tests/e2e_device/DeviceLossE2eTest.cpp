@@ -148,8 +148,13 @@ TEST(SimLoss, ADeviceThatStaysAwayEndsTheRunWith232AndTheReason) {
     child.Start(args, {std::string("SONILO_AUDIO_DEVICES=") + c.device});
     EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR) << child.Stderr();
     std::string err = child.Stderr();
-    EXPECT_TRUE(Contains(err, "could not be opened again")) << err;
     EXPECT_TRUE(Contains(err, "the device was lost after 6 buffers")) << err;
+    // the reason once, on a line of its own
+    size_t at = err.find("could not be opened again");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("could not be opened again", at + 1), std::string::npos) << err;
+    size_t begin = err.rfind('\n', at);
+    EXPECT_EQ(err.compare(begin + 1, 6, "The au"), 0) << err;
     if (c.record) {
       std::string take = ReadWholeFile(child.Path("Take.wav"));
       ExpectCompleteWav(take);

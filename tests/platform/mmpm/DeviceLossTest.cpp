@@ -144,6 +144,10 @@ TEST_F(DeviceLoss, ADeviceThatStaysAwayEndsTheStreamWithOneLostEvent) {
     EXPECT_EQ(events.back().length, c.play ? 800u : 0u);
     EXPECT_EQ(events.back().flags, MIX_STREAM_ERROR | (c.play ? MIX_WRITE_COMPLETE : MIX_READ_COMPLETE));
     EXPECT_EQ(events.size(), 4u);  // three buffers moved, then the loss
+    // the lost event carries an error code whose text says why
+    std::string why = Mdm::Get().Text(events.back().lost);
+    EXPECT_NE(why.find("could not be opened again within 0.4 s"), std::string::npos) << why;
+    EXPECT_NE(why.find("lost after 3 buffers"), std::string::npos) << why;
     EXPECT_EQ(s.Close(), 0u);
   }
 }
