@@ -10,6 +10,7 @@ CDart::CDart()
       MixSetupParms(),
       BufferParms(),
       tidCallback(0),
+      tidClosedBy(0),
       ulBufferCount(0),
       ulCurrentBuffer(0),
       usDeviceID(0),
