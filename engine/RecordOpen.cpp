@@ -7,6 +7,7 @@
 #include "NextFileName.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "SilenceByte.h"
 #include "Thread.h"
 #include "Trap.h"
 
@@ -48,7 +49,7 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   CopyName(szOutName, pszFileName);
   if (fRecord && !fStdout) {
     bool fGenerate = ulNewNameMode == YM_NAME_MODE_DATETIME ||
-                     (ulNewNameMode == YM_NAME_MODE_NUMBERED && IsExistingFile(pszFileName));
+                     (ulNewNameMode == YM_NAME_MODE_NUMBERED && IsNameInUse(pszFileName));
     if (fGenerate &&
         !NextFileName(pszFileName, ulNewNameMode, &ulFileNumber, szOutName, sizeof szOutName))
       throw CString("file name %s is too long for a follow-on name", pszFileName);
@@ -57,10 +58,7 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
 
   wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
 
-  if (ulBits == 8)
-    ucSilence = ulTag == WAVE_FORMAT_PCM ? 0x80 : 0x7F;
-  else
-    ucSilence = 0;
+  ucSilence = SilenceByte(ulBits, ulTag);
   ullBytes = 0;
 
   ulBitsPerSample = ulBits;
