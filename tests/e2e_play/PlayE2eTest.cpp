@@ -188,9 +188,10 @@ struct SoxCase {
 const SoxCase kSoxFiles[] = {
     {"Stereo16", "S16.wav", "-r 44100 -c 2 -b 16 -e signed-integer", 8192, 0},
     {"Mono8", "U8.wav", "-r 11025 -c 1 -b 8 -e unsigned-integer", 256, char(0x80)},
-    {"MuLawWav", "Mu.wav", "-r 8000 -c 1 -e mu-law", 256, 0x7F},
-    {"ALawWav", "A.wav", "-r 8000 -c 2 -e a-law", 256, 0x7F},
-    {"MuLawAu", "Mu.au", "-r 8000 -c 1 -e mu-law", 256, 0x7F},
+    // the codes of a zero sample: mu-law 0xFF, A-law 0xD5
+    {"MuLawWav", "Mu.wav", "-r 8000 -c 1 -e mu-law", 256, char(0xFF)},
+    {"ALawWav", "A.wav", "-r 8000 -c 2 -e a-law", 256, char(0xD5)},
+    {"MuLawAu", "Mu.au", "-r 8000 -c 1 -e mu-law", 256, char(0xFF)},
 };
 
 class PlaySox : public ::testing::TestWithParam<SoxCase> {};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -236,14 +237,17 @@ TEST(RecordErrors, ARingBufferWithoutMemoryIsRefusedBeforeTheDeviceOpens) {
   EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
 }
 
-TEST(RecordErrors, AFailingDeviceEndsWithItsMessageAndAFinishedFile) {
-  RecordChild child;
-  child.Start({"/r", "/i:5", "nodev"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
-  EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
-  EXPECT_NE(child.Stderr().find("MCI_OPEN"), std::string::npos) << child.Stderr();
-  WavFields w = ParseWav(ReadWholeFile(child.Path("Nodev.wav")));
-  EXPECT_TRUE(w.fValid);
-  EXPECT_EQ(w.ulDataSize, 0u);
+// The file that the run created is removed again, so that the same command
+// fails the same way (not because the file exists now).
+TEST(RecordErrors, AFailingDeviceEndsWithItsMessageAndLeavesNoFile) {
+  for (int iTry = 0; iTry < 2; iTry++) {
+    SCOPED_TRACE(iTry);
+    RecordChild child;
+    child.Start({"/r", "/i:5", "nodev"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+    EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
+    EXPECT_NE(child.Stderr().find("MCI_OPEN"), std::string::npos) << child.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(child.Path("Nodev.wav")));
+  }
 }
 
 TEST(RecordAlsa, TheFilePluginRecordsExactlyTheInputBytes) {

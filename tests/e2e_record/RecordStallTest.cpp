@@ -61,7 +61,7 @@ TEST(RecordDiskFull, AFullFileSystemEndsTheRunWithACompleteHeader) {
   if (!tmpfs.Mount(child.Path("small"), "size=1m", &why)) GTEST_SKIP() << why;
   child.Start({"/r", "small/full"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
   int iExit = child.Wait(30);
-  std::string strWav = ReadWholeFile(child.Path("small/full.wav"));
+  std::string strWav = ReadWholeFile(child.Path("small/Full.wav"));
   EXPECT_TRUE(tmpfs.Unmount());
   EXPECT_EQ(iExit, 0) << child.Stderr();
   std::string strErr = child.Stderr();

@@ -56,7 +56,7 @@ TEST_F(WavRead, ChunkLayoutsFindFormatAndData) {
   }
 }
 
-TEST_F(WavRead, ListChunkAfterTheDataIsPlayedAsSamples) {
+TEST_F(WavRead, ListChunkAfterTheDataIsNoSample) {
   const std::string strData = Pattern(200);
   const std::string strList = Chunk("LIST", "INFOICMT" + Le32(4) + "tail");
   WriteFile(Path("x.wav"),
@@ -64,8 +64,12 @@ TEST_F(WavRead, ListChunkAfterTheDataIsPlayedAsSamples) {
   CWav wav;
   WavFormat f;
   ASSERT_EQ(OpenMessage(wav, Path("x.wav"), WAV_MODE_READ, &f), "");
-  EXPECT_EQ(wav.qwDataSize, _qword(strData.size() + strList.size()));
-  EXPECT_EQ(ReadAll(wav), strData + strList);
+  EXPECT_EQ(wav.qwDataSize, _qword(strData.size()));
+  EXPECT_EQ(ReadAll(wav), strData);
+  // A window end behind the data does not reach into the chunk either.
+  wav.qwEndPos = _qword(100000u);
+  wav.SetPos(_qword(150u));
+  EXPECT_EQ(ReadAll(wav), strData.substr(150));
 }
 
 TEST_F(WavRead, DataAtOffset46AlsoAfterSetPos) {
