@@ -59,6 +59,9 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
 
   ucSilence = SilenceByte(ulBits, ulTag);
+  // 8-bit slow playing holds its base frame: it starts as silence, not as
+  // zero bytes (full scale for PCM, loud for A-law and mu-law).
+  for (SHORT& s : asBase) s = ulBits == 8 ? ucSilence : 0;
   ullBytes = 0;
 
   ulBitsPerSample = ulBits;
