@@ -229,12 +229,17 @@ TEST(RecordStdout, EightBitSamplesGoOutAsTheyAre) {
   EXPECT_TRUE(ReadWholeFile(child.Path("stdout")) == strInput);
 }
 
+// 4096 MB do not fit the ring's 32-bit size: the message names that cause,
+// not a lack of memory.
 TEST(RecordErrors, ARingBufferWithoutMemoryIsRefusedBeforeTheDeviceOpens) {
   RecordChild child;
   child.Start({"/r", "/rb:4096", "big"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
   EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
   EXPECT_NE(child.Stderr().find("ring buffer"), std::string::npos) << child.Stderr();
+  EXPECT_NE(child.Stderr().find("does not fit 32 bits"), std::string::npos) << child.Stderr();
+  EXPECT_EQ(child.Stderr().find("no memory"), std::string::npos) << child.Stderr();
   EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
+  EXPECT_FALSE(std::filesystem::exists(child.Path("Big.wav")));
 }
 
 // The file that the run created is removed again, so that the same command

@@ -175,3 +175,60 @@ INSTANTIATE_TEST_SUITE_P(Formats, PlayWholeFrames, ::testing::ValuesIn(AllFormat
                                   std::to_string(f.ulChannels) + "Bit" +
                                   std::to_string(f.ulBits);
                          });
+
+// A data chunk whose size is no whole number of frames (here 3-channel
+// 16-bit frames and 4 bytes more): the data ends at the last whole frame,
+// so that playing backwards from the end (the End key) gives the frames in
+// reverse order, never a frame made of two.
+TEST_F(PlayTest, ADataSizeOfNoWholeFramesEndsOnAWholeFrame) {
+  std::vector<uint8_t> data = FrameData(16, 3, 500);
+  data.resize(data.size() + 4, 0x11);
+  WriteWav(Path("f.wav"), 16, 8000, 3, 1, data);
+  CRecord& rec = OpenPlayer(Path("f.wav"), 1020);  // 170 frames
+  EXPECT_EQ(rec.wav.qwDataSize, _qword(3000u));
+  rec.wav.SetPos(rec.wav.qwDataSize);
+  rec.fBackward = 1;
+  rec.fInteractive = 1;
+  std::vector<uint8_t> v;
+  for (int i = 0; i < 4; i++) {
+    Fill fill = FillOnce(rec, 1020);
+    v.insert(v.end(), fill.data.begin(), fill.data.end());
+  }
+  std::vector<uint8_t> expect;
+  for (size_t ib = 3000; ib >= 6; ib -= 6)
+    expect.insert(expect.end(), data.begin() + (ib - 6), data.begin() + ib);
+  ASSERT_GE(v.size(), expect.size());
+  EXPECT_TRUE(std::equal(expect.begin(), expect.end(), v.begin()));
+  // At other speeds too, no frame of the file is cut.
+  rec.wav.SetPos(rec.wav.qwDataSize);
+  rec.ViewSpeed(1, 2.0);
+  Fill fill = FillOnce(rec, 1020);
+  EXPECT_EQ(CountFrames(fill.data, 16, 3, 0).cForeign, 0u);
+}
+
+// Silence of 8-bit data other than PCM is the code of a zero sample: A-law
+// 0xD5, mu-law 0xFF, in the paused start buffers, after the end and at
+// slow speeds before the first frame.
+TEST_F(PlayTest, CompandedSilenceIsTheCodeOfZero) {
+  struct {
+    USHORT usTag;
+    uint8_t ucSilence;
+  } aCases[] = {{6, 0xD5}, {7, 0xFF}, {0x101, 0xFF}, {0x102, 0xD5}, {1, 0x80}};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.usTag);
+    WriteWav(Path("g.wav"), 8, 8000, 1, c.usTag, std::vector<uint8_t>(300, 0x33));
+    CRecord& rec = OpenPlayer(Path("g.wav"), 256);
+    EXPECT_EQ(rec.ucSilence, c.ucSilence);
+    fPauseOnStart = 1;
+    EXPECT_EQ(FillOnce(rec, 256).data, std::vector<uint8_t>(256, c.ucSilence));
+    fPauseOnStart = 0;
+    rec.ViewSpeed(1, 0.5);  // holds the base before the first frame is taken
+    Fill fill = FillOnce(rec, 256);
+    EXPECT_EQ(fill.data[0], c.ucSilence);
+    rec.ViewSpeed(1, 1.0);
+    rec.fInteractive = 1;
+    FillOnce(rec, 256);
+    fill = FillOnce(rec, 256);  // behind the end
+    EXPECT_EQ(fill.data, std::vector<uint8_t>(256, c.ucSilence));
+  }
+}
