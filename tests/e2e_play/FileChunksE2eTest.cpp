@@ -185,9 +185,14 @@ TEST_P(PlayHostile, RefusedWithTheFormatMessage) {
   std::string strBody = "WAVE" + Chunk("fmt ", strFmt) + Chunk("data", strData);
   WriteWholeFile(child.Path("Bad.wav"), "RIFF" + Le32(strBody.size()) + strBody);
   // Half a gigabyte of address space: a buffer of gigabytes would not fit.
-  ASSERT_TRUE(Shell("cd '" + child.Dir() + "' && SONILO_AUDIO_DEVICES=sim:play=out.raw,pace=fast "
-                    "prlimit --as=536870912 " SONILO_BIN " Bad.wav </dev/null >stdout 2>err; "
-                    "echo $? >rc"));
+  // (The sanitizers' shadow memory does not fit such a limit.)
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string strLimit;
+#else
+  const std::string strLimit = "prlimit --as=536870912 ";
+#endif
+  ASSERT_TRUE(Shell("cd '" + child.Dir() + "' && SONILO_AUDIO_DEVICES=sim:play=out.raw,pace=fast " +
+                    strLimit + SONILO_BIN " Bad.wav </dev/null >stdout 2>err; echo $? >rc"));
   EXPECT_EQ(ReadWholeFile(child.Path("rc")), std::to_string(EXIT_RUN_ERROR) + "\n");
   std::string strErr = ReadWholeFile(child.Path("err"));
   EXPECT_NE(strErr.find(c.pszMessage), std::string::npos) << strErr;
