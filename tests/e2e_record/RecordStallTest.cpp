@@ -74,8 +74,8 @@ TEST(RecordDiskFull, AFullFileSystemEndsTheRunWithACompleteHeader) {
   for (std::string strLine; std::getline(in, strLine);) {
     if (strLine.empty()) continue;
     EXPECT_TRUE(setLines.insert(strLine).second) << "twice: " << strLine;
-    EXPECT_TRUE(strLine == "write error 10112, disk full: small/full.wav" ||
-                strLine == "no space on disk for buffer: small/full.wav")
+    EXPECT_TRUE(strLine == "write error 10112, disk full: small/Full.wav" ||
+                strLine == "no space on disk for buffer: small/Full.wav")
         << strLine;
   }
   EXPECT_FALSE(setLines.empty()) << strErr;
