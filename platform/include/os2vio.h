@@ -141,7 +141,7 @@ typedef struct _KBDKEYINFO {
 // there ends); IO_NOWAIT returns at once, with fbStatus 0 when there is none.
 // Keys: printable characters (as code-page bytes; UTF-8 input is mapped to
 // the screen's code page, characters it lacks are dropped), Esc 0x1B (a lone
-// Esc is told from an escape sequence by a pause of 50 ms), Enter 0x0D,
+// Esc is told from an escape sequence by a pause of 150 ms), Enter 0x0D,
 // Backspace 0x08, Tab 0x09, control characters (Ctrl+] 0x1D, Ctrl+_ 0x1F);
 // extended keys (fbStatus 0x42, chChar 0xE0): Up 0x48, Down 0x50, Left 0x4B,
 // Right 0x4D, Home 0x47, End 0x4F, PgUp 0x49, PgDn 0x51, Ins 0x52, Del 0x53,

@@ -26,7 +26,7 @@ namespace vio {
 namespace {
 
 constexpr size_t kMaxQueuedEvents = 256;
-constexpr int kEscapePauseMs = 50;
+constexpr int kEscapePauseMs = 150;  // as long as the common terminal programs wait
 constexpr auto kCursorReportTimeout = std::chrono::milliseconds(300);
 constexpr int kMaxQueryFailures = 2;  // then the terminal is taken as mute
 constexpr USHORT kMinCols = 80;

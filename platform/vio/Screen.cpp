@@ -32,11 +32,17 @@ void AppendCursor(std::string& out, USHORT usRow, USHORT usCol) {
 }  // namespace
 
 std::string SgrOfAttribute(BYTE attr) {
+  // The normal attribute is the terminal's own colours, and a black
+  // background is the terminal's own background: the panel suits light and
+  // dark terminals alike.
+  if (attr == kNormalAttribute) return "\x1b[0m";
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
   char ach[40];
-  std::snprintf(ach, sizeof ach, "\x1b[0;%d;%d%sm",
-                fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8], 40 + kAnsiOfPc[bg],
+  char achBg[8] = "";
+  if (bg) std::snprintf(achBg, sizeof achBg, ";%d", 40 + kAnsiOfPc[bg]);
+  std::snprintf(ach, sizeof ach, "\x1b[0;%d%s%sm",
+                fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8], achBg,
                 (attr & 0x80) ? ";5" : "");
   return ach;
 }

@@ -21,7 +21,8 @@ struct Cell {
   bool operator!=(const Cell& o) const { return !(*this == o); }
 };
 
-constexpr Cell kBlankCell = {' ', 0x07};
+constexpr BYTE kNormalAttribute = 0x07;  // grey on black: the terminal's own colours
+constexpr Cell kBlankCell = {' ', kNormalAttribute};
 
 class Screen {
  public:
@@ -74,7 +75,9 @@ class Screen {
   std::vector<char> written_;  // the program wrote the cell since it was last sent
 };
 
-// SGR sequence of a PC attribute: "\x1b[0;<fg>;<bg>[;5]m".
+// SGR sequence of a PC attribute: "\x1b[0m" for the normal attribute 0x07,
+// else "\x1b[0;<fg>[;<bg>][;5]m" with a black background left as the
+// terminal's own.
 std::string SgrOfAttribute(BYTE attr);
 
 }  // namespace vio

@@ -7,7 +7,7 @@
 #include <vector>
 
 // One cell of the pane: its character (UTF-8) and its foreground colour
-// (the SGR number: 37 grey, 93 yellow, 91 light red; -1 the default).
+// (the SGR number: 93 yellow, 91 light red; -1 the terminal's own).
 struct PaneCell {
   std::string strChar;
   int iForeground;
