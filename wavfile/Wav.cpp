@@ -246,7 +246,7 @@ APIRET CWav::WriteSizes() {
   YM_GUARD("CWav::WriteSizes");
   std::optional<CSem> lock;
   if (!Lock(lock)) return ERROR_INVALID_HANDLE;
-  if (!fWriteMode || file.Handle() < 3) return NO_ERROR;
+  if (!fWriteMode || file.Handle() < 3 || file.IsStandardStream()) return NO_ERROR;
   SetSizeFields();
   const _qword qwHere = file.Tell();
   const APIRET rc = WriteSizeFields();
@@ -256,7 +256,7 @@ APIRET CWav::WriteSizes() {
 
 APIRET CWav::Close() {
   YM_GUARD("CWav::Close");
-  if (file.Handle() < 3) return 1;
+  if (file.Handle() < 3 || file.IsStandardStream()) return 1;
   std::optional<CSem> lock;
   Lock(lock);  // the header is finished even if the lock cannot be had
   if (fWriteMode) {

@@ -158,7 +158,7 @@ void PanelPane::Start(const std::string& strArgs, const std::string& strDevices,
     std::ofstream child(strDir + "/child.sh");
     child << "echo $$ > pid\n"
           << "exec " << (strEnv.empty() ? "" : "env " + strEnv + " ") << Quote(SONILO_BIN) << " "
-          << strArgs << " 2>err\n";
+          << strArgs << (fStderrToFile ? " 2>err" : "") << "\n";
   }
   std::ofstream script(strDir + "/run.sh");
   script << "cd " << Quote(strDir) << "\n"

@@ -27,6 +27,9 @@ class PanelPane {
 
   // The pane's size for Start and StartShell (default 100 x 40).
   void SetSize(int iCols, int iRows);
+  // Whether Start sends the program's standard error into the file "err"
+  // (the default) or leaves it on the terminal.
+  void SetStderrToFile(bool fToFile) { fStderrToFile = fToFile; }
   // Runs the program with the arguments (a shell word list) and the audio
   // device entry; "EXIT=<code>" follows on the screen when it ends.
   // strEnv: more "NAME=value" words for the program's environment.
@@ -74,6 +77,7 @@ class PanelPane {
   std::string strDir;
   int iCols = 100;
   int iRows = 40;
+  bool fStderrToFile = true;
 };
 
 void SleepMs(int ms);

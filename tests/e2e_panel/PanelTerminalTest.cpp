@@ -453,3 +453,89 @@ TEST(PanelTerminalType, DumbOrMissingRunsWithoutPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording to "CON" (samples on standard output, swapped to most
+// significant byte first): the counter words run unbroken, so no text is
+// among them. Returns the words, -1 when one breaks the count.
+long SwappedCounterWords(const std::string& strPath) {
+  std::ifstream f(strPath, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto word = [&](size_t i) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data() + 4 * i);
+    return static_cast<uint32_t>(p[1] | p[0] << 8 | p[3] << 16 | static_cast<uint32_t>(p[2]) << 24);
+  };
+  const size_t cWords = s.size() / 4;
+  if (s.size() % 4) return -1;
+  for (size_t i = 1; i < cWords; ++i)
+    if (word(i) != word(i - 1) + 1) return -1;
+  return static_cast<long>(cWords);
+}
+
+const char kSayProc[] =
+    "/* a procedure that talks */\n"
+    "trace r\n"
+    "x = 1 + 1\n"
+    "trace off\n"
+    "'echo from-command'\n"
+    "say 'hello from rexx'\n";
+
+struct RexxOutputCase {
+  const char* pszName;
+  bool fStderrToFile;
+};
+
+class RexxOutput : public ::testing::TestWithParam<RexxOutputCase> {};
+
+// The procedure's "say" and trace lines and its command's output never
+// reach the samples on standard output: with standard error on the
+// terminal "say" stands on the panel's message row, with standard error in
+// a file the lines go there.
+TEST_P(RexxOutput, StaysOutOfTheSamples) {
+  if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (std::system("command -v rexx > /dev/null 2>&1") != 0 &&
+      std::system("command -v regina > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no Rexx interpreter";
+  const RexxOutputCase& c = GetParam();
+  PanelPane pane;
+  {
+    std::ofstream proc(pane.Dir() + "/say.rexx");
+    proc << kSayProc;
+  }
+  pane.SetStderrToFile(c.fStderrToFile);
+  pane.Start("/r /rexx:say.rexx CON > out.raw", "sim:capture=counter,pace=real");
+  ASSERT_TRUE(pane.WaitFor("recording to stdout")) << ScreenText(pane);
+  const int T = pane.PanelTop();
+  ASSERT_GE(T, 0) << ScreenText(pane);
+  if (!c.fStderrToFile) {
+    EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+      return pane.Text(T + 6, 1, 15) == "hello from rexx";
+    })) << ScreenText(pane);
+  } else {
+    SleepMs(1500);
+  }
+  pane.Keys("Escape");
+  ASSERT_TRUE(WaitForExit(pane)) << ScreenText(pane);
+  EXPECT_EQ(pane.ExitCode(), 27);
+  EXPECT_GT(SwappedCounterWords(pane.Dir() + "/out.raw"), 0) << "samples only";
+  if (c.fStderrToFile) {
+    std::ifstream f(pane.Dir() + "/err");
+    const std::string strErr((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(strErr.find("from-command\n"), std::string::npos) << strErr;
+    EXPECT_NE(strErr.find("hello from rexx\n"), std::string::npos) << strErr;
+    EXPECT_NE(strErr.find("x = 1 + 1"), std::string::npos) << "the trace line\n" << strErr;
+  } else {
+    EXPECT_NE(ScreenText(pane).find("from-command"), std::string::npos) << ScreenText(pane);
+  }
+  ExpectTerminalGivenBack(pane, c.pszName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, RexxOutput,
+                         ::testing::Values(RexxOutputCase{"StderrOnTheTerminal", false},
+                                           RexxOutputCase{"StderrInAFile", true}),
+                         [](const ::testing::TestParamInfo<RexxOutputCase>& info) {
+                           return std::string(info.param.pszName);
+                         });
+
+}  // namespace

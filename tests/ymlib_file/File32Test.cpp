@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 struct ProbeRun {
   int iExitCode = -1;
   std::string strOut;
+  std::string strErr;
   std::vector<fs::path> reports;
 };
 
@@ -44,6 +45,10 @@ class File32 : public TestDir {
     std::stringstream ss;
     ss << in.rdbuf();
     run.strOut = ss.str();
+    std::ifstream inErr(Path("err"));
+    std::stringstream ssErr;
+    ssErr << inErr.rdbuf();
+    run.strErr = ssErr.str();
     for (const auto& entry : fs::directory_iterator(dir_))
       if (entry.path().extension() == ".EXC") run.reports.push_back(entry.path());
     for (const auto& p : run.reports) fs::remove(p);
@@ -81,7 +86,8 @@ TEST_F(File32, TruncationEndsTheProgramNamingTheLine) {
   for (const TruncationCase& c : cases) {
     SCOPED_TRACE(c.pszMode);
     const ProbeRun run = Probe(c.pszMode, true);
-    EXPECT_EQ(run.strOut, TruncationText(c.iLine)) << "on standard output, nothing else";
+    EXPECT_EQ(run.strErr, TruncationText(c.iLine)) << "on standard error, nothing else";
+    EXPECT_EQ(run.strOut, "") << "standard output may carry data";
     EXPECT_EQ(run.iExitCode, 3);
     EXPECT_EQ(run.reports.size(), 1u) << "one trap report";
   }
