@@ -494,9 +494,6 @@ class RexxOutput : public ::testing::TestWithParam<RexxOutputCase> {};
 // a file the lines go there.
 TEST_P(RexxOutput, StaysOutOfTheSamples) {
   if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
-  if (std::system("command -v rexx > /dev/null 2>&1") != 0 &&
-      std::system("command -v regina > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no Rexx interpreter";
   const RexxOutputCase& c = GetParam();
   PanelPane pane;
   {
