@@ -4,12 +4,14 @@
 // the entry (sonilo_cmdline_dump), which prints them instead of running.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "RunProgram.h"
 #include "SettingsDump.h"
+#include "TestDir.h"
 #include "UsageGolden.h"
 
 namespace {
@@ -111,6 +113,37 @@ const ProgramCase aProgramCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Sonilo, ::testing::ValuesIn(aProgramCases));
+
+// The program without its multimedia modules (a copy beside its platform
+// library alone): it says so and fails with 232, also for a command line
+// that the run would refuse later; "/debug" needs no modules.
+class SoniloWithoutModules : public TestDir {};
+
+TEST_F(SoniloWithoutModules, MultimediaDllsNotFoundIs232) {
+  namespace fs = std::filesystem;
+  fs::copy_file(SONILO_BIN, dir_ / "sonilo");
+  fs::copy_file(SONILO_PLATFORM_LIB, dir_ / fs::path(SONILO_PLATFORM_LIB).filename());
+  const struct {
+    std::vector<std::string> vArgs;
+    int iExit;
+    std::string strStderr;
+  } aCases[] = {
+      {{"x"}, 232, "Multimedia-DLLs not found\n"},
+      {{"/r", "take"}, 232, "Multimedia-DLLs not found\n"},
+      {{"/debug", "x"}, iRunError, szPlayRun},
+      {{"--version"}, 0, ""},
+  };
+  for (const auto& c : aCases) {
+    ProgramRun run;
+    run.strProgram = Path("sonilo");
+    run.vArgs = c.vArgs;
+    run.vEnv = {szNoTerminal};
+    run.strDir = dir_.string();
+    ProgramResult r = RunProgram(run);
+    EXPECT_EQ(r.iExit, c.iExit) << c.vArgs[0];
+    EXPECT_EQ(r.strStderr, c.strStderr) << c.vArgs[0];
+  }
+}
 
 // Settings through the test build of the entry.
 struct DumpCase {
