@@ -536,3 +536,56 @@ INSTANTIATE_TEST_SUITE_P(Terminal, RexxOutput,
                          });
 
 }  // namespace
+
+namespace {
+
+struct WayOutCase {
+  const char* pszName;
+  const char* pszArgs;
+  const char* pszDevices;
+  const char* pszKeys;  // send-keys to end it, "TERM" or "INT" for the signal, "" to wait
+  int iExit;
+};
+
+class PanelWaysOut : public ::testing::TestWithParam<WayOutCase> {};
+
+// However the run ends, the terminal is as the shell had it: modes, cursor,
+// keypad and mouse.
+TEST_P(PanelWaysOut, GiveTheTerminalBack) {
+  if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  const WayOutCase& c = GetParam();
+  PanelPane pane;
+  WriteToneWav(pane.Dir() + "/short.wav", 1);
+  WriteToneWav(pane.Dir() + "/tone.wav", 30);
+  pane.Start(c.pszArgs, c.pszDevices);
+  ASSERT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    return pane.PanelTop() >= 0 || pane.ExitCode() >= 0;
+  })) << ScreenText(pane);
+  SleepMs(300);
+  const std::string strKeys = c.pszKeys;
+  if (strKeys == "TERM" || strKeys == "INT") {
+    // To the program alone: Ctrl+C in the pane would end its shell script too.
+    std::ifstream fPid(pane.Dir() + "/pid");
+    int iPid = 0;
+    ASSERT_TRUE(fPid >> iPid);
+    std::system(("kill -" + strKeys + " " + std::to_string(iPid)).c_str());
+  } else if (*c.pszKeys) {
+    pane.Keys(c.pszKeys);
+  }
+  ASSERT_TRUE(WaitForExit(pane)) << ScreenText(pane);
+  EXPECT_EQ(pane.ExitCode(), c.iExit) << ScreenText(pane);
+  ExpectTerminalGivenBack(pane, c.pszName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, PanelWaysOut,
+    ::testing::Values(WayOutCase{"EndOfFile", "short.wav", "sim:", "", 0},
+                      WayOutCase{"Esc", "tone.wav", "sim:", "Escape", 27},
+                      WayOutCase{"SigInt", "tone.wav", "sim:", "INT", 27},
+                      WayOutCase{"SigTerm", "/r take.wav", "sim:", "TERM", 27},
+                      WayOutCase{"RunError", "/r /i:7 take.wav", "sim:", "", 232}),
+    [](const ::testing::TestParamInfo<WayOutCase>& info) {
+      return std::string(info.param.pszName);
+    });
+
+}  // namespace
