@@ -226,6 +226,12 @@ void Console::ReadInput() {
   }
 }
 
+SHORT Console::ModelRowOfTerminalRow(SHORT sRow) {
+  std::lock_guard<std::mutex> lock(mtxScreen_);
+  const int iRow = sRow - pScreen_->RowShift();
+  return static_cast<SHORT>(std::max(std::min(iRow, 0x7FFF), -0x8000));
+}
+
 void Console::Dispatch(std::vector<InputEvent>& events) {
   for (InputEvent& e : events) {
     switch (e.kind) {
@@ -236,6 +242,7 @@ void Console::Dispatch(std::vector<InputEvent>& events) {
       case InputEvent::kMouse:
         if (fMouseOpen_.load()) {
           e.mouse.time = MillisecondsNow();
+          e.mouse.row = ModelRowOfTerminalRow(e.mouse.row);
           mouse_.Push(e.mouse);
         }
         break;

@@ -52,9 +52,11 @@ class Console {
   void Send(const std::string& s);  // under the screen lock
   static void* InputThread(void* pv);
   void ReadInput();
-  // Hands the decoded events on: keys and mouse events into their queues,
-  // cursor reports to the waiting query.
+  // Hands the decoded events on: keys and mouse events into their queues
+  // (the mouse's row in the program's rows), cursor reports to the waiting
+  // query.
   void Dispatch(std::vector<InputEvent>& events);
+  SHORT ModelRowOfTerminalRow(SHORT sRow);
 
   // Input thread: after a resize or a return to the foreground, finds the
   // drawing's place again and sends it whole.

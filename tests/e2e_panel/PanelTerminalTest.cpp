@@ -337,6 +337,18 @@ TEST_F(PanelShell, CtrlZShellOutputAndFg) {
     return PanelProblems(below, expected, 100).empty();
   })) << ScreenText(pane);
   EXPECT_NE(pane.Stty().find("-icanon"), std::string::npos) << "raw again after fg";
+  // A click on the new panel's progress row seeks there: the middle cell
+  // stands for about half of the 30 s.
+  int iTop = -1;
+  const std::vector<std::string> rows = pane.Rows();
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].rfind("\u250c" + Repeat(kH, 8), 0) == 0) iTop = static_cast<int>(i);
+  ASSERT_GT(iTop, 0);
+  pane.Click(iTop + 4, 1 + 38);
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    const std::string strElapsed = pane.Text(iTop + 5, 23, 8);
+    return strElapsed >= "00:00:14" && strElapsed <= "00:00:16";
+  })) << ScreenText(pane);
   pane.Keys("Escape");
   ASSERT_TRUE(WaitForPrompt()) << ScreenText(pane);
   pane.Run("echo EXIT=$?");
