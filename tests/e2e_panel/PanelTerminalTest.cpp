@@ -32,7 +32,7 @@ std::vector<std::string> PlayPanelRows(int cMeterBars, bool fLegend) {
                                 kV,
                                 "\u251c" + Repeat(kH, 8) + "\u2534",
                                 std::string(kV) + "playing file tone.wav",
-                                "\u251c" + Repeat(kH, 3),
+                                "\u251c",  // the progress row: the marker may stand anywhere
                                 kV,
                                 kV};
   if (cMeterBars > 0) {
