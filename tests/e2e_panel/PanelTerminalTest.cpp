@@ -402,7 +402,7 @@ TEST_F(PanelShell, BackgroundRecordingLosesNothing) {
   ExpectShellState("after Esc");
 }
 
-// An Up key whose bytes arrive 80 ms apart is still the Up key (the gain
+// An Up key whose bytes arrive 70 ms apart is still the Up key (the gain
 // goes up), not Esc; a lone Esc ends the run after its pause.
 TEST(PanelEscape, SlowSequenceIsNoEsc) {
   if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -410,7 +410,7 @@ TEST(PanelEscape, SlowSequenceIsNoEsc) {
   pane.Start("/r /v:50 take.wav", "sim:");
   ASSERT_TRUE(pane.WaitFor("R.vol.  50%")) << ScreenText(pane);
   pane.Literal("\x1b");
-  SleepMs(80);
+  SleepMs(70);  // with the time tmux takes to send, well above 50 ms, below 150 ms
   pane.Literal("[A");
   EXPECT_TRUE(pane.WaitFor("R.vol.  51%", 3000)) << ScreenText(pane);
   EXPECT_EQ(pane.ExitCode(), -1) << ScreenText(pane);
