@@ -114,6 +114,34 @@ TEST(ScreenModel, ScrollOfARectangleRedrawsIt) {
   EXPECT_FALSE(s.ScrollUp(3, 0, 2, 79, 1, vio::Cell{' ', 0x07}, &fWhole, &cLines));
 }
 
+TEST(ScreenModel, RedrawAllSendsEveryDrawnCellShifted) {
+  Screen s(6, 80);
+  s.Write(2, 0, "ab", 2, nullptr);
+  s.Write(3, 79, "cd", 2, nullptr);  // wraps: "d" on row 4
+  Rendered(s);
+  EXPECT_EQ(Rendered(s), "") << "nothing new";
+  USHORT usTop = 0, usBottom = 0, usRightEnd = 0;
+  ASSERT_TRUE(s.DrawnArea(&usTop, &usBottom, &usRightEnd));
+  EXPECT_EQ(usTop, 2);
+  EXPECT_EQ(usBottom, 4);
+  EXPECT_EQ(usRightEnd, 80);
+  // Shown three rows higher: model row 2 on terminal row 0.
+  s.SetRowShift(-2);
+  s.RedrawAll();
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;1H\x1b[0mab\x1b[2;80Hc\x1b[3;1Hd\x1b" "8");
+  // Rows shifted off the terminal are not sent.
+  s.SetRowShift(-4);
+  s.RedrawAll();
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;1H\x1b[0md\x1b" "8");
+  s.SetVisible(4, 80);
+  s.SetRowShift(0);
+  s.RedrawAll();
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;1H\x1b[0mab\x1b[4;80Hc\x1b" "8")
+      << "row 4 lies below a terminal of 4 rows";
+  Screen empty(3, 80);
+  EXPECT_FALSE(empty.DrawnArea(&usTop, &usBottom, &usRightEnd));
+}
+
 struct GlyphCase {
   ULONG ulCp;
   BYTE b;
