@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -403,21 +404,32 @@ TEST_F(PanelShell, BackgroundRecordingLosesNothing) {
 }
 
 // An Up key whose bytes arrive 70 ms apart is still the Up key (the gain
-// goes up), not Esc; a lone Esc ends the run after its pause.
+// goes up), not Esc; a lone Esc ends the run after its pause. The gap is
+// what the test measures between its two sends; an attempt whose sends lay
+// more than 130 ms apart (a loaded machine) proves nothing and is repeated.
 TEST(PanelEscape, SlowSequenceIsNoEsc) {
   if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
-  PanelPane pane;
-  pane.Start("/r /v:50 take.wav", "sim:");
-  ASSERT_TRUE(pane.WaitFor("R.vol.  50%")) << ScreenText(pane);
-  pane.Literal("\x1b");
-  SleepMs(70);  // with the time tmux takes to send, well above 50 ms, below 150 ms
-  pane.Literal("[A");
-  EXPECT_TRUE(pane.WaitFor("R.vol.  51%", 3000)) << ScreenText(pane);
-  EXPECT_EQ(pane.ExitCode(), -1) << ScreenText(pane);
-  pane.Literal("\x1b");
-  ASSERT_TRUE(WaitForExit(pane)) << ScreenText(pane);
-  EXPECT_EQ(pane.ExitCode(), 27);
-  ExpectTerminalGivenBack(pane, "Esc");
+  for (int iAttempt = 0; iAttempt < 5; ++iAttempt) {
+    PanelPane pane;
+    pane.Start("/r /v:50 take.wav", "sim:");
+    ASSERT_TRUE(pane.WaitFor("R.vol.  50%")) << ScreenText(pane);
+    pane.Literal("\x1b");
+    const auto tFirst = std::chrono::steady_clock::now();
+    SleepMs(70);
+    pane.Literal("[A");
+    const auto msGap = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - tFirst)
+                           .count();
+    if (msGap > 130) continue;
+    EXPECT_TRUE(pane.WaitFor("R.vol.  51%", 3000)) << msGap << " ms\n" << ScreenText(pane);
+    EXPECT_EQ(pane.ExitCode(), -1) << ScreenText(pane);
+    pane.Literal("\x1b");
+    ASSERT_TRUE(WaitForExit(pane)) << ScreenText(pane);
+    EXPECT_EQ(pane.ExitCode(), 27);
+    ExpectTerminalGivenBack(pane, "Esc");
+    return;
+  }
+  GTEST_SKIP() << "the two sends never came within 130 ms of each other";
 }
 
 // Mouse reporting is on while playing only.
