@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Entry.h"
+#include "FileNameCase.h"
 #include "FormatQword.h"
 #include "OptionLoop.h"
 #include "ProcessSettings.h"
@@ -87,18 +88,6 @@ void BitsOfDataType(CRunSettings& rs) {
   }
 }
 
-// The first letter of a new recording's name becomes upper case ("talk"
-// records "Talk.wav"). Names with a directory part, files to append to or
-// overwrite and files to play keep the name as typed, so that a
-// case-sensitive file system finds the file that was named.
-void CapitalizeNewRecording(CRunSettings& rs) {
-  YM_GUARD("CapitalizeNewRecording");
-  if (!rs.fRecord || rs.fAppend || rs.fOverwrite) return;
-  if (std::strchr(rs.szFileName, '/')) return;
-  CHAR& ch = rs.szFileName[0];
-  if (ch >= 'a' && ch <= 'z') ch = static_cast<CHAR>(ch - 'a' + 'A');
-}
-
 }  // namespace
 
 bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plExit) {
@@ -131,7 +120,7 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
     std::fflush(stdout);
     return false;
   }
-  if (!rs.fToStdout && !std::strchr(rs.szFileName, '.')) {
+  if (!rs.fToStdout && !HasExtension(rs.szFileName)) {
     if (std::strlen(rs.szFileName) + 4 >= YM_FILENAME_SIZE) {
       ShowUsage(szFileNameTooLong, YM_EXIT_USAGE);
       *plExit = YM_EXIT_USAGE;
@@ -141,6 +130,6 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
   }
   if (!CheckTimes(rs, dNow, dMidnight, plExit)) return false;
   BitsOfDataType(rs);
-  CapitalizeNewRecording(rs);
+  if (!rs.fToStdout) ChooseNameCase(rs.szFileName, rs.fRecord != 0);
   return true;
 }
