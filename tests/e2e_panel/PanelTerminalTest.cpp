@@ -365,23 +365,23 @@ TEST_F(PanelShell, BackgroundRecordingLosesNothing) {
   StartShell("sim:capture=counter,pace=real");
   pane.Run("stty tostop");
   strModesBefore = CommandModes("tostop");
-  pane.Run("clear; sonilo /r /ct:3 /o bgtake.wav & wait $!; echo EXIT=$?");
+  pane.Run("clear; sonilo /r /ct:3 /o Bgtake.wav & wait $!; echo EXIT=$?");
   EXPECT_EQ(WaitForEcho(), 0) << ScreenText(pane);
   const std::string strScreen = ScreenText(pane);
   EXPECT_EQ(strScreen.find("Stopped"), std::string::npos) << strScreen;
   EXPECT_EQ(RowOf("\u250c"), -1) << "no panel drawn from the background\n" << strScreen;
-  const long cWords = CounterWords(pane.Dir() + "/bgtake.wav");
+  const long cWords = CounterWords(pane.Dir() + "/Bgtake.wav");
   EXPECT_GE(cWords, 3 * 44100 - 4410) << "three seconds, unbroken";
   ExpectShellState("background run");
 
-  pane.Run("clear; sonilo /r /o fgtake.wav");
+  pane.Run("clear; sonilo /r /o Fgtake.wav");
   ASSERT_TRUE(pane.WaitFor("recording file")) << ScreenText(pane);
   EXPECT_EQ(pane.TerminalFlags(), "0 1 0");  // no mouse reporting while recording
   pane.Keys("C-z");
   ASSERT_TRUE(pane.WaitFor("Stopped")) << ScreenText(pane);
   ASSERT_TRUE(WaitForPrompt()) << ScreenText(pane);
   pane.Run("bg");
-  ASSERT_TRUE(pane.WaitFor("sonilo /r /o fgtake.wav &")) << ScreenText(pane);
+  ASSERT_TRUE(pane.WaitFor("sonilo /r /o Fgtake.wav &")) << ScreenText(pane);
   SleepMs(1500);  // it records in the background meanwhile
   EXPECT_EQ(RowOf("Stopped (tty"), -1) << ScreenText(pane);
   ExpectShellState("recording in the background");
@@ -399,7 +399,7 @@ TEST_F(PanelShell, BackgroundRecordingLosesNothing) {
   EXPECT_EQ(WaitForEcho(), 27) << ScreenText(pane);
   // Unbroken, and longer than the 1.5 s in the background and the 0.5 s
   // after fg together (while stopped the whole program stands still).
-  EXPECT_GT(CounterWords(pane.Dir() + "/fgtake.wav"), 2 * 44100) << "unbroken, over 2 s";
+  EXPECT_GT(CounterWords(pane.Dir() + "/Fgtake.wav"), 2 * 44100) << "unbroken, over 2 s";
   ExpectShellState("after Esc");
 }
 
