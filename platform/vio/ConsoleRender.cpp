@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include "Console.h"
+#include "TtyModes.h"
 
 namespace vio {
 
@@ -37,7 +38,9 @@ void Console::Flush() {
 void Console::FlushNow() {
   fPending_ = false;
   if (fd_ < 0) return;
-  CheckTerminalChanges();
+  // In the background, and until the input thread has found the drawing's
+  // place after a resize or a continue, the changes wait in the model.
+  if (!TtyIsForeground() || TtyChangePending()) return;
   std::string s;
   pScreen_->Render(s, CodePage(), fUtf8_);
   if (s.empty()) return;
