@@ -58,9 +58,11 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
 
   if (ulBits == 8)
-    ucSilence = ulTag == WAVE_FORMAT_PCM ? 0x80 : 0x7F;
+    ucSilence = wav.Coding() == SampleCoding::Unsigned8 ? 0x80 : 0x7F;
   else
     ucSilence = 0;
+  if (!fRecord && ulTag == WAVE_FORMAT_EXT)
+    WaveExt = {sizeof WaveExt, wav.ext.usSubTag, wav.ext.usValidBits, wav.ext.ulChannelMask};
   ullBytes = 0;
 
   ulBitsPerSample = ulBits;

@@ -37,7 +37,10 @@ CWav::CWav()
       qwDataSize(),
       ucOpenMode(WAV_MODE_READ),
       qwSizeFieldPos(),
-      fKeepLayout(0) {
+      fKeepLayout(0),
+      ext(),
+      cbSunSwap(0),
+      fSunSigned8(0) {
   YM_GUARD("CWav::CWav");
   std::memset(&header, 0, sizeof header);
   DosCreateMutexSem(nullptr, &hmtxWav, 0, FALSE);

@@ -41,9 +41,29 @@ bool IsPlayableFormat(const WAVHEADER& h) {
 
 }  // namespace
 
+bool CWav::ReadFormatExtension(ULONG ulSize, _qword qwFileSize) {
+  YM_GUARD("CWav::ReadFormatExtension");
+  ULONG cbLeft = ulSize - WAV_FMT_SIZE;
+  USHORT cbExtension = 0;
+  WAVEXTENSIONIMAGE image;
+  if (header.usFormatTag == WAVE_FORMAT_EXT && cbLeft >= 2 + sizeof image) {
+    if (!ReadExact(&cbExtension, 2)) return false;
+    cbLeft -= 2;
+    if (cbExtension >= sizeof image) {
+      if (!ReadExact(&image, sizeof image)) return false;
+      cbLeft -= sizeof image;
+      ext = ParseExtension(image);
+    }
+  }
+  return cbLeft == 0 || SkipBytes(cbLeft, qwFileSize);
+}
+
 bool CWav::ReadHeader() {
   YM_GUARD("CWav::ReadHeader");
   if (file.Handle() == 0) return false;
+  ext = WAVEXTENSION{};
+  cbSunSwap = 0;
+  fSunSigned8 = 0;
   const _qword qwFileSize = file.QuerySize();
   bool fFound = false;
   if (file.Seek(0u, FILE_BEGIN) == _qword() && ReadExact(header.achRiff, 4)) {
@@ -76,7 +96,9 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
     const ULONG cbFmt = ulSize < WAV_FMT_SIZE ? ulSize : WAV_FMT_SIZE;
     header.ulFmtSize = cbFmt;
     if (cbFmt && !ReadExact(&header.usFormatTag, cbFmt)) return false;
-    if (ulSize > WAV_FMT_SIZE && !SkipBytes(ulSize - WAV_FMT_SIZE, qwFileSize)) return false;
+    // An extensible format without its extension counts as PCM.
+    if (header.usFormatTag == WAVE_FORMAT_EXT) ext.usSubTag = WAVE_FORMAT_PCM;
+    if (ulSize > WAV_FMT_SIZE && !ReadFormatExtension(ulSize, qwFileSize)) return false;
     break;
   }
 
@@ -106,8 +128,13 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
   std::optional<CSem> lock;
   if (osc.Runs()) {
     if (!Lock(lock)) return 0;
+    const SampleCoding coding = Coding();
     if (header.usBitsPerSample == 16)
       osc.Fill16(pb, cb, header.ulSamplesPerSec, header.usChannels, header.usBlockAlign);
+    else if (header.usBitsPerSample > 16 &&
+             (coding == SampleCoding::SignedLE || coding == SampleCoding::FloatLE))
+      osc.FillWide(pb, cb, header.ulSamplesPerSec, header.usChannels, header.usBlockAlign,
+                   header.usBitsPerSample / 8u, coding == SampleCoding::FloatLE);
     else
       osc.Fill8(pb, cb, header.ulSamplesPerSec, header.usBlockAlign);
     return cb;
@@ -119,6 +146,7 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
       const ULONG cbWant = qwLeft < _qword(cb) ? qwLeft.ulLo : cb;
       if (file.Read(pb, cbWant, &cbRead) != NO_ERROR || cbRead > cbWant) cbRead = 0;
       qwPos += cbRead;
+      if (cbSunSwap || fSunSigned8) ConvertSunSamples(pb, cbRead);
     }
   }
   if (cbRead < cb) std::memset(pb + cbRead, 0, cb - cbRead);

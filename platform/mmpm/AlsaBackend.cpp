@@ -1,5 +1,7 @@
 #include "AlsaBackend.h"
 
+#include "ChannelMap.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -38,6 +40,10 @@ snd_pcm_format_t AlsaFormat(SampleKind kind) {
     case SampleKind::U8: return SND_PCM_FORMAT_U8;
     case SampleKind::MuLaw: return SND_PCM_FORMAT_MU_LAW;
     case SampleKind::ALaw: return SND_PCM_FORMAT_A_LAW;
+    case SampleKind::S24_3: return SND_PCM_FORMAT_S24_3LE;
+    case SampleKind::S32: return SND_PCM_FORMAT_S32_LE;
+    case SampleKind::F32: return SND_PCM_FORMAT_FLOAT_LE;
+    case SampleKind::F64: return SND_PCM_FORMAT_FLOAT64_LE;
     case SampleKind::S16: break;
   }
   return SND_PCM_FORMAT_S16_LE;
@@ -119,6 +125,7 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
     *pWhy = Describe("buffer set-up failed", rc);
     return false;
   }
+  if (play_) ApplyChannelMap(pcm_, format_.channelMask, format_.channels);  // where the device takes one
   canPause_ = snd_pcm_hw_params_can_pause(hw_) != 0;
   snd_pcm_uframes_t buffer = 0;
   snd_pcm_hw_params_get_buffer_size(hw_, &buffer);
