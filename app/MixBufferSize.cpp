@@ -12,10 +12,9 @@ ULONG RoundDown(ULONG ulValue, ULONG ulStep) {
   return ulValue / ulStep * ulStep;
 }
 
-}  // namespace
-
-ULONG MixBufferSize(ULONG ulRate, ULONG ulBits, ULONG ulChannels) {
-  YM_GUARD("MixBufferSize");
+// The size by the 50 ms rule alone.
+ULONG PowerOfTwoSize(ULONG ulRate, ULONG ulBits, ULONG ulChannels) {
+  YM_GUARD("PowerOfTwoSize");
   ULONG ulSize = ulChannels * (ulBits / 8);
   ulSize *= ulRate / 20;
   ulSize = RoundDown(ulSize, 512);
@@ -27,4 +26,15 @@ ULONG MixBufferSize(ULONG ulRate, ULONG ulBits, ULONG ulChannels) {
   else
     ulSize = RoundDown(ulSize, 1024);
   return ulSize ? ulSize : SMALLEST;
+}
+
+}  // namespace
+
+ULONG MixBufferSize(ULONG ulRate, ULONG ulBits, ULONG ulChannels) {
+  YM_GUARD("MixBufferSize");
+  const ULONG ulSize = PowerOfTwoSize(ulRate, ulBits, ulChannels);
+  // Whole frames: a frame of 3, 5, 6 ... bytes does not divide a power of two.
+  const ULONG cbFrame = ulChannels * (ulBits / 8);
+  if (cbFrame == 0 || ulSize % cbFrame == 0) return ulSize;
+  return ulSize >= cbFrame ? RoundDown(ulSize, cbFrame) : cbFrame;
 }

@@ -237,3 +237,58 @@ TEST(PlaySoxList, AListChunkBeforeTheDataIsSkipped) {
   std::string strSox = ReadWholeFile(child.Path("sox.raw"));
   ExpectPlayed(Play(child, Device::Alsa, {child.Path("List.wav")}), strSox, 4096, 0);
 }
+
+// Hi-res and multichannel files of SoX play unchanged at speed 1, forwards,
+// on both devices: what reaches the device is SoX's little-endian raw form
+// of the file (for 8-bit linear .au: unsigned, the device's 8-bit format).
+struct WideCase {
+  const char* pszName;
+  const char* pszFile;
+  const char* pszOptions;  // output options of "sox -n"
+  const char* pszRaw;      // options of the raw reference
+  size_t cbBuffer;         // the mixer buffer of the format (whole frames)
+  char chSilence;
+};
+
+const WideCase kWideFiles[] = {
+    {"Pcm24Stereo", "S24.wav", "-r 44100 -c 2 -b 24 -e signed-integer", "", 12288, 0},
+    {"Pcm24ThreeChannels", "S24c3.wav", "-r 44100 -c 3 -b 24 -e signed-integer", "", 16380, 0},
+    {"Pcm32Mono", "S32.wav", "-r 44100 -c 1 -b 32 -e signed-integer", "", 8192, 0},
+    {"Float32Stereo", "F32.wav", "-r 44100 -c 2 -b 32 -e floating-point", "", 16384, 0},
+    {"Float64Mono", "F64.wav", "-r 44100 -c 1 -b 64 -e floating-point", "", 16384, 0},
+    {"SixChannels16", "C6.wav", "-r 44100 -c 6 -b 16 -e signed-integer", "", 24576, 0},
+    {"TenChannelsFloat", "C10.wav", "-r 44100 -c 10 -b 32 -e floating-point", "", 86000, 0},
+    {"Au16", "S16.au", "-r 44100 -c 1 -b 16 -e signed-integer", "-L", 4096, 0},
+    {"Au24Stereo", "S24.au", "-r 44100 -c 2 -b 24 -e signed-integer", "-L", 12288, 0},
+    {"Au32", "S32.au", "-r 44100 -c 1 -b 32 -e signed-integer", "-L", 8192, 0},
+    {"AuFloat", "F32.au", "-r 44100 -c 1 -b 32 -e floating-point", "-L", 8192, 0},
+    {"AuDouble", "F64.au", "-r 44100 -c 2 -b 64 -e floating-point", "-L", 32768, 0},
+    {"Au8", "S8.au", "-r 44100 -c 1 -b 8 -e signed-integer", "-e unsigned-integer", 2048,
+     char(0x80)},
+};
+
+class PlaySoxWide : public ::testing::TestWithParam<std::tuple<WideCase, Device>> {};
+
+TEST_P(PlaySoxWide, DeliversWhatSoxDecodes) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  const WideCase& c = std::get<0>(GetParam());
+  RecordChild child;
+  std::string strFile = child.Path(c.pszFile);
+  std::string strMake = std::string("sox -n ") + c.pszOptions + " '" + strFile +
+                        "' synth 0.4 sine 300-2000 vol 0.7 2>/dev/null";
+  ASSERT_EQ(std::system(strMake.c_str()), 0) << strMake;
+  std::string strDecode =
+      "sox '" + strFile + "' -t raw " + c.pszRaw + " '" + child.Path("sox.raw") + "'";
+  ASSERT_EQ(std::system(strDecode.c_str()), 0) << strDecode;
+  std::string strSox = ReadWholeFile(child.Path("sox.raw"));
+  ASSERT_FALSE(strSox.empty());
+  ExpectPlayed(Play(child, std::get<1>(GetParam()), {strFile}), strSox, c.cbBuffer, c.chSilence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlaySoxWide,
+                         ::testing::Combine(::testing::ValuesIn(kWideFiles),
+                                            ::testing::Values(Device::Sim, Device::Alsa)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).pszName) +
+                                  (std::get<1>(info.param) == Device::Sim ? "Sim" : "Alsa");
+                         });
