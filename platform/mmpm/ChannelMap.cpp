@@ -15,16 +15,21 @@ const unsigned kPositions[] = {
 
 }  // namespace
 
+void ChannelPositions(ULONG ulMask, ULONG ulChannels, unsigned* aPos) {
+  const ULONG cBits = sizeof kPositions / sizeof kPositions[0];
+  ULONG bit = 0;
+  for (ULONG c = 0; c < ulChannels; ++c) {
+    while (bit < cBits && !(ulMask & (1u << bit))) ++bit;
+    aPos[c] = bit < cBits ? kPositions[bit++] : unsigned{SND_CHMAP_UNKNOWN};
+  }
+}
+
 bool ApplyChannelMap(snd_pcm_t* pcm, ULONG ulMask, ULONG ulChannels) {
   if (!pcm || ulMask == 0 || ulChannels == 0) return false;
   std::vector<unsigned char> storage(sizeof(snd_pcm_chmap_t) + ulChannels * sizeof(unsigned));
   snd_pcm_chmap_t* map = reinterpret_cast<snd_pcm_chmap_t*>(storage.data());
   map->channels = ulChannels;
-  ULONG bit = 0;
-  for (ULONG c = 0; c < ulChannels; ++c) {
-    while (bit < sizeof kPositions / sizeof kPositions[0] && !(ulMask & (1u << bit))) ++bit;
-    map->pos[c] = bit < sizeof kPositions / sizeof kPositions[0] ? kPositions[bit++] : unsigned{SND_CHMAP_UNKNOWN};
-  }
+  ChannelPositions(ulMask, ulChannels, map->pos);
   return snd_pcm_set_chmap(pcm, map) >= 0;
 }
 

@@ -14,5 +14,7 @@ namespace mmpm {
 // without channel maps, leaves the device's own map. Returns whether a map
 // was set.
 bool ApplyChannelMap(snd_pcm_t* pcm, ULONG ulMask, ULONG ulChannels);
+// The positions that ApplyChannelMap hands over: aPos[0 .. ulChannels-1].
+void ChannelPositions(ULONG ulMask, ULONG ulChannels, unsigned* aPos);
 
 }  // namespace mmpm

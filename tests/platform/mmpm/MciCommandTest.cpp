@@ -146,6 +146,23 @@ TEST_F(MciCommand, MixerSetUpChecksTheFormat) {
   }
 }
 
+// Recording keeps its formats: the wide ones and more than 8 channels play
+// only.
+TEST_F(MciCommand, RecordingRefusesThePlayOnlyFormats) {
+  const FormatCase cases[] = {
+      {MCI_WAVE_FORMAT_PCM, 24, 44100, 2, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_PCM, 32, 44100, 1, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_IEEE_FLOAT, 32, 44100, 2, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_PCM, 16, 44100, 9, MCIERR_UNSUPP_CHANNELS},
+      {MCI_WAVE_FORMAT_PCM, 16, 44100, 8, 0},
+  };
+  for (const FormatCase& c : cases) {
+    TestStream s(0, false, {c.tag, c.bits, c.rate, c.channels}, 2, 512);
+    ULONG rc = s.Open();
+    EXPECT_EQ(Low(rc), c.expected) << "tag " << c.tag << " bits " << c.bits << ": " << mdm.Text(rc);
+  }
+}
+
 TEST_F(MciCommand, BadBuffersAreRefusedAndNothingIsQueued) {
   TestStream s(0, true, {}, 2, 512);
   ASSERT_EQ(s.Open(), 0u);
