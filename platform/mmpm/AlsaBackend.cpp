@@ -1,5 +1,6 @@
 #include "AlsaBackend.h"
 
+#include "AlsaPlug.h"
 #include "ChannelMap.h"
 
 #include <cerrno>
@@ -101,12 +102,29 @@ bool AlsaBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy)
   }
   if (snd_pcm_hw_params_malloc(&hw_) < 0 || !SetFormat(hw_, pWhy)) {
     if (pWhy->empty()) *pWhy = Describe("out of memory", -ENOMEM);
+    const std::string plug = fPlay && format.IsWide() && RefusesFormat(pcm_, AlsaFormat(format.kind))
+                                 ? PlugNameFor(name_) : std::string();
     Close();
+    if (!plug.empty()) return OpenThroughPlug(plug, format, pWhy);
     return false;
   }
   snd_pcm_info_t* info;
   snd_pcm_info_alloca(&info);
   if (snd_pcm_info(pcm_, info) == 0) card_ = snd_pcm_info_get_card(info);
+  return true;
+}
+
+bool AlsaBackend::OpenThroughPlug(const std::string& plug, const AudioFormat& format, std::string* pWhy) {
+  const std::string original = name_;
+  name_ = plug;
+  std::string why;
+  if (!Open(format, true, &why)) {
+    name_ = original;
+    return false;  // the device's own refusal in *pWhy says more
+  }
+  std::fprintf(stderr, "ALSA device \"%s\" does not take %s: ALSA's plug layer converts it\n",
+               original.c_str(), format.KindName());
+  pWhy->clear();
   return true;
 }
 

@@ -292,3 +292,45 @@ INSTANTIATE_TEST_SUITE_P(Files, PlaySoxWide,
                            return std::string(std::get<0>(info.param).pszName) +
                                   (std::get<1>(info.param) == Device::Sim ? "Sim" : "Alsa");
                          });
+
+// A device that does not take float samples: the program plays through
+// ALSA's plug layer, which converts, and says so in one line.
+TEST(PlayPlugFallback, AFormatTheDeviceRefusesPlaysConverted) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  RecordChild child;
+  std::string strFile = child.Path("F32.wav");
+  ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 32 -e floating-point '" + strFile +
+                         "' synth 0.5 sine 440 vol 0.5 2>/dev/null").c_str()),
+            0);
+  child.Start({strFile}, {"ALSA_CONFIG_PATH=" SONILO_ASOUND_TEST_CONF,
+                          "SONILO_AUDIO_DEVICES=test_mulaw_out:" + child.Path("out.raw")});
+  ASSERT_EQ(child.Wait(30), 0) << child.Stderr();
+  const std::string strLine = "does not take FLOAT_LE: ALSA's plug layer converts it\n";
+  const std::string strErr = child.Stderr();
+  ASSERT_NE(strErr.find(strLine), std::string::npos) << strErr;
+  EXPECT_EQ(strErr.find(strLine), strErr.rfind(strLine)) << "one line";
+  // 4000 frames of one mu-law byte each, then the last buffer's silence.
+  const std::string strOut = ReadWholeFile(child.Path("out.raw"));
+  EXPECT_GE(strOut.size(), 4000u);
+  EXPECT_LT(strOut.size(), 4000u + 8192u);
+  // Decoded to 16 bits, the converted samples follow the file's within
+  // one mu-law step.
+  WriteWholeFile(child.Path("out4000.raw"), strOut.substr(0, 4000));
+  ASSERT_EQ(std::system(("sox -t raw -e mu-law -r 8000 -c 1 '" + child.Path("out4000.raw") +
+                         "' -t raw -e signed -b 16 '" + child.Path("out16.raw") + "'").c_str()),
+            0);
+  ASSERT_EQ(std::system(("sox '" + strFile + "' -t raw -e signed -b 16 '" + child.Path("ref16.raw") +
+                         "'").c_str()),
+            0);
+  const std::string strGot = ReadWholeFile(child.Path("out16.raw"));
+  const std::string strRef = ReadWholeFile(child.Path("ref16.raw"));
+  ASSERT_EQ(strGot.size(), 8000u);
+  ASSERT_EQ(strRef.size(), 8000u);
+  size_t cFar = 0;
+  for (size_t i = 0; i < 8000; i += 2) {
+    const int iGot = int16_t(uint8_t(strGot[i]) | (uint8_t(strGot[i + 1]) << 8));
+    const int iRef = int16_t(uint8_t(strRef[i]) | (uint8_t(strRef[i + 1]) << 8));
+    if (std::abs(iGot - iRef) > std::abs(iRef) / 16 + 16) ++cFar;
+  }
+  EXPECT_EQ(cFar, 0u);
+}
