@@ -235,46 +235,64 @@ class CResampler {
   }
 
   // Real mode below speed 1: base frames taken at the divisors' output frame
-  // numbers, linear output ramping toward the next source frame.
+  // numbers, linear output ramping toward the next source frame. The state
+  // lives in locals while the loop runs: the output is written as bytes,
+  // which the compiler must otherwise assume to overwrite it.
   void Slower() {
     CDivisors div(r.aulDiv, ulFrameNumber);
     const bool fAverage = AverageTakes();
     SHORT* pTrace = r.hfGraph ? reinterpret_cast<SHORT*>(r.memGraph.Data()) : nullptr;
-    ULONG cTrace = r.hfGraph ? r.memGraph.Length() / sizeof(SHORT) : 0;
+    const ULONG cTrace = r.hfGraph ? r.memGraph.Length() / sizeof(SHORT) : 0;
+    const ULONG cCh = ulChannels, cbF = cbFrame, cWindow = cFrames, cOut = cOutFrames;
+    const BYTE* const pSrc = pSource;
+    const LONG lStep = Step();
+    Acc aB[YM_RECORD_MAX_CHANNELS], aS[YM_RECORD_MAX_CHANNELS];
+    for (ULONG c = 0; c < cCh; c++) {
+      aB[c] = aBase[c];
+      aS[c] = aSlope[c];
+    }
+    ULONG ulInterp = r.ulInterp;
+    LONG lCur = lCursor;
     PBYTE p = pOutput;
-    for (ULONG i = 0; i < cOutFrames; i++, p += cbFrame) {
-      for (ULONG c = 0; c < ulChannels; c++) {
-        if (!S::fInterpolate || r.ulInterp == 0)
-          S::Store(p + c * S::cb, aBase[c]);
-        else
-          S::Store(p + c * S::cb, aBase[c] + aSlope[c] * Acc(r.ulInterp));
+    for (ULONG i = 0; i < cOut; i++, p += cbF) {
+      if (!S::fInterpolate || ulInterp == 0) {
+        for (ULONG c = 0; c < cCh; c++) S::Store(p + c * S::cb, aB[c]);
+      } else {
+        const Acc aInterp = Acc(ulInterp);
+        for (ULONG c = 0; c < cCh; c++) S::Store(p + c * S::cb, aB[c] + aS[c] * aInterp);
       }
-      if (pTrace && i < cTrace) pTrace[i] = S::Trace(aBase[0]);
-      r.ulInterp++;
+      if (pTrace && i < cTrace) pTrace[i] = S::Trace(aB[0]);
+      ulInterp++;
 
       ULONG cTaken = 0;
-      for (ULONG k = 0; k < div.c && InWindow(lCursor); k++) {
+      for (ULONG k = 0; k < div.c && lCur >= 0 && ULONG(lCur) < cWindow; k++) {
         if (div.aRem[k] != 0) continue;
-        const BYTE* pFrame = Frame(lCursor);
-        for (ULONG c = 0; c < ulChannels; c++) {
+        const BYTE* pFrame = pSrc + ULONG(lCur) * cbF;
+        for (ULONG c = 0; c < cCh; c++) {
           const Acc a = S::Load(pFrame + c * S::cb);
-          if (cTaken == 0 || !fAverage)
-            aBase[c] = a;
-          else
-            aBase[c] = (a + aBase[c]) / 2;
+          aB[c] = cTaken == 0 || !fAverage ? a : (a + aB[c]) / 2;
         }
         cTaken++;
-        lCursor += Step();
+        lCur += lStep;
       }
-      if (cTaken) NewSegment(div);
+      if (cTaken) {
+        NewSegment(div, lCur, aB, aS);
+        ulInterp = 0;
+      }
       div.Advance();
     }
+    for (ULONG c = 0; c < cCh; c++) {
+      aBase[c] = aB[c];
+      aSlope[c] = aS[c];
+    }
+    r.ulInterp = ulInterp;
+    lCursor = lCur;
     cbWritten = cOutFrames * cbFrame;
   }
 
   // A base was taken: the segment runs to the next take, the slope leads to
-  // the frame at the cursor.
-  void NewSegment(const CDivisors& div) {
+  // the frame at the cursor lCur.
+  void NewSegment(const CDivisors& div, LONG lCur, const Acc* aB, Acc* aS) {
     if (div.c < 2)
       r.ulSegment = div.ad[0];
     else {
@@ -282,11 +300,10 @@ class CResampler {
       ULONG ul1 = div.ad[1] - div.aRem[1];
       r.ulSegment = ul0 < ul1 ? ul0 : ul1;
     }
-    r.ulInterp = 0;
-    const BYTE* pNext = InWindow(lCursor) ? Frame(lCursor) : nullptr;
+    const BYTE* pNext = InWindow(lCur) ? Frame(lCur) : nullptr;
+    const Acc aSegment = Acc(r.ulSegment);
     for (ULONG c = 0; c < ulChannels; c++)
-      aSlope[c] = r.ulSegment && pNext ? (S::Load(pNext + c * S::cb) - aBase[c]) / Acc(r.ulSegment)
-                                       : Acc(0);
+      aS[c] = r.ulSegment && pNext ? (S::Load(pNext + c * S::cb) - aB[c]) / aSegment : Acc(0);
   }
 
   // "/osz": output samples left unwritten and source samples left before the
