@@ -1,6 +1,8 @@
 // The record sequence.
 #include "RunRecord.h"
 
+#include <cstdio>
+
 #include "MixBufferSize.h"
 #include "ProcessSettings.h"
 #include "Record.h"
@@ -43,6 +45,18 @@ bool WaitForStart(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
   return fGo;
 }
 
+// A ring smaller than "/rb" asked for (the memory was refused) is said once,
+// before the panel: it decides how long a disk stall the recording survives.
+void SayRingSize(const CBuffer& ring, ULONG ulRequestedMB) {
+  YM_GUARD("SayRingSize");
+  const ULONGLONG ullMiB = 1048576;
+  if (ring.Capacity() >= ulRequestedMB * ullMiB) return;
+  const double dMiB = static_cast<double>(ring.Capacity()) / static_cast<double>(ullMiB);
+  std::fprintf(stderr, "ring buffer: %.3g MiB instead of %lu MiB\n", dMiB,
+               static_cast<unsigned long>(ulRequestedMB));
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 LONG RunRecord(CRunSettings& rs) {
@@ -51,6 +65,7 @@ LONG RunRecord(CRunSettings& rs) {
               rs.ulChannels, rs.ulRingBufferMB);
   if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
+  SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);
 
   rec.GetCurPos();
   YmVioWrtCharStrAt(rec.taFile, "open file %s", rs.szFileName);

@@ -140,6 +140,9 @@ class CRecord : public CDart {
   void GetCurPos();
   // Rewrites the position fields (and, playing, the progress marker).
   void Status();
+  // Draws the position fields where the run starts (used when it starts
+  // paused).
+  void ShowStartPosition();
   // The clock thread: time of day, master volume, falling level bars.
   static void ClockThread(CRecord* pRecord);
   // Peak magnitude of the buffer, largest over the (first two) channels;

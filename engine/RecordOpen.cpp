@@ -8,6 +8,7 @@
 #include "ProcessSettings.h"
 #include "Record.h"
 #include "Thread.h"
+#include "TimeBytes.h"
 #include "Trap.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 const ULONG BUFFER_THREAD_STACK = 65536;
 const ULONG KEY_THREAD_STACK = 16384;
 const double PEAK_HOLD_PER_SAMPLE = 0.000125;  // rate / 8000
+const ULONG MS_PER_SECOND = 1000;
 
 void CopyName(PSZ pszTarget, PCSZ pszSource) {
   YM_GUARD("CopyName");
@@ -33,12 +35,15 @@ ULONG OutputFileSystem(PCSZ pszName) {
   return 0;
 }
 
-// The trailing time in bytes: whole frames of ms x rate / 1000, computed
-// wide so that long trailing times do not wrap (the largest value is kept).
+// The trailing time in bytes: the whole frames of ms x rate / 1000 (the
+// frame it ends in is not counted); a time too long for 32 bits keeps the
+// largest whole number of frames that fits.
 ULONG TrailBytes(ULONG ulMs, ULONG ulRate, ULONG ulFrameBytes) {
   YM_GUARD("TrailBytes");
-  ULONGLONG ullBytes = (static_cast<ULONGLONG>(ulMs) * ulRate / 1000) * ulFrameBytes;
-  return ullBytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(ullBytes);
+  const ULONGLONG ullBytes =
+      TimeToBytes(ulMs, ulRate, ulFrameBytes, FrameRound::Down, MS_PER_SECOND).Ull();
+  if (ullBytes <= 0xFFFFFFFFull) return static_cast<ULONG>(ullBytes);
+  return ulFrameBytes ? 0xFFFFFFFFu / ulFrameBytes * ulFrameBytes : 0xFFFFFFFFu;
 }
 
 }  // namespace

@@ -612,6 +612,12 @@ APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULO
 // cannot be queried.
 APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
 APIRET DosQueryFSInfoPath(PCSZ pszPath, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
+// DosQueryOwnDir: whether pszDir (an absolute path) is a real directory,
+// not a symbolic link, owned by the process's effective user: NO_ERROR, 5
+// when it is not, 3 when it does not exist. With fCreate a missing directory
+// is made first, with its missing parents, mode 0700 each. Async-signal-safe
+// (the trap report calls it); paths of PATH_MAX or more give 206.
+APIRET DosQueryOwnDir(PCSZ pszDir, BOOL fCreate);
 // DosQueryCurrentDisk: *pdisknum is 3 (drive "C") on Linux, *plogical 1<<2.
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 // DosQueryCurrentDir: the current directory without its leading "/"

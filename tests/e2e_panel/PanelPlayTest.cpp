@@ -112,6 +112,18 @@ class PlayPanel : public ::testing::Test {
     EXPECT_EQ(pane.ExitCode(), 27);
   }
 
+  // Starts paused with the options; without a key the position fields and
+  // the marker (first cell of the window) show the start.
+  void ExpectStartedPausedAt(const std::string& strOptions, const std::string& strBytes,
+                             const std::string& strElapsed, const std::string& strRemaining) {
+    ASSERT_GE(StartPlaying(strOptions), 0) << Screen();
+    ASSERT_TRUE(Shows(1, 38, "paused")) << Screen();
+    EXPECT_TRUE(ShowsPosition(strBytes, strElapsed)) << Screen();
+    EXPECT_TRUE(Shows(5, 45, Padded(strRemaining, 34))) << Screen();
+    EXPECT_TRUE(MarkerAt(1)) << Screen();
+    EndWithEsc();
+  }
+
   PanelPane pane;
   int T = -1;
 };
@@ -174,6 +186,18 @@ TEST_F(PlayPanel, SeekKeysWhilePaused) {
   pane.Keys("Home");
   EXPECT_TRUE(Shows(5, 45, Padded("remaining 00:00:40 - 40.000", 34))) << Screen();
   EndWithEsc();
+}
+
+// Started paused, the position fields and the marker show where the run
+// stands before any key is pressed.
+TEST_F(PlayPanel, StartedPausedShowsThePositionAtOnce) {
+  ExpectStartedPausedAt("/p", "        0    ", "00:00:00 - 0.000", "remaining 00:00:40 - 40.000");
+}
+
+TEST_F(PlayPanel, StartedPausedInsideTheFileShowsTheStartPosition) {
+  // 10.5 s at 44100 Hz: 463050 frames of 4 bytes
+  ExpectStartedPausedAt("/p /st:10.5", "1,852,200    ", "00:00:10 - 10.500",
+                        "remaining 00:00:29 - 29.500");
 }
 
 TEST_F(PlayPanel, OscillatorWaveformsAndFrequency) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,25 @@ TEST_F(RecordPanel, PauseAndVolumes) {
   }
   // The master volume stayed where the keys left it; so did the other.
   EXPECT_EQ(pane.Text(T + 1, 10, 11), "M.vol.  99%");
+  EndWithEsc();
+}
+
+// Started paused, the recording shows its position at once: nothing yet, or
+// the buffer or two the device delivered before the pause took hold.
+TEST_F(RecordPanel, StartedPausedShowsThePositionAtOnce) {
+  const int T = StartRecording("/p /ct:2");
+  ASSERT_GE(T, 0) << Screen();
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    return pane.Text(T + 1, 38, 6) == "paused";
+  })) << Screen();
+  const std::regex reBytes(" *[0-9][0-9,]*    ");
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    const std::string strRemaining = pane.Text(T + 5, 45, 26);
+    return std::regex_match(pane.Text(T + 5, 1, 13), reBytes) &&
+           pane.Text(T + 5, 23, 13) == "00:00:00 - 0." &&
+           (strRemaining == "remaining 00:00:02 - 2.000" ||
+            strRemaining.compare(0, 22, "remaining 00:00:01 - 1") == 0);
+  })) << Screen();
   EndWithEsc();
 }
 

@@ -138,6 +138,10 @@ const WindowCase kWindows[] = {
     {"EndWinsOverDuration", {"/st:0.5", "/et:1", "/ct:2"}, 8000, 16000},
     {"EndBeyondTheFile", {"/st:2.5", "/et:10"}, 40000, 48000},
     {"MinutesAndSeconds", {"/st:0:01.5", "/et:0:02"}, 24000, 32000},
+    // times inside a frame: the nearest frame, halves to the even one
+    {"FractionalStartAndEnd", {"/st:0.50003", "/et:1.00009"}, 8000, 16002},
+    {"FractionalDuration", {"/st:0.5", "/ct:0.00019"}, 8000, 8004},
+    {"HalfFrameStart", {"/st:0.0001875", "/et:0.0005"}, 4, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, PlayWindow,
