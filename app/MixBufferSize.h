@@ -8,5 +8,6 @@
 // then to a multiple of 4096 above 4096, of 2048 above 2048, else of 1024;
 // 256 where that leaves 0; last rounded down to whole frames (at least one).
 // 44100 Hz 16-bit stereo: 8192; 22050 Hz 16-bit mono: 2048; 8000 Hz 8-bit
-// mono: 256; 44100 Hz 24-bit stereo: 12288, 24-bit mono 6144 (3-byte frames).
+// mono: 256; 44100 Hz 24-bit stereo: 12288, 24-bit mono: 4095 (1365
+// frames of 3 bytes).
 ULONG MixBufferSize(ULONG ulRate, ULONG ulBits, ULONG ulChannels);

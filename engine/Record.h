@@ -129,8 +129,8 @@ class CRecord : public CDart {
   // speed line.
   void ViewSpeed(ULONG fMode, double dNewSpeed);
   // Convert the first cbSource bytes of memWork into cbOut bytes at pOut;
-  // ulFrame numbers the output frames. Return cbOut.
-  // The resampler for the file's format (silence for one that does not play).
+  // ulFrame numbers the output frames. Return cbOut. Resample takes the
+  // form of the file's format (silence for one that does not play).
   ULONG Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   ULONG Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   ULONG Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);

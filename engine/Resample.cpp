@@ -7,13 +7,13 @@
 //          above 1 a frame is copied and the cursor moves by the step plus
 //          one frame at every output frame number that a divisor divides;
 //          below 1 a new base frame is taken at those frame numbers (several
-//          taken at once are averaged) and 16-bit output ramps from it
+//          taken at once are averaged) and linear output ramps from it
 //          toward the next source frame; 8-bit output holds the base.
 // One template serves every width: bytes, signed 16, 24 (packed) and 32-bit
 // integers with 64-bit integer arithmetic per sample, and 32 and 64-bit
 // floats with double arithmetic. Resample picks the form of the file's
-// format; Resample16 and Resample8 name two of them. The cursor never leaves the window:
-// a frame it cannot reach plays as silence.
+// format; Resample16 and Resample8 name two of them. The cursor never
+// leaves the window: a frame it cannot reach plays as silence.
 #include <cstring>
 
 #include "PanelLayout.h"
