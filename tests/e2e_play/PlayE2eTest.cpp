@@ -262,6 +262,7 @@ const WideCase kWideFiles[] = {
     {"Float64Mono", "F64.wav", "-r 44100 -c 1 -b 64 -e floating-point", "", 16384, 0},
     {"SixChannels16", "C6.wav", "-r 44100 -c 6 -b 16 -e signed-integer", "", 24576, 0},
     {"TenChannelsFloat", "C10.wav", "-r 44100 -c 10 -b 32 -e floating-point", "", 86000, 0},
+    {"ThirtyTwoChannels", "C32.wav", "-r 22050 -c 32 -b 24 -e signed-integer", "", 102336, 0},
     {"Au16", "S16.au", "-r 44100 -c 1 -b 16 -e signed-integer", "-L", 4096, 0},
     {"Au24Stereo", "S24.au", "-r 44100 -c 2 -b 24 -e signed-integer", "-L", 12288, 0},
     {"Au32", "S32.au", "-r 44100 -c 1 -b 32 -e signed-integer", "-L", 8192, 0},
