@@ -216,3 +216,33 @@ TEST_F(PanelWidth, OtherSpeedsFollowTheSixteenBitRamp) {
     }
   }
 }
+
+// "/osz": the square wave replaces a 24-bit or float file's samples in the
+// file's own format: full scale, both signs, nothing else.
+TEST_F(PanelWidth, OscillatorPlaysInTheFilesFormat) {
+  for (const Format& fmt : {k24, kFloat}) {
+    SCOPED_TRACE(fmt.pszName);
+    PanelPane pane;
+    WriteRamp(pane.Dir() + "/ramp.wav", fmt);
+    pane.Start("/osz /p ramp.wav", "sim:play=" + pane.Dir() + "/out.raw,pace=real");
+    ASSERT_TRUE(pane.WaitFor("x1.000 real")) << Screen(pane);
+    pane.Literal("C");
+    pane.Keys("Space");
+    SleepMs(1000);
+    pane.Keys("Escape");
+    ASSERT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) { return pane.ExitCode() >= 0; }))
+        << Screen(pane);
+    const std::vector<double> v = Played(pane.Dir() + "/out.raw", fmt);
+    ASSERT_GE(v.size(), 2u * kRate / 2);
+    size_t cUp = 0, cDown = 0;
+    for (size_t i = 0; i < 2u * kRate / 2; ++i) {
+      const double d = fmt.iTag == 3 ? v[i] : std::trunc(v[i]);
+      if (d == 32767.0) ++cUp;
+      else if (d == -32767.0) ++cDown;
+      else ADD_FAILURE() << "sample " << i << ": " << v[i];
+      if (cUp + cDown < i + 1) break;
+    }
+    EXPECT_GT(cUp, 1000u);
+    EXPECT_GT(cDown, 1000u);
+  }
+}
