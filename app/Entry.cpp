@@ -1,13 +1,12 @@
 // The run sequence of the program entry.
 #include "Entry.h"
 
-#include <cstdio>
-
 #include "Clock.h"
 #include "File.h"
 #include "OptionLoop.h"
 #include "OptionTable.h"
 #include "ProcessSettings.h"
+#include "RunError.h"
 #include "Trap.h"
 #include "Usage.h"
 #include "Validate.h"
@@ -49,13 +48,14 @@ LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   if (!ValidateSettings(rs, ClockNow(), ClockToday())) return 0;
   SetMainPriority();
 
+  ResetRunError();
   LONG lExit = 0;
   try {
     lExit = pfnRunStage(rs);
   } catch (CString& str) {
-    std::fprintf(stderr, "\n%s\n", str.Text());
-    std::fflush(stderr);
-    lExit = YM_EXIT_RUN_ERROR;
+    ReportRunError(str);
   }
+  // An error reported by any thread during the run outranks how it ended.
+  if (RunErrorReported()) lExit = YM_EXIT_RUN_ERROR;
   return lExit;
 }

@@ -70,6 +70,8 @@ LONG RunRecord(CRunSettings& rs) {
   rec.GetCurPos();
   YmVioWrtCharStrAt(rec.taFile, "open file %s", rs.szFileName);
   rec.OpenFile(rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType, rs.ulChannels);
+  // Esc or a signal while waiting for a FIFO's reader: nothing was opened.
+  if (rec.fEnded) return static_cast<LONG>(rec.ulResult);
   PCSZ pszRexx = rs.fRexx ? rs.strRexx.Text() : nullptr;
   YmVioWrtCharStrAt(rec.taFile, "set Rexx to %s", pszRexx ? pszRexx : "-");
   rec.SetRexx(pszRexx);

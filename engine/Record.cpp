@@ -74,6 +74,7 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
       ulTrailLeft(1),
       fStdout(0),
       fEnded(0),
+      fGiveUp(0),
       ulMasterVolRow(0),
       ulMasterVolCol(0),
       ulVolumeRow(0),
@@ -156,6 +157,10 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   // The writer ends once the run has ended and the ring is empty; a run
   // that never started (an error before Run) has not ended yet.
   pRecord->fEnded = 1;
+  // Bounded: the drain gives up on an output that takes nothing, and the
+  // writer's waits for room end every 100 ms.
+  if (pRecord->fRecord) pRecord->DrainRing();
+  pRecord->fGiveUp = 1;
   while (pRecord->tidBuffer != 0) DosSleep(EXIT_POLL_MS);
   pRecord->Close();
 

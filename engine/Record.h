@@ -11,6 +11,7 @@
 // The members are implemented in several files, one concept each:
 //   engine/Record.cpp        construction, destruction, RecordExit
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
+//   engine/RecordFifo.cpp    WaitForFifoReader (recording into a FIFO)
 //   engine/RecordRun.cpp     Start, Run, EndOfStream, the interrupt routine
 //   engine/RecordPause.cpp   SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
 //   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread)
@@ -66,7 +67,13 @@ class CRecord : public CDart {
   // mode asks for one; the format comes from the four values; playing: they
   // receive the file's format) and starts the buffer writer (recording) and
   // keyboard threads.
+  // A recording into a FIFO first waits for its reader (Esc and signals
+  // end the wait, and the run: fEnded is set and nothing is opened).
   void OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChannels);
+  // Part of OpenFile: waits while szOutName is a FIFO without a reader;
+  // false when the run ended meanwhile. *phfHold gets a writer end of the
+  // FIFO that the caller closes once the file is open (0: none).
+  bool WaitForFifoReader(HFILE* phfHold);
   // Volume (-1: leave) and master volume (-1: leave), before Start.
   void SetVolumes(LONG lVolume, LONG lMasterVolume);
   // Applies the volume, limits a recording to dDuration seconds (-1.0: no
@@ -87,6 +94,8 @@ class CRecord : public CDart {
   // playing), and the wait until the writer has emptied the ring buffer.
   void RunDebugPlayback();
   void DrainRing();
+  // The drain gave up with cbLeft bytes in the ring: fGiveUp, the run error.
+  void ReportUndelivered(ULONG cbLeft);
 
   // Pause toggle (1 pause, 0 resume); the keyboard thread and Start.
   void SetPause(ULONG fOn);
@@ -236,6 +245,8 @@ class CRecord : public CDart {
   ULONG ulTrailLeft;   // bytes still to record below the noise level
   ULONG fStdout;     // recording to standard output
   ULONG fEnded;      // the run has ended; never goes back to 0
+  ULONG fGiveUp;     // the drain gave up on an output that took nothing: the
+                     // writer ends with the rest of the ring undelivered
 
   // Screen positions of the panel's fixed fields.
   ULONG ulMasterVolRow;

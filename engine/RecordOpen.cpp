@@ -16,6 +16,7 @@ namespace {
 const ULONG BUFFER_THREAD_STACK = 65536;
 const ULONG KEY_THREAD_STACK = 16384;
 const double PEAK_HOLD_PER_SAMPLE = 0.000125;  // rate / 8000
+const ULONG WRITE_WAIT_MS = 100;
 const ULONG MS_PER_SECOND = 1000;
 
 void CopyName(PSZ pszTarget, PCSZ pszSource) {
@@ -60,7 +61,18 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
     ulDrive = OutputFileSystem(szOutName);
   }
 
-  wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
+  // A recording's writer never blocks on its output for long (a pipe or a
+  // FIFO whose reader stopped): the end of a run can always stop it.
+  HFILE hfHold = 0;
+  if (fRecord) wav.file.SetWriteWait(WRITE_WAIT_MS);
+  if (fRecord && !fStdout && !WaitForFifoReader(&hfHold)) return;
+  try {
+    wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
+  } catch (CString&) {
+    if (hfHold) DosClose(hfHold);
+    throw;
+  }
+  if (hfHold) DosClose(hfHold);
 
   if (ulBits == 8)
     ucSilence = wav.Coding() == SampleCoding::Unsigned8 ? 0x80 : 0x7F;

@@ -25,6 +25,15 @@ void Store(PULONG pul, ULONG ul) {
   if (pul) *pul = ul;
 }
 
+// A file opened for writing is locked while it is open: a second writer is
+// refused and the file stays as the first one leaves it.
+CString OpenWriteError(PCSZ pszName, APIRET rc) {
+  YM_GUARD("OpenWriteError");
+  if (rc == ERROR_SHARING_VIOLATION)
+    return CString("file %s is being written by another recording: refused", pszName);
+  return CString("file %s could not be opened, rc = %lu", pszName, rc);
+}
+
 }  // namespace
 
 CWav::CWav()
@@ -100,6 +109,13 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
                               OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
                               fsMode | kRandomSequential | OPEN_ACCESS_READONLY);
   if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  // A FIFO or a device has no end to play to and no positions to seek.
+  ULONG ulType = 0, ulAttr = 0;
+  if (DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR ||
+      (ulType & 0xFF) != HANDTYPE_FILE) {
+    file.Close();
+    throw CString("file %s is not a regular file", pszName);
+  }
   bool fSupported = false;
   try {
     fSupported = ReadHeader();
@@ -128,7 +144,7 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
       fStdout ? file.Open(nullptr, nullptr, 0u, fsFlags, kStdoutMode)
               : file.Open(pszName, nullptr, qwSize, fsFlags,
                           fsMode | kRandomSequential | OPEN_ACCESS_WRITEONLY);
-  if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  if (rc != NO_ERROR) throw OpenWriteError(pszName, rc);
   InitHeader(ulBits, ulRate, ulTag, ulChannels);
   if (!fStdout) WriteNewHeader();
   fWriteMode = 1;
@@ -141,7 +157,7 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
   const APIRET rc =
       file.Open(pszName, &ulAction, qwSize, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
                 fsMode | OPEN_FLAGS_SEQUENTIAL | OPEN_ACCESS_READWRITE);
-  if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  if (rc != NO_ERROR) throw OpenWriteError(pszName, rc);
   if (ulAction == FILE_CREATED) {
     InitHeader(ValueOr0(pulBits), ValueOr0(pulRate), ValueOr0(pulTag), ValueOr0(pulChannels));
     WriteNewHeader();
@@ -249,7 +265,7 @@ APIRET CWav::WriteSizes() {
   YM_GUARD("CWav::WriteSizes");
   std::optional<CSem> lock;
   if (!Lock(lock)) return ERROR_INVALID_HANDLE;
-  if (!fWriteMode || file.Handle() < 3) return NO_ERROR;
+  if (!fWriteMode || !file.IsFile()) return NO_ERROR;
   SetSizeFields();
   const _qword qwHere = file.Tell();
   const APIRET rc = WriteSizeFields();
@@ -259,7 +275,7 @@ APIRET CWav::WriteSizes() {
 
 APIRET CWav::Close() {
   YM_GUARD("CWav::Close");
-  if (file.Handle() < 3) return 1;
+  if (!file.IsFile()) return 1;
   std::optional<CSem> lock;
   Lock(lock);  // the header is finished even if the lock cannot be had
   if (fWriteMode) {

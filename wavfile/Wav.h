@@ -83,8 +83,8 @@ class CWav {
   // Writes cb bytes at the end of the data; *pcbWritten (may be null) gets
   // the bytes that reached the file. On a full disk (112, 10112) writes as
   // much as fits in whole frames, halving the piece after each refusal.
-  // Never throws; reports "write error %lu\n" or "can not write data\n" on
-  // standard error.
+  // Never throws and writes no message: the caller reports the error. A file
+  // that takes nothing without an error answers ERROR_WRITE_FAULT.
   APIRET Write(const void* pBuffer, ULONG cb, PULONG pcbWritten);
   // Rewrites the file's two size fields for the data written so far,
   // leaving the write position where it is (crash safety of a long

@@ -93,7 +93,14 @@ BOOL CFile::Has64BitApi() {
 }
 
 CFile::CFile()
-    : hFile(0), pbAhead(nullptr), cbAhead(0), ibAhead(0), qwAheadStart(), ulAheadMode(0) {
+    : hFile(0),
+      fStandard(false),
+      ulWriteWait(0),
+      pbAhead(nullptr),
+      cbAhead(0),
+      ibAhead(0),
+      qwAheadStart(),
+      ulAheadMode(0) {
   YM_GUARD("CFile::CFile");
   szPath[0] = '\0';
   DetectLargeFileApi();
@@ -116,7 +123,7 @@ bool CFile::UsesReadAhead() {
   YM_GUARD("CFile::UsesReadAhead");
   if (!ulAheadMode) {
     ULONG ulType = 0, ulAttr = 0;
-    const bool fFile = hFile >= 3 && DosQueryHType(hFile, &ulType, &ulAttr) == NO_ERROR &&
+    const bool fFile = IsFile() && DosQueryHType(hFile, &ulType, &ulAttr) == NO_ERROR &&
                        (ulType & 0xFF) == HANDTYPE_FILE;
     ulAheadMode = fFile ? 1 : 2;
   }
@@ -162,12 +169,14 @@ APIRET CFile::Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFl
   YM_GUARD("CFile::Open");
   Close();
   hFile = 0;
+  fStandard = false;
   cbAhead = ibAhead = 0;
   ulAheadMode = 0;
   if (!pszName) {
     szPath[0] = '\0';
     if (fsOpenMode & OPEN_ACCESS_READWRITE) return ERROR_INVALID_PARAMETER;
     if (fsOpenMode & OPEN_ACCESS_WRITEONLY) hFile = 1;
+    fStandard = true;
     return NO_ERROR;
   }
 
@@ -190,7 +199,7 @@ APIRET CFile::Close() {
   YM_GUARD("CFile::Close");
   cbAhead = ibAhead = 0;
   ulAheadMode = 0;
-  if (hFile < 3) return NO_ERROR;
+  if (!IsFile()) return NO_ERROR;
   const HFILE hOld = hFile;
   hFile = 0;
   return DosClose(hOld);
@@ -284,6 +293,13 @@ APIRET CFile::Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten) {
   YM_GUARD("CFile::Write");
   if (cbAhead) DropBlock();
   ULONG cbDone = 0;
+  if (ulWriteWait && cbWrite) {
+    const APIRET rcWait = DosWaitWrite(hFile, ulWriteWait);
+    if (rcWait != NO_ERROR) {
+      if (pcbWritten) *pcbWritten = 0;
+      return rcWait;
+    }
+  }
   const APIRET rc = DosWrite(hFile, pBuffer, cbWrite, &cbDone);
   if (pcbWritten) *pcbWritten = cbDone;
   if (rc == ERROR_DISK_FULL || (rc == NO_ERROR && cbWrite && !cbDone))

@@ -401,6 +401,11 @@ typedef struct _EXCEPTIONREGISTRATIONRECORD {
 // and everything registered after it).
 APIRET DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
 APIRET DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+// Layer extension: a record (static memory) whose handler sees a hardware
+// fault on a thread whose chain is empty (a thread of the layer itself, the
+// mixer's among them), as if it were that thread's only record. Null
+// removes it.
+APIRET DosSetUnguardedHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
 
 // Dispatch: the handlers of the calling thread's chain are called innermost
 // first as handler(report, its registration record, context, null). The
@@ -537,6 +542,12 @@ APIRET DosClose(HFILE hFile);
 // ignored. Both are async-signal-safe.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
+// Layer extension: waits up to ulTimeout ms (SEM_INDEFINITE_WAIT: no limit)
+// until a write to the handle would not block: NO_ERROR (also when the
+// write would fail at once, a pipe without reader), ERROR_TIMEOUT (640), or
+// ERROR_INVALID_HANDLE. On a pipe NO_ERROR means room for at least 4096
+// bytes, so that a write of up to that many does not block. A blocking call.
+APIRET DosWaitWrite(HFILE hFile, ULONG ulTimeout);
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1

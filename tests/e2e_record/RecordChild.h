@@ -24,6 +24,7 @@ class RecordChild {
   // Started children get an address-space limit of cb bytes (0: none).
   void LimitAddressSpace(size_t cb) { cbAddressSpace = cb; }
   void Signal(int iSignal);
+  int Pid() const { return pid; }
   // The exit code (-1 when it ended by a signal, then SignalNumber() says
   // which); kills the child and answers -2 when it did not end in time.
   int Wait(double dSeconds);

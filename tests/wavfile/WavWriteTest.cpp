@@ -310,7 +310,8 @@ TEST_F(WavWrite, WritesWithoutAFileOrOnAReadOnlyFile) {
   ASSERT_EQ(OpenMessage(wav, Path("r.wav"), WAV_MODE_READ, &f), "");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(wav.Write("abcd", 4, &cb), static_cast<APIRET>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "write error 5\n");
+  // The caller reports the error (once, as the run's error).
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(cb, 0u);
   EXPECT_EQ(wav.qwDataSize, _qword(2u));
 }
@@ -340,7 +341,7 @@ TEST_F(WavDiskFull, WritesWholeFramesUntilNothingFitsAndNothingTwice) {
     }
     const std::string strErr = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, static_cast<APIRET>(YM_DISKFULL_NO_SPACE));
-    EXPECT_EQ(strErr, "write error 10112\n");
+    EXPECT_EQ(strErr, "");
     EXPECT_EQ(wav.qwDataSize, _qword(cbTaken));
     EXPECT_EQ(wav.GetBytePos(), _qword(cbTaken));
     // A further write finds no room for a single frame.
