@@ -85,6 +85,9 @@ class CRecord : public CDart {
   // Ends the run: fEnded, close the device, end the keyboard thread, post
   // hevStop. Virtual operation 1 of CDart.
   void EndOfStream() override;
+  // The device was lost for good: the reason is reported as the run's
+  // error (exit status 232) and the run ends.
+  void DeviceLost(PCSZ pszReason) override;
   // Exit routine registered as a cleanup of the constructing thread (flag 1
   // when the thread or the process ends), and called by the destructor
   // (flag 0): waits for the buffer writer, closes the device, ends the
@@ -103,6 +106,8 @@ class CRecord : public CDart {
   // show and apply the current value.
   void ChangeVolume(LONG lStep);
   void ChangeMasterVolume(LONG lStep);
+  // "no master volume control" on the message row, the first time only.
+  void TellNoMasterVolume();
 
   // ----------------------------------------------------- times (clock)
   // Playing: the window of the file from start, end or duration (seconds).
@@ -199,6 +204,7 @@ class CRecord : public CDart {
   ULONG ulMouseState;     // event bits of the last mouse event read
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
   ULONG fPaused;
+  ULONG fNoMasterTold = 0;  // "no master volume control" has been shown
   ULONG ulVolume;         // percent, volume (playing) or gain (recording)
   ULONG ulMasterVolume;   // percent
   ULONG fVolumeSet;       // the program has set the volume

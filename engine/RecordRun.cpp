@@ -4,6 +4,7 @@
 #include "PosLock.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "RunError.h"
 #include "Thread.h"
 #include "TimeBytes.h"
 #include "Trap.h"
@@ -96,6 +97,12 @@ ULONG CRecord::Run(double dEndTime) {
   if (fRecord) DrainRing();
   Close();
   return ulResult;
+}
+
+void CRecord::DeviceLost(PCSZ pszReason) {
+  YM_GUARD("CRecord::DeviceLost");
+  ReportRunError(CString("%s", pszReason));
+  EndOfStream();
 }
 
 void CRecord::EndOfStream() {

@@ -64,8 +64,8 @@ class PlayPanel : public ::testing::Test {
     if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
     WriteTone(pane.Dir() + "/tone.wav");
   }
-  int StartPlaying(const std::string& strOptions) {
-    pane.Start("tone.wav " + strOptions, "sim:");
+  int StartPlaying(const std::string& strOptions, const std::string& strDevice = "sim:") {
+    pane.Start("tone.wav " + strOptions, strDevice);
     EXPECT_TRUE(pane.WaitFor("x1.000 real")) << Screen();
     T = pane.PanelTop();
     return T;
@@ -289,6 +289,29 @@ TEST_F(PlayPanel, MouseSeeksOnTheProgressRow) {
   EXPECT_TRUE(ShowsPosition("  916,360    ", "00:00:05 - 5.195")) << Screen();
   EXPECT_TRUE(MarkerAt(11)) << Screen();
   pane.Literal("\x1b[<0;12;" + std::to_string(iRow + 1) + "m");
+  EndWithEsc();
+}
+
+// ALSA's "null" device has no master volume: the field shows no value and
+// the first attempt to change it says so on the message row.
+TEST_F(PlayPanel, NoMasterVolumeShowsNoValueAndSaysSo) {
+  ASSERT_GE(StartPlaying("/p", "null"), 0) << Screen();
+  EXPECT_TRUE(Shows(1, 10, "M.vol.    %")) << Screen();
+  EXPECT_EQ(pane.Text(T + 6, 1, 24), std::string(24, ' ')) << Screen();
+  pane.Keys("S-Up");
+  EXPECT_TRUE(Shows(6, 1, "no master volume control")) << Screen();
+  EXPECT_EQ(pane.Text(T + 1, 10, 11), "M.vol.    %") << Screen();
+  EndWithEsc();
+}
+
+// The device is lost for a moment and comes back: the gap is counted on the
+// message row while the playback goes on.
+TEST_F(PlayPanel, ALostDeviceShowsOnTheMessageRow) {
+  ASSERT_GE(StartPlaying("", "sim:fail=30,recover=300"), 0) << Screen();
+  EXPECT_TRUE(pane.WaitUntil(
+      [&](const std::vector<std::string>&) { return pane.Text(T + 6, 1, 12) == "1 underrun, "; }, 8000))
+      << Screen();
+  EXPECT_NE(pane.Text(T + 6, 1, 60).find(" frames ("), std::string::npos) << Screen();
   EndWithEsc();
 }
 

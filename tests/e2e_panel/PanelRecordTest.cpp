@@ -217,6 +217,23 @@ TEST_F(RecordPanel, StartedPausedShowsThePositionAtOnce) {
   EndWithEsc();
 }
 
+// The device is lost for a moment and comes back: the recording goes on and
+// the message row counts the gap as an overrun while it runs.
+TEST_F(RecordPanel, ALostDeviceShowsOnTheMessageRow) {
+  const int T = StartRecording("", "sim:capture=counter,fail=30,recover=300");
+  ASSERT_GE(T, 0) << Screen();
+  EXPECT_TRUE(pane.WaitUntil(
+      [&](const std::vector<std::string>&) { return pane.Text(T + 6, 50, 10) == "1 overrun "; }, 8000))
+      << Screen();
+  EXPECT_NE(pane.Text(T + 6, 50, 29).find(" fr "), std::string::npos) << Screen();
+  // the drive space line keeps its place on the row
+  EXPECT_TRUE(pane.WaitUntil(
+      [&](const std::vector<std::string>&) { return pane.Text(T + 6, 1, 12) == "Drive Space "; }, 5000))
+      << Screen();
+  EXPECT_EQ(pane.Text(T + 6, 50, 10), "1 overrun ") << Screen();
+  EndWithEsc();
+}
+
 TEST_F(RecordPanel, EscEndsAndThePanelStays) {
   const int T = StartRecording("/sp");
   ASSERT_GE(T, 0) << Screen();
