@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileNameCase.h"
 #include "FormatQword.h"
 #include "OptionLoop.h"
 #include "ProcessSettings.h"
@@ -85,18 +86,6 @@ void BitsOfDataType(CRunSettings& rs) {
   }
 }
 
-// The first letter of a new recording's name becomes upper case ("talk"
-// records "Talk.wav"). Names with a directory part, files to append to or
-// overwrite and files to play keep the name as typed, so that a
-// case-sensitive file system finds the file that was named.
-void CapitalizeNewRecording(CRunSettings& rs) {
-  YM_GUARD("CapitalizeNewRecording");
-  if (!rs.fRecord || rs.fAppend || rs.fOverwrite) return;
-  if (std::strchr(rs.szFileName, '/')) return;
-  CHAR& ch = rs.szFileName[0];
-  if (ch >= 'a' && ch <= 'z') ch = static_cast<CHAR>(ch - 'a' + 'A');
-}
-
 }  // namespace
 
 bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight) {
@@ -122,7 +111,7 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight) {
     std::fflush(stdout);
     return false;
   }
-  if (!rs.fToStdout && !std::strchr(rs.szFileName, '.')) {
+  if (!rs.fToStdout && !HasExtension(rs.szFileName)) {
     if (std::strlen(rs.szFileName) + 4 >= YM_FILENAME_SIZE) {
       ShowUsage(szFileNameTooLong);
       return false;
@@ -131,6 +120,6 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight) {
   }
   if (!CheckTimes(rs, dNow, dMidnight)) return false;
   BitsOfDataType(rs);
-  CapitalizeNewRecording(rs);
+  if (!rs.fToStdout) ChooseNameCase(rs.szFileName, rs.fRecord != 0);
   return true;
 }

@@ -9,7 +9,6 @@
 namespace {
 
 const ULONG RING_MB_BYTES = 1048576;
-const ULONG RING_MB_LIMIT = 4096;
 const ULONG EXIT_POLL_MS = 100;
 const LONG THREAD_KILL_MS = 1000;
 const USHORT CODE_PAGE_PANEL = 437;
@@ -113,7 +112,7 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
   fRecord = ucMode != YM_OPEN_PLAY;
   // A ring of 4096 MB or more does not fit the ring's 32-bit size: it gets
   // no block, and the run stage refuses to record.
-  if (fRecord && ulRingMB < RING_MB_LIMIT) ringBuffer.SetSize(ulRingMB * RING_MB_BYTES);
+  if (fRecord && ulRingMB < YM_RECORD_RING_MB_LIMIT) ringBuffer.SetSize(ulRingMB * RING_MB_BYTES);
 
   ulIntegrityA = YM_RECORD_INTEGRITY;
   ulIntegrityB = YM_RECORD_INTEGRITY;

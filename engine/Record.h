@@ -41,6 +41,7 @@ enum : ULONG {
   YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
   YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
   YM_RECORD_NO_DRIVE = 0xFFFFFFFFu,  // ulDrive: no disk space checks
+  YM_RECORD_RING_MB_LIMIT = 4096,    // rings of this many MB or more do not fit 32 bits
 };
 
 // Open modes (ucOpenMode, the mode of CWav::Open).
@@ -200,7 +201,7 @@ class CRecord : public CDart {
   UCHAR ucOpenMode;       // YM_OPEN_*
   PCSZ pszFileName;       // from the command line; empty: standard output
   ULONG ulFileNumber;     // counter of numbered file names
-  UCHAR ucSilence;        // 0x80 8-bit PCM, 0x7F other 8-bit data, 0 16-bit
+  UCHAR ucSilence;        // the byte that plays as silence (SilenceByte)
   ULONG ulMouseState;     // event bits of the last mouse event read
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
   ULONG fPaused;

@@ -7,6 +7,7 @@
 #include "NextFileName.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "SilenceByte.h"
 #include "Thread.h"
 #include "TimeBytes.h"
 #include "Trap.h"
@@ -54,7 +55,7 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   CopyName(szOutName, pszFileName);
   if (fRecord && !fStdout) {
     bool fGenerate = ulNewNameMode == YM_NAME_MODE_DATETIME ||
-                     (ulNewNameMode == YM_NAME_MODE_NUMBERED && IsExistingFile(pszFileName));
+                     (ulNewNameMode == YM_NAME_MODE_NUMBERED && IsNameInUse(pszFileName));
     if (fGenerate &&
         !NextFileName(pszFileName, ulNewNameMode, &ulFileNumber, szOutName, sizeof szOutName))
       throw CString("file name %s is too long for a follow-on name", pszFileName);
@@ -74,10 +75,11 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   }
   if (hfHold) DosClose(hfHold);
 
-  if (ulBits == 8)
-    ucSilence = wav.Coding() == SampleCoding::Unsigned8 ? 0x80 : 0x7F;
-  else
-    ucSilence = 0;
+  // An extensible file's 8-bit samples are silent as their sub-format's.
+  ucSilence = SilenceByte(ulBits, wav.SampleTag());
+  // 8-bit slow playing holds its base frame: it starts as silence, not as
+  // zero bytes (full scale for PCM, loud for A-law and mu-law).
+  for (LONGLONG& ll : allBase) ll = ulBits == 8 ? ucSilence : 0;
   if (!fRecord && ulTag == WAVE_FORMAT_EXT)
     WaveExt = {sizeof WaveExt, wav.ext.usSubTag, wav.ext.usValidBits, wav.ext.ulChannelMask};
   ullBytes = 0;

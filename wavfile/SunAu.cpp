@@ -82,6 +82,7 @@ bool CWav::ReadSunHeader(_qword qwFileSize) {
   if (ulChannels > 0xFFFF) return false;
 
   header.ulRiffSize = ulSize;  // until the sizes are recomputed
+  header.ulDataSize = ulSize;  // all ones: unknown, the data runs to the end of the file
   header.usFormatTag = pEncoding->usTag;
   header.usBitsPerSample = pEncoding->usBits;
   header.ulSamplesPerSec = ulRate;

@@ -15,6 +15,8 @@
 // while no data path is active. Errors that the user is to see are thrown as
 // CString: "file %s could not be opened, rc = %lu", "file %s is not a
 // supportet wave file" (reading), "file %s is not a wave file" (appending),
+// "file %s has chunks after its audio data ..." (appending), "file %s exists
+// ..." (a new recording),
 // " error %lu on writing header of file %s", and "Sorry, format not
 // supported. Please send eMail to <address>" (Sun/NeXT encodings other than
 // mu-law and the linear ones 2 to 7).
@@ -129,6 +131,8 @@ class CWav {
   WAVHEADER header;      // the header image
   CFile file;
   _qword qwSizeFieldPos;  // file offset of the data chunk's size field; 0 = no RIFF layout
+  _qword qwFactPos;       // file offset of a "fact" chunk's sample count; 0 = none
+  ULONG fCreated;         // 1 when the last open for writing created the file
   ULONG fKeepLayout;      // 1 for an appended file: only its size fields are rewritten
   WAVEXTENSION ext;       // an extensible file's extension; all 0 for other files
   ULONG cbSunSwap;        // Sun/NeXT linear data: bytes per sample to reverse (0: none)
@@ -159,13 +163,32 @@ class CWav {
   // Sun/NeXT linear samples read into pb become little-endian (8-bit:
   // unsigned) in place.
   void ConvertSunSamples(PBYTE pb, ULONG cb) const;
-  // Reads the rest of a format chunk of ulSize bytes after its first 16:
-  // the extension of an extensible format, skipping everything else.
-  bool ReadFormatExtension(ULONG ulSize, _qword qwFileSize);
+  // Reads the cbLeft bytes of a format chunk after its format fields (with
+  // the pad byte): the extension of an extensible format, skipping
+  // everything else.
+  bool ReadFormatExtension(_qword cbLeft, _qword qwFileSize);
   // The identifier and the size of the next chunk; false on a short read.
   bool ReadChunkHeader(CHAR* pachId, PULONG pulSize);
   // Moves the file pointer by cb bytes; false when that leaves the file.
   bool SkipBytes(_qword cb, _qword qwFileSize);
+  // Skips a chunk of ulSize bytes and its pad byte; notes a "fact" chunk.
+  bool SkipChunk(const CHAR* pachId, ULONG ulSize, _qword qwFileSize);
+
+  // Bytes of the file from the data start to its end.
+  _qword BytesToEnd();
+  // Whether the data chunk's size field can be taken as it is (not 0, not
+  // all ones, within the file).
+  bool DataSizeFieldHolds();
+  // qwBytes rounded down to whole frames.
+  _qword WholeFrameBytes(_qword qwBytes) const;
+  // The data size of a file to play: the data chunk's size when it holds,
+  // else up to the end of the file; whole frames either way.
+  void MeasureData();
+  // Whether other chunks follow the data chunk (its size field holds and
+  // the file goes on behind it and its pad byte).
+  bool HasChunksAfterData();
+  // Writes the "fact" chunk's sample count for the data written so far.
+  APIRET WriteFactCount();
   // Reads exactly cb bytes.
   bool ReadExact(PVOID pv, ULONG cb);
 

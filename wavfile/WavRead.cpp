@@ -22,9 +22,18 @@ bool CWav::SkipBytes(_qword cb, _qword qwFileSize) {
   YM_GUARD("CWav::SkipBytes");
   // Sizes come from the file: a chunk that claims to run past the end of the
   // file ends the walk instead of moving the file pointer anywhere.
-  const _qword qwTarget = file.Tell() + cb;
+  const _qword qwHere = file.Tell();
+  const _qword qwTarget = qwHere + cb;
   if (qwTarget > qwFileSize || qwTarget < cb) return false;
+  if (qwTarget == qwHere) return true;
   return qwTarget && file.Seek(qwTarget, FILE_BEGIN) == qwTarget;
+}
+
+bool CWav::SkipChunk(const CHAR* pachId, ULONG ulSize, _qword qwFileSize) {
+  YM_GUARD("CWav::SkipChunk");
+  // The sample count of a "fact" chunk is kept true when appending.
+  if (IsChunkId(pachId, "fact") && ulSize >= 4) qwFactPos = file.Tell();
+  return SkipBytes(PaddedSize(ulSize), qwFileSize);
 }
 
 namespace {
@@ -41,21 +50,21 @@ bool IsPlayableFormat(const WAVHEADER& h) {
 
 }  // namespace
 
-bool CWav::ReadFormatExtension(ULONG ulSize, _qword qwFileSize) {
+bool CWav::ReadFormatExtension(_qword cbLeft, _qword qwFileSize) {
   YM_GUARD("CWav::ReadFormatExtension");
-  ULONG cbLeft = ulSize - WAV_FMT_SIZE;
   USHORT cbExtension = 0;
   WAVEXTENSIONIMAGE image;
-  if (header.usFormatTag == WAVE_FORMAT_EXT && cbLeft >= 2 + sizeof image) {
+  if (header.usFormatTag == WAVE_FORMAT_EXT && header.ulFmtSize == WAV_FMT_SIZE &&
+      cbLeft >= _qword(2u + sizeof image)) {
     if (!ReadExact(&cbExtension, 2)) return false;
-    cbLeft -= 2;
+    cbLeft -= 2u;
     if (cbExtension >= sizeof image) {
       if (!ReadExact(&image, sizeof image)) return false;
-      cbLeft -= sizeof image;
+      cbLeft -= static_cast<ULONG>(sizeof image);
       ext = ParseExtension(image);
     }
   }
-  return cbLeft == 0 || SkipBytes(cbLeft, qwFileSize);
+  return SkipBytes(cbLeft, qwFileSize);
 }
 
 bool CWav::ReadHeader() {
@@ -84,10 +93,11 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
 
   CHAR achId[4];
   ULONG ulSize = 0;
+  qwFactPos = 0u;
   for (;;) {  // to the format chunk; every pass moves at least 8 bytes on
     if (!ReadChunkHeader(achId, &ulSize)) return false;
     if (!IsChunkId(achId, "fmt ")) {
-      if (!SkipBytes(ulSize, qwFileSize)) return false;
+      if (!SkipChunk(achId, ulSize, qwFileSize)) return false;
       continue;
     }
     std::memcpy(header.achFmt, achId, 4);
@@ -98,7 +108,7 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
     if (cbFmt && !ReadExact(&header.usFormatTag, cbFmt)) return false;
     // An extensible format without its extension counts as PCM.
     if (header.usFormatTag == WAVE_FORMAT_EXT) ext.usSubTag = WAVE_FORMAT_PCM;
-    if (ulSize > WAV_FMT_SIZE && !ReadFormatExtension(ulSize, qwFileSize)) return false;
+    if (!ReadFormatExtension(PaddedSize(ulSize) - cbFmt, qwFileSize)) return false;
     break;
   }
 
@@ -111,7 +121,7 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
   for (;;) {  // to the data chunk
     if (!ReadChunkHeader(achId, &ulSize)) return false;
     if (!IsChunkId(achId, "data")) {
-      if (!SkipBytes(ulSize, qwFileSize)) return false;
+      if (!SkipChunk(achId, ulSize, qwFileSize)) return false;
       continue;
     }
     std::memcpy(header.achData, achId, 4);
@@ -141,8 +151,11 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
   }
   ULONG cbRead = 0;
   if (file.Handle() != 0 && Lock(lock)) {
-    if (qwPos < qwEndPos) {
-      const _qword qwLeft = qwEndPos - qwPos;
+    // Not past the window end, nor past the data chunk's end (chunks that
+    // follow the data are no samples).
+    const _qword qwLimit = qwEndPos < qwDataSize ? qwEndPos : qwDataSize;
+    if (qwPos < qwLimit) {
+      const _qword qwLeft = qwLimit - qwPos;
       const ULONG cbWant = qwLeft < _qword(cb) ? qwLeft.ulLo : cb;
       if (file.Read(pb, cbWant, &cbRead) != NO_ERROR || cbRead > cbWant) cbRead = 0;
       qwPos += cbRead;

@@ -608,6 +608,12 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
 // "//" kept; the file need not exist; 111 when it does not fit into
 // cbInfoBuf).
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+// DosDelete: removes the file (a symbolic link itself, not its target); 2
+// for a missing file, 5 for a directory or no permission.
+APIRET DosDelete(PCSZ pszFileName);
+// Whether anything has this name in its directory: a file, a directory, a
+// device, a pipe or a symbolic link, also one whose target is missing.
+BOOL DosQueryNameInUse(PCSZ pszPathName);
 
 #define FSIL_ALLOC 1
 #define FSIL_VOLSER 2

@@ -132,8 +132,9 @@ const SettingsCase aSettingsCases[] = {
     {"/en x", "fNewFileKey=1 record=1"},
     {"/debug x", "fDebug=1 mixbuf=400"},
     {"/ExcDump /ExcSignal x", "record=0 file=x.wav"},
-    {"/app x", "append=1 record=1 file=x.wav"},
-    {"/o x", "overwrite=1 record=1 file=x.wav"},
+    // a recording into a file that does not exist yet gets the capital
+    {"/app x", "append=1 record=1 file=X.wav"},
+    {"/o x", "overwrite=1 record=1 file=X.wav"},
     // times (playing: positions in the file, unchanged)
     {"/st:90 x", "start=90.00"},
     {"/st:23:00 /et:1:00:00 x", "start=1380.00 end=3600.00"},
@@ -144,9 +145,11 @@ const SettingsCase aSettingsCases[] = {
     {"/r test", "file=Test.wav"},
     {"/r talk.raw", "file=Talk.raw"},
     {"my.dir\\test", "file=my.dir\\test"},
-    {"/r /tmp/talk", "file=/tmp/talk.wav"},
-    {"/r ../talk", "file=../talk"},  // holds a "." already
-    {"/r /o talk", "file=talk.wav"},
+    // the last path component decides on the extension and gets the capital
+    {"/r /sonilo-none/talk", "file=/sonilo-none/Talk.wav"},
+    {"/r ../sonilo-none/talk", "file=../sonilo-none/Talk.wav"},
+    {"/r /sonilo-none/john.doe/talk", "file=/sonilo-none/john.doe/Talk.wav"},
+    {"/r /o talk", "file=Talk.wav"},
     {"/r 1take", "file=1take.wav"},
     {"/r CON", "file= stdout=1"},
     {"con", "file= stdout=1"},

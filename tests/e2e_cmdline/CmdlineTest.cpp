@@ -149,9 +149,11 @@ const DumpCase aDumpCases[] = {
     {"test plays test.wav", {"test"}, {{"file", "test.wav"}, {"record", "0"}}},
     {"my.dir\\test", {"my.dir\\test"}, {{"file", "my.dir\\test"}}},
     {"a path", {"/home/me/take.wav"}, {{"file", "/home/me/take.wav"}, {"record", "0"}}},
-    {"a path with a colon", {"/r", "/tmp/a:b"}, {{"file", "/tmp/a:b.wav"}}},
+    // a new recording: the capital goes to the last path component
+    {"a path with a colon", {"/r", "/sonilo-none/a:b"}, {{"file", "/sonilo-none/A:b.wav"}}},
     {"a name with blanks", {"My Song.wav"}, {{"file", "My Song.wav"}}},
-    {"a path with blanks", {"/r", "/tmp/my dir/take"}, {{"file", "/tmp/my dir/take.wav"}}},
+    {"a path with blanks", {"/r", "/sonilo-none/my dir/take"},
+     {{"file", "/sonilo-none/my dir/Take.wav"}}},
     {"a Rexx procedure with blanks", {"/rexx:my proc.cmd", "x"}, {{"rexx", "my proc.cmd"}}},
     {"CON", {"/r", "con"}, {{"file", ""}, {"stdout", "1"}}},
     {"/debug", {"/debug", "x"}, {{"fDebug", "1"}, {"mixbuf", "400"}}},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -276,12 +277,17 @@ TEST(RecordStdout, EightBitSamplesGoOutAsTheyAre) {
   EXPECT_TRUE(ReadWholeFile(child.Path("stdout")) == strInput);
 }
 
+// 4096 MB do not fit the ring's 32-bit size: the message names that cause,
+// not a lack of memory.
 TEST(RecordErrors, ARingBufferWithoutMemoryIsRefusedBeforeTheDeviceOpens) {
   RecordChild child;
   child.Start({"/r", "/rb:4096", "big"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
   EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
   EXPECT_NE(child.Stderr().find("ring buffer"), std::string::npos) << child.Stderr();
+  EXPECT_NE(child.Stderr().find("does not fit 32 bits"), std::string::npos) << child.Stderr();
+  EXPECT_EQ(child.Stderr().find("no memory"), std::string::npos) << child.Stderr();
   EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
+  EXPECT_FALSE(std::filesystem::exists(child.Path("Big.wav")));
 }
 
 size_t CountOf(const std::string& str, const std::string& strPart) {
@@ -322,14 +328,17 @@ TEST(RecordRing, ASmallerRingIsSaidOnceOnStandardError) {
   }
 }
 
-TEST(RecordErrors, AFailingDeviceEndsWithItsMessageAndAFinishedFile) {
-  RecordChild child;
-  child.Start({"/r", "/i:5", "nodev"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
-  EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
-  EXPECT_NE(child.Stderr().find("MCI_OPEN"), std::string::npos) << child.Stderr();
-  WavFields w = ParseWav(ReadWholeFile(child.Path("Nodev.wav")));
-  EXPECT_TRUE(w.fValid);
-  EXPECT_EQ(w.ulDataSize, 0u);
+// The file that the run created is removed again, so that the same command
+// fails the same way (not because the file exists now).
+TEST(RecordErrors, AFailingDeviceEndsWithItsMessageAndLeavesNoFile) {
+  for (int iTry = 0; iTry < 2; iTry++) {
+    SCOPED_TRACE(iTry);
+    RecordChild child;
+    child.Start({"/r", "/i:5", "nodev"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+    EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
+    EXPECT_NE(child.Stderr().find("MCI_OPEN"), std::string::npos) << child.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(child.Path("Nodev.wav")));
+  }
 }
 
 TEST(RecordAlsa, TheFilePluginRecordsExactlyTheInputBytes) {

@@ -103,7 +103,8 @@ TEST_F(WavWrite, CreateRefusesAnExistingFileAndReplaceReplacesIt) {
   CWav wav;
   WavFormat f{16, 8000, 1, 1};
   EXPECT_EQ(OpenMessage(wav, Path("old.wav"), WAV_MODE_CREATE, &f),
-            "file " + Path("old.wav") + " could not be opened, rc = 110");
+            "file " + Path("old.wav") +
+                " exists: /o overwrites it, /app appends to it, /cfn records under a new name");
   EXPECT_EQ(ReadFile(Path("old.wav")), "keep me");
   ASSERT_EQ(OpenMessage(wav, Path("old.wav"), WAV_MODE_REPLACE, &f), "");
   ASSERT_EQ(Put(wav, "abcd"), NO_ERROR);
