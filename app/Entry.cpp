@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "File.h"
+#include "LongOptions.h"
 #include "OptionLoop.h"
 #include "OptionTable.h"
 #include "ProcessSettings.h"
@@ -38,14 +39,20 @@ void SetMainPriority() {
 
 LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   YM_GUARD("ProgramEntry");
+  switch (FindLongOption(pszCommandLine)) {
+    case LONG_OPTION_HELP: ShowUsage(nullptr); return 0;
+    case LONG_OPTION_VERSION: PrintVersion(); return 0;
+    case LONG_OPTION_NONE: break;
+  }
   CRunSettings rs;
   try {
     ParseCommandLine(rs, pszCommandLine);
   } catch (CString& str) {
-    ShowUsage(str.Text());
-    return 0;
+    ShowUsage(str.Text(), YM_EXIT_USAGE);
+    return YM_EXIT_USAGE;
   }
-  if (!ValidateSettings(rs, ClockNow(), ClockToday())) return 0;
+  LONG lEarlyExit = 0;
+  if (!ValidateSettings(rs, ClockNow(), ClockToday(), &lEarlyExit)) return lEarlyExit;
   SetMainPriority();
 
   ResetRunError();

@@ -102,8 +102,12 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
   ulBufferCount = ucMode != YM_OPEN_PLAY ? 32 : ulPlayBufferCount;
   ringBuffer.Init();
 
-  MouOpen(nullptr, &hMouse);
-  if (hMouse) MouDrawPtr(hMouse);
+  // Mouse reporting only while playing, the only time a click does
+  // something: it would take the terminal's own text selection otherwise.
+  if (ucMode == YM_OPEN_PLAY) {
+    MouOpen(nullptr, &hMouse);
+    if (hMouse) MouDrawPtr(hMouse);
+  }
 
   pszFileName = pszName ? pszName : "";
   fStdout = pszFileName[0] == 0;

@@ -2,6 +2,7 @@
 // detection and the disk-full classification.
 #include "File.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Malloc.h"
@@ -164,6 +165,23 @@ void CFile::SetPath(PCSZ pszName) {
     szPath[0] = '\0';
 }
 
+// Standard output carries the samples from now on: they go through a handle
+// of their own, and standard output itself becomes standard error, so that
+// no other text (a message, a program that a procedure starts) reaches the
+// stream. Without a spare handle the samples go to standard output itself.
+HFILE CFile::TakeStandardOutput() {
+  YM_GUARD("CFile::TakeStandardOutput");
+  std::fflush(stdout);
+  HFILE hData = 0xFFFFFFFFu;
+  if (DosDupHandle(1, &hData) != NO_ERROR) return 1;
+  HFILE hStdout = 1;
+  if (DosDupHandle(2, &hStdout) != NO_ERROR) {
+    DosClose(hData);
+    return 1;
+  }
+  return hData;
+}
+
 APIRET CFile::Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFlags,
                    ULONG fsOpenMode) {
   YM_GUARD("CFile::Open");
@@ -175,7 +193,7 @@ APIRET CFile::Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFl
   if (!pszName) {
     szPath[0] = '\0';
     if (fsOpenMode & OPEN_ACCESS_READWRITE) return ERROR_INVALID_PARAMETER;
-    if (fsOpenMode & OPEN_ACCESS_WRITEONLY) hFile = 1;
+    if (fsOpenMode & OPEN_ACCESS_WRITEONLY) hFile = TakeStandardOutput();
     fStandard = true;
     return NO_ERROR;
   }
@@ -199,6 +217,8 @@ APIRET CFile::Close() {
   YM_GUARD("CFile::Close");
   cbAhead = ibAhead = 0;
   ulAheadMode = 0;
+  // A standard stream stays attached (the data handle of standard output
+  // too: its stream ends with the process).
   if (!IsFile()) return NO_ERROR;
   const HFILE hOld = hFile;
   hFile = 0;

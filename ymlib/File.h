@@ -50,8 +50,10 @@ class CFile {
   // action code when pulAction is not null. The path field becomes the name
   // when it is absolute, else its full name; a longer one is cut to 255.
   // Without a name no file is opened: a read-write mode gives 87, a
-  // write-only mode attaches to standard output (handle 1), any other mode
-  // leaves standard input (handle 0); then no action code is stored.
+  // write-only mode takes standard output over (a handle of its own for
+  // what standard output was; standard output then goes to standard error,
+  // so that only the data reaches the stream), any other mode leaves
+  // standard input (handle 0); then no action code is stored.
   APIRET Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFlags,
               ULONG fsOpenMode);
   // Closes an open file; leaves the standard streams alone and answers 0
@@ -90,8 +92,11 @@ class CFile {
   bool IsFile() const { return hFile != 0 && !fStandard; }
   // The path of the last file opened ("" after a nameless open).
   PCSZ Path() const { return szPath; }
+  // Whether a nameless open attached it to a standard stream.
+  bool IsStandardStream() const { return fStandard; }
 
  private:
+  static HFILE TakeStandardOutput();
   static void DetectLargeFileApi();
   void SetPath(PCSZ pszName);
   APIRET ClassifyDiskFull(ULONG cbWrite) const;

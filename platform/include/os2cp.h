@@ -534,6 +534,10 @@ APIRET DosQueryModFromEIP(PHMODULE phMod, PULONG pObjNum, ULONG cbName, PCHAR pc
 APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
 APIRET DosClose(HFILE hFile);
+// DosDupHandle: *phfNew 0xFFFFFFFF receives a new handle for what hFile
+// refers to (closed on exec); any other *phfNew is made to refer to it (its
+// old file closed first). Errors: an invalid handle 6, too many open files 4.
+APIRET DosDupHandle(HFILE hFile, PHFILE phfNew);
 // DosRead/DosWrite: *pcbActual bytes moved; 0 bytes read is the end of the
 // file. A write that the file system cannot hold (ENOSPC, EDQUOT, EFBIG)
 // answers ERROR_DISK_FULL (112) with what was written in *pcbActual; a

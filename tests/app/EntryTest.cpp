@@ -167,7 +167,7 @@ TEST(EntrySettingsText, BlanksInValues) {
 }
 
 // Exits before the run stage: the usage screen with a message, or a line of
-// their own; always exit code 0.
+// their own. A refused command line ends with exit code 2.
 struct ExitCase {
   const char* pszLine;
   const char* pszUsageMessage;  // the usage screen headed by this message, or null
@@ -176,11 +176,11 @@ struct ExitCase {
 
 class EntryExit : public ::testing::TestWithParam<ExitCase> {};
 
-TEST_P(EntryExit, EndsWithExitCode0) {
+TEST_P(EntryExit, EndsWithExitCode2) {
   const ExitCase& c = GetParam();
   EntryResult r = RunEntry(c.pszLine);
   EXPECT_FALSE(g_fRunReached) << c.pszLine;
-  EXPECT_EQ(r.lExit, 0);
+  EXPECT_EQ(r.lExit, YM_EXIT_USAGE) << c.pszLine;
   if (c.pszUsageMessage)
     EXPECT_EQ(r.strStdout, ExpectedUsageRedirected(c.pszUsageMessage)) << c.pszLine;
   else
@@ -226,13 +226,41 @@ TEST(EntryQApi, ReportsTheFileApi) {
 }
 
 // "/?" shows the usage screen and goes on; without a file name it is shown
-// again with "no filename specified".
+// again with "no filename specified", and the exit code stays 0 (the screen
+// was asked for).
 TEST(EntryUsage, QuestionMarkAloneShowsTheScreenTwice) {
   EntryResult r = RunEntry("/?");
   EXPECT_FALSE(g_fRunReached);
   EXPECT_EQ(r.lExit, 0);
   EXPECT_EQ(r.strStdout,
             ExpectedUsageRedirected(nullptr) + ExpectedUsageRedirected("no filename specified"));
+}
+
+TEST(EntryUsage, LongHelpAndVersion) {
+  const struct {
+    const char* pszLine;
+    std::string strStdout;
+  } aCases[] = {
+      {"--help", ExpectedUsageRedirected(nullptr)},
+      {"/r --help x", ExpectedUsageRedirected(nullptr)},
+      {"--version", "sonilo 0.17\n"},
+      {"x --version /zz", "sonilo 0.17\n"},
+      {"--version --help", "sonilo 0.17\n"},
+  };
+  for (const auto& c : aCases) {
+    EntryResult r = RunEntry(c.pszLine);
+    EXPECT_FALSE(g_fRunReached) << c.pszLine;
+    EXPECT_EQ(r.lExit, 0) << c.pszLine;
+    EXPECT_EQ(r.strStdout, c.strStdout) << c.pszLine;
+    EXPECT_EQ(r.strStderr, "") << c.pszLine;
+  }
+  // Quoted, it is a file name; glued to more text, an unknown option.
+  EntryResult r = RunEntry("\"--help\"");
+  EXPECT_TRUE(g_fRunReached);
+  r = RunEntry("--helpme x");
+  EXPECT_FALSE(g_fRunReached);
+  EXPECT_EQ(r.lExit, YM_EXIT_USAGE);
+  EXPECT_EQ(r.strStdout, ExpectedUsageRedirected("unknown parameter \"--helpme\""));
 }
 
 TEST(EntryUsage, HelpThenRun) {

@@ -1,5 +1,6 @@
 // Option numbers of 2^32 or more end the program through the 64-to-32-bit
-// truncation check: its text on standard output, then the library's fatal
+// truncation check: its text on standard error (standard output may carry
+// the samples of "CON"), then the library's fatal
 // exception ends the process (exit code 3 until the trap report ends it its
 // own way) with a report in the user's state directory, never beside the
 // program, whose path the last line names. Slow: the fatal path takes
@@ -55,11 +56,12 @@ TEST_P(SoniloTruncation, EndsTheProgram) {
   ProgramResult r = RunProgram(run);
   EXPECT_EQ(r.iSignal, 0) << c.pszTitle;
   EXPECT_EQ(r.iExit, 3) << c.pszTitle;
-  EXPECT_EQ(r.strStdout, Truncation(c.iLine)) << c.pszTitle;
+  EXPECT_EQ(r.strStdout, "") << c.pszTitle;
   const std::vector<fs::path> reports = Reports(state / "sonilo");
   EXPECT_EQ(Reports(programDir).size(), cBeside) << "a report beside the program";
   ASSERT_EQ(reports.size(), 1u) << c.pszTitle;
-  EXPECT_EQ(r.strStderr, "please send file " + reports[0].string() + " to " YM_CONTACT_ADDRESS "\n")
+  EXPECT_EQ(r.strStderr, Truncation(c.iLine) + "please send file " + reports[0].string() +
+                             " to " YM_CONTACT_ADDRESS "\n")
       << c.pszTitle;
   fs::remove_all(state);
 }
@@ -69,6 +71,7 @@ const TruncationCase aCases[] = {
     {"/max:5000000000 without large files", {"/max:5000000000", "x"}, {"SONILO_NO_LARGEFILE=1"}, 81},
     {"/f:4294967296", {"/f:4294967296", "x"}, {}, 81},
     {"/i:5000000000 (16-bit narrowing)", {"/i:5000000000", "x"}, {}, 93},
+    {"/f:4294967296 recording to CON", {"/r", "/f:4294967296", "CON"}, {}, 81},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SoniloTruncation, ::testing::ValuesIn(aCases));

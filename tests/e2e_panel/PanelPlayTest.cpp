@@ -18,39 +18,8 @@ const int kSeconds = 40;
 const int kBytesPerSecond = 44100 * 4;  // 16-bit stereo at 44100 Hz
 const int kDataBytes = kSeconds * kBytesPerSecond;  // 7,056,000
 
-void Put32(std::ofstream& f, uint32_t ul) {
-  for (int i = 0; i < 4; ++i) f.put(static_cast<char>(ul >> (8 * i)));
-}
-void Put16(std::ofstream& f, uint16_t us) {
-  f.put(static_cast<char>(us));
-  f.put(static_cast<char>(us >> 8));
-}
-
 // 40 s of a quiet 440 Hz tone, 16-bit stereo at 44100 Hz.
-void WriteTone(const std::string& strPath) {
-  std::ofstream f(strPath, std::ios::binary);
-  f.write("RIFF", 4);
-  Put32(f, kDataBytes + 36);
-  f.write("WAVEfmt ", 8);
-  Put32(f, 16);
-  Put16(f, 1);
-  Put16(f, 2);
-  Put32(f, 44100);
-  Put32(f, kBytesPerSecond);
-  Put16(f, 4);
-  Put16(f, 16);
-  f.write("data", 4);
-  Put32(f, kDataBytes);
-  std::vector<char> second(kBytesPerSecond);
-  for (int i = 0; i < 44100; ++i) {
-    int16_t s = static_cast<int16_t>(3000 * std::sin(2 * M_PI * 440 * i / 44100.0));
-    for (int c = 0; c < 2; ++c) {
-      second[4 * i + 2 * c] = static_cast<char>(s & 0xFF);
-      second[4 * i + 2 * c + 1] = static_cast<char>((s >> 8) & 0xFF);
-    }
-  }
-  for (int i = 0; i < kSeconds; ++i) f.write(second.data(), kBytesPerSecond);
-}
+void WriteTone(const std::string& strPath) { WriteToneWav(strPath, kSeconds); }
 
 std::string Padded(const std::string& s, size_t n) {
   std::string r = s;

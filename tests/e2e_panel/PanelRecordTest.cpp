@@ -259,7 +259,7 @@ struct MeterCase {
   const char* pszOptions;
   int cFull;
   bool fHalf;
-  int iColour;  // 37 grey, 93 yellow, 91 light red
+  int iColour;  // -1 the terminal's own colour (normal attribute), 93 yellow, 91 light red
 };
 
 class MeterColours : public RecordPanel, public ::testing::WithParamInterface<MeterCase> {};
@@ -303,15 +303,15 @@ TEST_P(MeterColours, Bars) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, MeterColours,
-    ::testing::Values(MeterCase{"Grey", 10000, "", 23, true, 37},
-                      MeterCase{"HalfBlock", 21000, "", 49, true, 37},
+    ::testing::Values(MeterCase{"Grey", 10000, "", 23, true, -1},
+                      MeterCase{"HalfBlock", 21000, "", 49, true, -1},
                       MeterCase{"YellowAbove85", 30000, "", 71, false, 93},
-                      MeterCase{"GreyBelowYellowLevel", 20000, "", 47, true, 37},
+                      MeterCase{"GreyBelowYellowLevel", 20000, "", 47, true, -1},
                       MeterCase{"YellowLevel50", 20000, "/ycl:50", 47, true, 93},
                       MeterCase{"RedAtFullScale", 32767, "", 78, false, 91},
                       MeterCase{"NoRed", 32767, "/nrc", 78, false, 93},
-                      MeterCase{"NoYellowNoRed", 32767, "/nyc /nrc", 78, false, 37},
-                      MeterCase{"NoYellowAt30000", 30000, "/nyc", 71, false, 37}),
+                      MeterCase{"NoYellowNoRed", 32767, "/nyc /nrc", 78, false, -1},
+                      MeterCase{"NoYellowAt30000", 30000, "/nyc", 71, false, -1}),
     [](const ::testing::TestParamInfo<MeterCase>& info) { return std::string(info.param.pszName); });
 
 }  // namespace

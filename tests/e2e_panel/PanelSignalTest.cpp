@@ -79,9 +79,10 @@ TEST_F(PanelSignal, EndingSignalsGiveTheTerminalBackAndCompleteTheHeader) {
     pane.Start("/r take.wav", "sim:capture=counter,pace=real");
     ASSERT_TRUE(pane.WaitFor("recording file "));
     SleepMs(1200);
-    // While recording the mouse is reported and the cursor hidden: the
+    // While recording the cursor is hidden (mouse reporting is on only
+    // while playing; its restore after a signal is checked there): the
     // check below can tell.
-    EXPECT_EQ(Modes(pane), "0 1 1 1");
+    EXPECT_EQ(Modes(pane), "0 0 0 0");
     EXPECT_EQ(LineModes(pane), "-icanon -echo ");
     ASSERT_EQ(kill(Pid(pane), iSig), 0);
     ASSERT_TRUE(WaitForExit(pane));

@@ -101,7 +101,7 @@ TEST(PlayErrors, EndBeforeStartShowsTheUsageAndPlaysNothing) {
   RecordChild child;
   WriteWholeFile(child.Path("In.wav"), Wav(16, 8000, 1, Pattern(32000, 1)));
   child.Start({"/st:1.5", "/et:1", child.Path("In.wav")}, DeviceEnv(child, Device::Sim));
-  EXPECT_EQ(child.Wait(30), 0);
+  EXPECT_EQ(child.Wait(30), 2) << "a refused command line";
   std::string strOut = ReadWholeFile(child.Path("stdout")) + child.Stderr();
   EXPECT_NE(strOut.find("end befor start"), std::string::npos) << strOut;
   EXPECT_EQ(ReadWholeFile(child.Path("out.raw")), "");

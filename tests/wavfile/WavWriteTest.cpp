@@ -253,7 +253,8 @@ TEST_F(WavWrite, NewFileKeepsFormatAndCountsOn) {
     CWav wav;
     WavFormat f{16, 44100, 1, 2};
     if (OpenMessage(wav, "", WAV_MODE_CREATE, &f) != "") _exit(3);
-    if (wav.file.Handle() != 1) _exit(4);
+    if (!wav.file.IsStandardStream()) _exit(4);
+    if (::write(1, "text", 4) != 4) _exit(8);  // standard output is standard error now
     ULONG cb = 0;
     const std::string s = Pattern(1000);
     if (wav.Write(s.data(), 1000, &cb) != NO_ERROR || cb != 1000) _exit(5);

@@ -87,10 +87,12 @@ TEST_F(File32, TruncationEndsTheProgramNamingTheLine) {
   for (const TruncationCase& c : cases) {
     SCOPED_TRACE(c.pszMode);
     const ProbeRun run = Probe(c.pszMode, true);
-    EXPECT_EQ(run.strOut, TruncationText(c.iLine)) << "on standard output, nothing else";
+    EXPECT_EQ(run.strOut, "") << "standard output may carry data";
     EXPECT_EQ(run.iExitCode, 3);
     ASSERT_EQ(run.reports.size(), 1u) << "one trap report";
-    EXPECT_EQ(run.strErr, "please send file " + run.reports[0].string() + " to " YM_CONTACT_ADDRESS "\n");
+    EXPECT_EQ(run.strErr, TruncationText(c.iLine) + "please send file " +
+                              run.reports[0].string() + " to " YM_CONTACT_ADDRESS "\n")
+        << "on standard error, nothing else";
   }
 }
 

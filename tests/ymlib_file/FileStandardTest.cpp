@@ -3,6 +3,7 @@
 // is still a file, closed as one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,15 +18,34 @@ namespace {
 
 class FileStandard : public TestDir {};
 
+// The data handle refers to what standard output was; standard output
+// itself goes to standard error from then on (so no other text reaches the
+// data), and both stay open.
 TEST_F(FileStandard, ANamelessWriteOpenIsStandardOutputAndStaysOpen) {
-  CFile file;
-  ASSERT_EQ(file.Open(nullptr, nullptr, _qword(0), OPEN_ACTION_CREATE_IF_NEW,
-                      OPEN_ACCESS_WRITEONLY),
-            NO_ERROR);
-  EXPECT_EQ(file.Handle(), 1u);
-  EXPECT_FALSE(file.IsFile());
-  EXPECT_EQ(file.Close(), NO_ERROR);
-  EXPECT_NE(fcntl(1, F_GETFD), -1) << "standard output stays open";
+  std::fflush(stdout);
+  const int fdSaved = dup(1);
+  ASSERT_GE(fdSaved, 0);
+  struct stat stOut, stData, stErr, stNow;
+  ASSERT_EQ(fstat(1, &stOut), 0);
+  {
+    CFile file;
+    ASSERT_EQ(file.Open(nullptr, nullptr, _qword(0), OPEN_ACTION_CREATE_IF_NEW,
+                        OPEN_ACCESS_WRITEONLY),
+              NO_ERROR);
+    EXPECT_FALSE(file.IsFile());
+    ASSERT_EQ(fstat(static_cast<int>(file.Handle()), &stData), 0);
+    EXPECT_TRUE(stData.st_dev == stOut.st_dev && stData.st_ino == stOut.st_ino)
+        << "the data go where standard output went";
+    ASSERT_EQ(fstat(2, &stErr), 0);
+    ASSERT_EQ(fstat(1, &stNow), 0);
+    EXPECT_TRUE(stNow.st_dev == stErr.st_dev && stNow.st_ino == stErr.st_ino)
+        << "standard output is standard error now";
+    EXPECT_EQ(file.Close(), NO_ERROR);
+    EXPECT_NE(fcntl(static_cast<int>(file.Handle()), F_GETFD), -1) << "the data handle stays open";
+    EXPECT_NE(fcntl(1, F_GETFD), -1) << "standard output stays open";
+  }
+  dup2(fdSaved, 1);
+  close(fdSaved);
 }
 
 TEST_F(FileStandard, AFileOnDescriptorOneIsAFile) {
