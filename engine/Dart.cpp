@@ -9,6 +9,7 @@ CDart::CDart()
     : pMixBuffers(nullptr),
       MixSetupParms(),
       BufferParms(),
+      WaveExt(),
       tidCallback(0),
       tidClosedBy(0),
       ulBufferCount(0),
