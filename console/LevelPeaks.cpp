@@ -27,8 +27,8 @@ ByteMagnitudes BuildByteMagnitudes(ByteCode code) {
   for (ULONG ul = 0; ul < 256; ++ul) {
     const UCHAR uc = static_cast<UCHAR>(ul);
     LONG l = code == BYTE_PCM ? static_cast<LONG>(ul) - 128
-             : code == BYTE_ALAW ? ALawToLinear(uc)
-                                 : MuLawToLinear(uc);
+             : code == BYTE_ALAW ? mmpm::ALawToLinear(uc)
+                                 : mmpm::MuLawToLinear(uc);
     table.aul[ul] = static_cast<ULONG>(l < 0 ? -l : l);
   }
   return table;

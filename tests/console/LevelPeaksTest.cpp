@@ -11,6 +11,9 @@
 
 namespace {
 
+using mmpm::ALawToLinear;
+using mmpm::MuLawToLinear;
+
 template <class T>
 std::vector<UCHAR> Floats(std::initializer_list<T> samples) {
   std::vector<UCHAR> v;
