@@ -13,12 +13,12 @@
 #include "GraphPipe.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "SpeedDivisors.h"
 #include "ThreadCleanup.h"
 #include "Trap.h"
 
 namespace {
 
-const ULONG SPEED_DIVISORS = 4;
 const ULONG LAP_FRAMES = 2;  // frames that the next fill reads again
 const ULONG FILL_PRIORITY_DELTA = 28;
 

@@ -20,13 +20,12 @@
 #include "PanelLayout.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "SpeedDivisors.h"
 #include "Trap.h"
 #include "VioWrt.h"
 #include "WavHeader.h"
 
 namespace {
-
-const ULONG SPEED_DIVISORS = 4;
 
 // The divisors in use: those before the first 0, at most four.
 struct CDivisors {

@@ -4,6 +4,7 @@
 #include "Mathe.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "SpeedDivisors.h"
 #include "Trap.h"
 #include "VioWrt.h"
 
@@ -12,7 +13,6 @@ namespace {
 const double SPEED_MAX = 100.0;
 const double SPEED_MIN = 0.001;
 const ULONG SPEED_SCALE = 1000;  // the speed in thousandths
-const ULONG SPEED_DIVISORS = 4;
 
 }  // namespace
 
