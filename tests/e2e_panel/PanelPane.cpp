@@ -14,26 +14,11 @@
 #include <sstream>
 #include <thread>
 
+#include "ShellCommand.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RunCommand(const std::string& strCommand) {
-  std::string strOut;
-  if (std::FILE* pf = popen(strCommand.c_str(), "r")) {
-    char ach[4096];
-    size_t n;
-    while ((n = std::fread(ach, 1, sizeof ach, pf)) > 0) strOut.append(ach, n);
-    pclose(pf);
-  }
-  return strOut;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
 
 std::vector<std::string> SplitLines(const std::string& s) {
   std::vector<std::string> lines;

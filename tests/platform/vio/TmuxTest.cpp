@@ -13,26 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "ShellCommand.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  if (std::FILE* p = popen(cmd.c_str(), "r")) {
-    char ach[4096];
-    size_t n;
-    while ((n = std::fread(ach, 1, sizeof ach, p)) > 0) out.append(ach, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-  return q + "'";
-}
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream f(p);
