@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "FreshDir.h"
+
 namespace {
 
 std::string ReadFile(const std::string& strPath) {
@@ -26,8 +28,8 @@ void WriteFile(const std::string& strPath, const std::string& strData) {
 }  // namespace
 
 ProgramResult RunProgram(const ProgramRun& run) {
-  char szDir[] = "/tmp/sonilo-e2e-XXXXXX";
-  std::string strTemp = mkdtemp(szDir) ? szDir : "/tmp";
+  FreshDir temp("sonilo-e2e");
+  const std::string strTemp = temp.Path();
   std::string strDir = run.strDir.empty() ? strTemp : run.strDir;
   std::string strIn = strTemp + "/stdin", strOut = strTemp + "/stdout", strErr = strTemp + "/stderr";
   WriteFile(strIn, run.strStdin);
@@ -61,7 +63,5 @@ ProgramResult RunProgram(const ProgramRun& run) {
   if (WIFSIGNALED(iStatus)) r.iSignal = WTERMSIG(iStatus);
   r.strStdout = run.fStdoutToNull ? std::string() : ReadFile(strOut);
   r.strStderr = ReadFile(strErr);
-  std::string strRemove = "rm -rf '" + strTemp + "'";
-  if (std::system(strRemove.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", strTemp.c_str());
   return r;
 }

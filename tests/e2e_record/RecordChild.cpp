@@ -62,10 +62,7 @@ bool TraceHas(const std::string& strTrace, const std::string& strEventAndArgs) {
   return false;
 }
 
-RecordChild::RecordChild() {
-  char szDir[] = "/tmp/sonilo-rec-XXXXXX";
-  strDir = mkdtemp(szDir) ? szDir : "/tmp";
-}
+RecordChild::RecordChild() = default;
 
 RecordChild::~RecordChild() {
   if (pid > 0) {
@@ -73,8 +70,6 @@ RecordChild::~RecordChild() {
     waitpid(pid, nullptr, 0);
   }
   CloseStdout();
-  std::string strRemove = "rm -rf '" + strDir + "'";
-  if (std::system(strRemove.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", strDir.c_str());
 }
 
 void RecordChild::Start(const std::vector<std::string>& vArgs,

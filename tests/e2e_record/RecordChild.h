@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "FreshDir.h"
+
 enum class StdoutTo { File, Pipe };
 
 class RecordChild {
@@ -48,7 +50,8 @@ class RecordChild {
   int iSignal = 0;
   int fdStdout = -1;
   size_t cbAddressSpace = 0;
-  std::string strDir;
+  FreshDir dir{"sonilo-rec"};
+  std::string strDir = dir.Path();
 };
 
 std::string ReadWholeFile(const std::string& strPath);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "FreshDir.h"
 #include "RecordChild.h"
 #include "RunProgram.h"
 #include "WavFields.h"
@@ -206,16 +207,14 @@ TEST(RecordDescriptors, ClosedStandardDescriptorsLeaveTheFileAlone) {
   run.strProgram = "/bin/sh";
   run.vArgs = {"-c", "exec \"$0\" /r /ct:1 take <&- >&- 2>&-", SONILO_BIN};
   run.vEnv = {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"};
-  char szDir[] = "/tmp/sonilo-fd-XXXXXX";
-  ASSERT_NE(mkdtemp(szDir), nullptr);
-  run.strDir = szDir;
+  FreshDir dir("sonilo-fd");
+  run.strDir = dir.Path();
   ProgramResult r = RunProgram(run);
   EXPECT_EQ(r.iExit, 0);
   std::string strWav = ReadWholeFile(run.strDir + "/Take.wav");
   ExpectCompleteCounterWav(strWav, 176400);
   EXPECT_EQ(strWav.size(), 44u + 176400u);
-  std::string strRemove = "rm -rf '" + run.strDir + "'";
-  EXPECT_EQ(std::system(strRemove.c_str()), 0);
+  EXPECT_TRUE(dir.Remove());
 }
 
 }  // namespace

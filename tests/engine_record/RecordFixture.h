@@ -5,23 +5,25 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
 #include <string>
 
+#include "FreshDir.h"
 #include "ProcessSettings.h"
 
 class RecordTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetProcessSettings();
-    char szDir[] = "/tmp/sonilo-unit-rec-XXXXXX";
-    strDir = mkdtemp(szDir) ? szDir : "/tmp";
+    pDir = std::make_unique<FreshDir>("sonilo-unit-rec");
+    strDir = pDir->Path();
   }
   void TearDown() override {
     ResetProcessSettings();
-    std::string strRemove = "rm -rf '" + strDir + "'";
-    if (std::system(strRemove.c_str()) != 0) ADD_FAILURE() << "could not remove " << strDir;
+    if (!pDir->Remove()) ADD_FAILURE() << "could not remove " << strDir;
   }
   std::string Path(const std::string& strName) const { return strDir + "/" + strName; }
 
+  std::unique_ptr<FreshDir> pDir;
   std::string strDir;
 };

@@ -3,16 +3,11 @@
 
 #include <string>
 
-class ProcDir {
+#include "FreshDir.h"
+
+class ProcDir : public FreshDir {
  public:
-  ProcDir();
-  ~ProcDir();
-  ProcDir(const ProcDir&) = delete;
-  ProcDir& operator=(const ProcDir&) = delete;
-  const std::string& Path() const { return path_; }
+  ProcDir() : FreshDir("ymrexx") {}
   // Writes a procedure file and returns its full path.
   std::string Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::string path_;
 };

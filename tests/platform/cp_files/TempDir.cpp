@@ -1,26 +1,10 @@
 #include "TempDir.h"
 
-#include <ftw.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-
-TempDir::TempDir() {
-  char sz[] = "/tmp/cpfiles-XXXXXX";
-  if (!mkdtemp(sz)) throw std::runtime_error("mkdtemp failed");
-  path_ = sz;
-}
-
-TempDir::~TempDir() {
-  nftw(
-      path_.c_str(),
-      [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-      FTW_DEPTH | FTW_PHYS);
-}
 
 bool FileExists(const std::string& path) {
   struct stat st;

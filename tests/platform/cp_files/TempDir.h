@@ -3,15 +3,11 @@
 
 #include <string>
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
+#include "FreshDir.h"
 
- private:
-  std::string path_;
+class TempDir : public FreshDir {
+ public:
+  TempDir() : FreshDir("cpfiles") {}
 };
 
 bool FileExists(const std::string& path);
