@@ -6,31 +6,19 @@
 #include <atomic>
 #include <string>
 
+#include "KillWaits.h"
 #include "Malloc.h"
 #include "Mem.h"
 #include "Thread.h"
 
 namespace {
 
-enum class Block { EventWait, MutexWait, Sleep, PipeRead };
-
-const char* Name(Block b) {
-  switch (b) {
-    case Block::EventWait: return "EventWait";
-    case Block::MutexWait: return "MutexWait";
-    case Block::Sleep: return "Sleep";
-    case Block::PipeRead: return "PipeRead";
-  }
-  return "?";
-}
-
 // What a victim thread shares with the test.
 struct Victim {
-  Block block = Block::Sleep;
+  EKillWait block = EKillWait::Sleep;
   ULONG msCleanupDelay = 0;  // the cleanup takes this long
   HEV hevReady = 0;          // posted once the victim is about to block
-  HEV hevNever = 0;          // never posted
-  HMTX hmtxHeld = 0;         // owned by the test thread
+  CKillWaits waits;          // the objects it waits on
   HPIPE hpipe = 0;           // read end of a pipe that stays empty
   std::atomic<ULONG> fCleanupFlag{99};
   std::atomic<TID> tidCleanup{0};
@@ -53,23 +41,7 @@ void VictimThread(Victim* p) {
   mem.AddSize(100);
   p->pbMem = mem.Data();
   DosPostEventSem(p->hevReady);
-  switch (p->block) {
-    case Block::EventWait:
-      DosWaitEventSem(p->hevNever, SEM_INDEFINITE_WAIT);
-      break;
-    case Block::MutexWait:
-      DosRequestMutexSem(p->hmtxHeld, SEM_INDEFINITE_WAIT);
-      break;
-    case Block::Sleep:
-      DosSleep(60000);
-      break;
-    case Block::PipeRead: {
-      char ach[16];
-      ULONG cbRead = 0;
-      DosRead(p->hpipe, ach, sizeof ach, &cbRead);
-      break;
-    }
-  }
+  p->waits.Wait(p->block, p->hpipe);
   p->fReturned = true;
 }
 
@@ -77,17 +49,16 @@ class KillFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(DosCreateEventSem(nullptr, &v.hevReady, 0, FALSE), NO_ERROR);
-    ASSERT_EQ(DosCreateEventSem(nullptr, &v.hevNever, 0, FALSE), NO_ERROR);
-    ASSERT_EQ(DosCreateMutexSem(nullptr, &v.hmtxHeld, 0, TRUE), NO_ERROR);
+    v.waits.Create();
   }
   void TearDown() override {
     if (tid) {
       YmKillThread(tid, -1);
     }
     DosCloseEventSem(v.hevReady);
-    DosCloseEventSem(v.hevNever);
-    DosReleaseMutexSem(v.hmtxHeld);
-    DosCloseMutexSem(v.hmtxHeld);
+    DosCloseEventSem(v.waits.hevNever);
+    DosReleaseMutexSem(v.waits.hmtxHeld);
+    DosCloseMutexSem(v.waits.hmtxHeld);
     if (hfWriter) DosClose(hfWriter);
     if (v.hpipe) DosClose(v.hpipe);
     if (!strPipe.empty()) DosDeleteNPipe(strPipe.c_str());
@@ -109,9 +80,9 @@ class KillFixture : public ::testing::Test {
               NO_ERROR);
   }
 
-  void StartVictim(Block block) {
+  void StartVictim(EKillWait block) {
     v.block = block;
-    if (block == Block::PipeRead) OpenEmptyPipe();
+    if (block == EKillWait::PipeRead) OpenEmptyPipe();
     ASSERT_NE(YmCreateThread(&tid, VictimThread, 65536, &v), 0u);
     tidStarted = tid;
     ASSERT_EQ(DosWaitEventSem(v.hevReady, 10000), NO_ERROR);
@@ -141,7 +112,7 @@ class KillFixture : public ::testing::Test {
   std::string strPipe;
 };
 
-class YmKillThreadBlocked : public KillFixture, public ::testing::WithParamInterface<Block> {};
+class YmKillThreadBlocked : public KillFixture, public ::testing::WithParamInterface<EKillWait> {};
 
 TEST_P(YmKillThreadBlocked, TimeOut1000RunsTheCleanupsBeforeReturningZero) {
   StartVictim(GetParam());
@@ -158,15 +129,15 @@ TEST_P(YmKillThreadBlocked, NoTimeLimitWaitsUntilTheThreadIsGone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, YmKillThreadBlocked,
-                         ::testing::Values(Block::EventWait, Block::MutexWait, Block::Sleep,
-                                           Block::PipeRead),
-                         [](const ::testing::TestParamInfo<Block>& i) {
-                           return std::string(Name(i.param));
+                         ::testing::Values(EKillWait::EventWait, EKillWait::MutexWait, EKillWait::Sleep,
+                                           EKillWait::PipeRead),
+                         [](const ::testing::TestParamInfo<EKillWait>& i) {
+                           return std::string(KillWaitName(i.param));
                          });
 
 TEST_F(KillFixture, TimeOutZeroAnswersNotTerminated) {
   v.msCleanupDelay = 300;  // the thread is certainly still ending
-  StartVictim(Block::Sleep);
+  StartVictim(EKillWait::Sleep);
   EXPECT_EQ(YmKillThread(tidStarted, 0), ERROR_THREAD_NOT_TERMINATED);
   WaitForEnd();
   ExpectCleanedUp();
@@ -174,7 +145,7 @@ TEST_F(KillFixture, TimeOutZeroAnswersNotTerminated) {
 
 TEST_F(KillFixture, ThreadOutlivingTheTimeOutAnswersNotTerminated) {
   v.msCleanupDelay = 1500;
-  StartVictim(Block::EventWait);
+  StartVictim(EKillWait::EventWait);
   ULONG msStart = 0, msEnd = 0;
   DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &msStart, sizeof msStart);
   EXPECT_EQ(YmKillThread(tidStarted, 1000), ERROR_THREAD_NOT_TERMINATED);
@@ -186,7 +157,7 @@ TEST_F(KillFixture, ThreadOutlivingTheTimeOutAnswersNotTerminated) {
 
 TEST_F(KillFixture, OtherNegativeTimeOutChecksOnce) {
   v.msCleanupDelay = 300;
-  StartVictim(Block::Sleep);
+  StartVictim(EKillWait::Sleep);
   EXPECT_EQ(YmKillThread(tidStarted, -2), ERROR_THREAD_NOT_TERMINATED);
   WaitForEnd();
   ExpectCleanedUp();

@@ -6,6 +6,7 @@
 
 #include "Cancel.h"
 #include "CpTestUtil.h"
+#include "KillWaits.h"
 #include "os2cp.h"
 
 namespace {
@@ -14,21 +15,24 @@ using cptest::CDestructorMark;
 using cptest::CEventLog;
 using cptest::CHandler;
 
-enum class EBlock { EventWait, MutexWait, Sleep, PipeRead, DosReadPipe, WaitThread };
+// The waits beyond the common ones: a raw read(2) on a pipe inside the
+// layer's blocking call, and DosWaitThread on a thread that sleeps.
+enum class EOwnWait { None, RawRead, WaitThread };
 
 struct KillCase {
   const char* pszName;
-  EBlock eBlock;
+  EKillWait eWait;
+  EOwnWait eOwn;  // when set, it replaces eWait
 };
 
 struct KillState {
   CEventLog log;
   HEV hevReady = 0;   // posted by the thread just before it blocks
-  HEV hevNever = 0;   // never posted
-  HMTX hmtxHeld = 0;  // owned by the test
+  CKillWaits waits;   // the mutex is owned by the test
   int afd[2] = {-1, -1};
   TID tidWaitedFor = 0;
-  EBlock eBlock = EBlock::EventWait;
+  EKillWait eWait = EKillWait::EventWait;
+  EOwnWait eOwn = EOwnWait::None;
   std::atomic<int> cAsync{0};
   std::atomic<bool> fStackIntact{false};
 };
@@ -51,28 +55,16 @@ void BlockingProc(ULONG_PTR ul) {
   } check{&iOnStack, ps};
   CDestructorMark inner{&ps->log, 'd'};
   DosPostEventSem(ps->hevReady);
-  switch (ps->eBlock) {
-    case EBlock::EventWait:
-      DosWaitEventSem(ps->hevNever, SEM_INDEFINITE_WAIT);
+  switch (ps->eOwn) {
+    case EOwnWait::None:
+      ps->waits.Wait(ps->eWait, HFILE(ps->afd[0]));
       break;
-    case EBlock::MutexWait:
-      DosRequestMutexSem(ps->hmtxHeld, SEM_INDEFINITE_WAIT);
-      break;
-    case EBlock::Sleep:
-      DosSleep(60000);
-      break;
-    case EBlock::PipeRead: {
+    case EOwnWait::RawRead: {
       char c;
       cp::BlockingCall([&] { return read(ps->afd[0], &c, 1); });
       break;
     }
-    case EBlock::DosReadPipe: {
-      char c;
-      ULONG cb = 0;
-      DosRead(HFILE(ps->afd[0]), &c, 1, &cb);
-      break;
-    }
-    case EBlock::WaitThread: {
+    case EOwnWait::WaitThread: {
       TID t = ps->tidWaitedFor;
       DosWaitThread(&t, DCWW_WAIT);
       break;
@@ -86,13 +78,13 @@ class Kill : public testing::TestWithParam<KillCase> {};
 TEST_P(Kill, RunsHandlerThenDestructors) {
   KillState st;
   g_pState = &st;
-  st.eBlock = GetParam().eBlock;
+  st.eWait = GetParam().eWait;
+  st.eOwn = GetParam().eOwn;
   ASSERT_EQ(DosCreateEventSem(nullptr, &st.hevReady, 0, FALSE), NO_ERROR);
-  ASSERT_EQ(DosCreateEventSem(nullptr, &st.hevNever, 0, FALSE), NO_ERROR);
-  ASSERT_EQ(DosCreateMutexSem(nullptr, &st.hmtxHeld, 0, TRUE), NO_ERROR);
+  st.waits.Create();
   ASSERT_EQ(pipe(st.afd), 0);
   TID tidSleeper = 0;
-  if (st.eBlock == EBlock::WaitThread) {
+  if (st.eOwn == EOwnWait::WaitThread) {
     ASSERT_EQ(DosCreateThread(&tidSleeper, [](ULONG_PTR) { DosSleep(3000); }, 0, 0, 0), NO_ERROR);
   }
   st.tidWaitedFor = tidSleeper;
@@ -114,21 +106,22 @@ TEST_P(Kill, RunsHandlerThenDestructors) {
     DosWaitThread(&tidSleeper, DCWW_WAIT);
   }
   // The killed waiter left the semaphores usable and without waiters.
-  EXPECT_EQ(DosCloseEventSem(st.hevNever), NO_ERROR);
-  EXPECT_EQ(DosReleaseMutexSem(st.hmtxHeld), NO_ERROR);
-  EXPECT_EQ(DosCloseMutexSem(st.hmtxHeld), NO_ERROR);
+  EXPECT_EQ(DosCloseEventSem(st.waits.hevNever), NO_ERROR);
+  EXPECT_EQ(DosReleaseMutexSem(st.waits.hmtxHeld), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(st.waits.hmtxHeld), NO_ERROR);
   DosCloseEventSem(st.hevReady);
   close(st.afd[0]);
   close(st.afd[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileBlocked, Kill,
-                         testing::Values(KillCase{"EventWait", EBlock::EventWait},
-                                         KillCase{"MutexWait", EBlock::MutexWait},
-                                         KillCase{"Sleep", EBlock::Sleep},
-                                         KillCase{"PipeRead", EBlock::PipeRead},
-                                         KillCase{"DosReadPipe", EBlock::DosReadPipe},
-                                         KillCase{"WaitThread", EBlock::WaitThread}),
+                         testing::Values(
+                             KillCase{"EventWait", EKillWait::EventWait, EOwnWait::None},
+                             KillCase{"MutexWait", EKillWait::MutexWait, EOwnWait::None},
+                             KillCase{"Sleep", EKillWait::Sleep, EOwnWait::None},
+                             KillCase{"PipeRead", EKillWait::Sleep, EOwnWait::RawRead},
+                             KillCase{"DosReadPipe", EKillWait::PipeRead, EOwnWait::None},
+                             KillCase{"WaitThread", EKillWait::Sleep, EOwnWait::WaitThread}),
                          [](const testing::TestParamInfo<KillCase>& i) { return i.param.pszName; });
 
 TEST(KillThread, BadIds) {
