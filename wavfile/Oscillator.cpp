@@ -111,11 +111,39 @@ void COscillator::FollowTargetSquare() {
   qwFrames = 0u;
 }
 
-void COscillator::Fill16(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulChannels, ULONG ulBlock) {
-  YM_GUARD("COscillator::Fill16");
-  if (!ulBlock) return;
+// The two forms of the waveforms: the full scale, the triangle's step per
+// degree, and how a frame is written. The 16-bit form writes one value per
+// channel; the 8-bit form writes channel 0's value to every byte of the frame.
+struct COscForm16 {
+  static constexpr bool f8 = false;
+  static constexpr double dFull = 32767.0;
+  static constexpr double dTriangle = kTriangle16;
+  template <class Value>
+  static void Put(PBYTE pb, ULONG cSamples, ULONG, Value value) {
+    for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, value(c));
+  }
+  static void PutCounter(PBYTE pb, ULONG cSamples, ULONG, _qword qwK) {
+    const LONG lValue = static_cast<SHORT>(qwK.ToUshort());
+    for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, lValue);
+  }
+};
+
+struct COscForm8 {
+  static constexpr bool f8 = true;
+  static constexpr double dFull = 127.0;
+  static constexpr double dTriangle = 1.0;
+  template <class Value>
+  static void Put(PBYTE pb, ULONG, ULONG ulBlock, Value value) {
+    std::memset(pb, Byte8(value(0)), ulBlock);
+  }
+  static void PutCounter(PBYTE pb, ULONG, ULONG ulBlock, _qword qwK) {
+    std::memset(pb, static_cast<BYTE>(qwK.ToUlong() & 0xFFu), ulBlock);
+  }
+};
+
+template <class F>
+void COscillator::FillForm(PBYTE pb, ULONG cb, ULONG ulRate, ULONG cSamples, ULONG ulBlock) {
   const UCHAR ucWave = ucWaveform.load(std::memory_order_relaxed);
-  const ULONG cSamples = ulChannels < ulBlock / 2 ? ulChannels : ulBlock / 2;
   const ULONG cFrames = cb / ulBlock;
   for (ULONG i = 0; i < cFrames; ++i, pb += ulBlock) {
     if (ucWave == OSC_SQUARE) FollowTargetSquare();
@@ -126,101 +154,66 @@ void COscillator::Fill16(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulChannels, ULO
       case OSC_SINE: {
         qwFrames = qwK + 1u;
         const double dArg = dTwoPi * dFrequency * dT;
-        for (ULONG c = 0; c < cSamples; ++c)
-          Put16(pb + 2 * c, OscCut(32767.0 * std::sin(dArg + c * dTwoPi / 4.0)));
-        const double dValue = OscCut(32767.0 * std::sin(dArg));
-        FollowTargetSine(qwK);
-        dLastValue = dValue;
+        F::Put(pb, cSamples, ulBlock,
+               [&](ULONG c) { return OscCut(F::dFull * std::sin(dArg + c * dTwoPi / 4.0)); });
+        const LONG lValue = OscCut(F::dFull * std::sin(dArg));
+        if constexpr (F::f8) {
+          if (lValue > -10 && lValue < 10) ulFrequency = ulTargetFrequency.load();
+        } else {
+          FollowTargetSine(qwK);
+        }
+        dLastValue = lValue;
         break;
       }
       case OSC_TRIANGLE: {
         qwFrames = qwK + 1u;
-        for (ULONG c = 0; c < cSamples; ++c)
-          Put16(pb + 2 * c, OscCut(kTriangle16 * TriangleShape(Phase(dT, 90.0 * c))));
+        F::Put(pb, cSamples, ulBlock, [&](ULONG c) {
+          return OscCut(F::dTriangle * TriangleShape(Phase(dT, 90.0 * c)));
+        });
         const double dValue = OscCut(kTriangle16 * TriangleShape(Phase(dT, 0.0)));
-        FollowTargetTriangle(dValue);
+        FollowTargetTriangle(dValue);  // on the 16-bit scale for both forms
         dLastValue = dValue;
         break;
       }
       case OSC_RAMP_L:
       case OSC_RAMP_R: {
         qwFrames = qwK + 1u;
-        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), false)
-                                               : RampR(Phase(dT, 0.0), false);
-        const LONG lValue = OscCut(2.0 * dU - 16383.0);
-        for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, lValue);
+        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), F::f8)
+                                               : RampR(Phase(dT, 0.0), F::f8);
+        const LONG lValue = F::f8 ? OscCut(dU) : OscCut(2.0 * dU - 16383.0);
+        F::Put(pb, cSamples, ulBlock, [&](ULONG) { return lValue; });
         ulFrequency = ulTargetFrequency.load(std::memory_order_relaxed);
-        dLastValue = lValue;
+        if constexpr (!F::f8) dLastValue = lValue;
         break;
       }
       case OSC_SQUARE: {
-        const LONG lValue = Phase(dT, 0.0) <= 180.0 ? 32767 : -32767;
-        for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, lValue);
+        const LONG lFull = static_cast<LONG>(F::dFull);
+        const LONG lValue = Phase(dT, 0.0) <= 180.0 ? lFull : -lFull;
+        F::Put(pb, cSamples, ulBlock, [&](ULONG) { return lValue; });
         qwFrames = qwK + 1u;
         break;
       }
-      case OSC_COUNTER: {
-        const LONG lValue = static_cast<SHORT>(qwK.ToUshort());
-        for (ULONG c = 0; c < cSamples; ++c) Put16(pb + 2 * c, lValue);
+      case OSC_COUNTER:
+        F::PutCounter(pb, cSamples, ulBlock, qwK);
         qwFrames = qwK + 1u;
         break;
-      }
       default:
         return;
     }
   }
 }
 
+void COscillator::Fill16(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulChannels, ULONG ulBlock) {
+  YM_GUARD("COscillator::Fill16");
+  if (!ulBlock) return;
+  const ULONG cSamples = ulChannels < ulBlock / 2 ? ulChannels : ulBlock / 2;
+  FillForm<COscForm16>(pb, cb, ulRate, cSamples, ulBlock);
+}
+
 void COscillator::Fill8(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulBlock) {
   YM_GUARD("COscillator::Fill8");
   if (!ulBlock) return;
-  const UCHAR ucWave = ucWaveform.load(std::memory_order_relaxed);
-  const ULONG cFrames = cb / ulBlock;
-  for (ULONG i = 0; i < cFrames; ++i, pb += ulBlock) {
-    if (ucWave == OSC_SQUARE) FollowTargetSquare();
-    const _qword qwK = qwFrames;
-    const double dT = FrameTime(qwK, ulRate);
-    BYTE b = 0;
-    switch (ucWave) {
-      case OSC_SINE: {
-        qwFrames = qwK + 1u;
-        const LONG lValue = OscCut(127.0 * std::sin(dTwoPi * ulFrequency * dT));
-        b = Byte8(lValue);
-        if (lValue > -10 && lValue < 10) ulFrequency = ulTargetFrequency.load();
-        dLastValue = lValue;
-        break;
-      }
-      case OSC_TRIANGLE: {
-        qwFrames = qwK + 1u;
-        const double dShape = TriangleShape(Phase(dT, 0.0));
-        b = Byte8(OscCut(dShape));
-        const double dValue = OscCut(kTriangle16 * dShape);  // the 16-bit rule's scale
-        FollowTargetTriangle(dValue);
-        dLastValue = dValue;
-        break;
-      }
-      case OSC_RAMP_L:
-      case OSC_RAMP_R: {
-        qwFrames = qwK + 1u;
-        const double dU = ucWave == OSC_RAMP_L ? RampL(Phase(dT, 90.0), true)
-                                               : RampR(Phase(dT, 0.0), true);
-        b = Byte8(OscCut(dU));
-        ulFrequency = ulTargetFrequency.load(std::memory_order_relaxed);
-        break;
-      }
-      case OSC_SQUARE:
-        b = Byte8(Phase(dT, 0.0) <= 180.0 ? 127 : -127);
-        qwFrames = qwK + 1u;
-        break;
-      case OSC_COUNTER:
-        b = static_cast<BYTE>(qwK.ToUlong() & 0xFFu);
-        qwFrames = qwK + 1u;
-        break;
-      default:
-        return;
-    }
-    std::memset(pb, b, ulBlock);
-  }
+  FillForm<COscForm8>(pb, cb, ulRate, 1, ulBlock);
 }
 
 void COscillator::SeekFrequency(ULONG ulMethod, double dHz) {

@@ -90,6 +90,10 @@ class COscillator {
   double dLastValue;  // the last value of channel 0 (16-bit scale)
 
  private:
+  // Fill16 and Fill8 in one: F is the sample form, cSamples the values
+  // written per frame.
+  template <class F>
+  void FillForm(PBYTE pb, ULONG cb, ULONG ulRate, ULONG cSamples, ULONG ulBlock);
   // The phase in degrees of frame time dT with the offset dOffset.
   double Phase(double dT, double dOffset) const;
   // t of frame k.

@@ -133,6 +133,23 @@ TEST(Oscillator, SineRunsOnWithoutAJumpWhenItsFrequencyChanges) {
   }
 }
 
+// The 8-bit sine takes a new target only where its value lies strictly
+// between -10 and 10, and keeps its counter (no phase correction).
+TEST(Oscillator, EightBitSineTakesANewFrequencyNearZero) {
+  COscillator osc;
+  osc.ucWaveform = OSC_SINE;
+  osc.ulFrequency = osc.ulTargetFrequency = 1000;
+  EXPECT_EQ(Frames8(osc, 1, 8000, 1), (std::vector<BYTE>{128}));  // frame 0: 0
+  osc.ulTargetFrequency = 500;
+  // Frames 1 to 3 (89, 127, 89) are far from 0: still 1000 Hz.
+  EXPECT_EQ(Frames8(osc, 3, 8000, 1), (std::vector<BYTE>{128 + 89, 128 + 127, 128 + 89}));
+  EXPECT_EQ(osc.ulFrequency, 1000u);
+  Frames8(osc, 1, 8000, 1);  // frame 4: sin(pi), 0
+  EXPECT_EQ(osc.ulFrequency, 500u);
+  EXPECT_EQ(osc.qwFrames.Ull(), 5u);
+  EXPECT_EQ(osc.dLastValue, 0.0);
+}
+
 TEST(Oscillator, SineReplacesTheCounterToKeepThePhase) {
   COscillator osc;
   osc.ucWaveform = OSC_SINE;
