@@ -31,8 +31,8 @@ void NoCleanup(ULONG, ULONG_PTR, ULONG_PTR) {}
 
 // The filling thread keeps one cleanup registered for its whole life. The
 // file object's scoped locks register and withdraw one for every read; a
-// thread whose list empties gives the list's page back each time, and maps
-// a new one for the next lock.
+// list's first entry and its last one go through the registry mutex, other
+// entries touch only the thread's own list.
 void KeepCleanupList() {
   static thread_local bool fKept = false;
   if (fKept) return;
