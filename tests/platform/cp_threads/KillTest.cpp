@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "Cancel.h"
 #include "CpTestUtil.h"
 #include "KillWaits.h"
@@ -160,21 +162,36 @@ void MustCompleteProc(ULONG_PTR ul) {
   ps->log.Add('L');
 }
 
-TEST(KillThread, MustCompleteDefersUntilLeft) {
+// Starts pfnProc on st, kills it once it posted hevInSection, runs
+// fnAfterKill(tid), then posts hevKilled and waits until the thread is gone;
+// the thread's log.
+template <class AfterKill>
+std::string KillThenRelease(void (*pfnProc)(ULONG_PTR), AfterKill fnAfterKill) {
   MustState st;
-  ASSERT_EQ(DosCreateEventSem(nullptr, &st.hevInSection, 0, FALSE), NO_ERROR);
-  ASSERT_EQ(DosCreateEventSem(nullptr, &st.hevKilled, 0, FALSE), NO_ERROR);
-  TID tid = 0;
-  ASSERT_EQ(DosCreateThread(&tid, MustCompleteProc, ULONG_PTR(&st), 0, 0), NO_ERROR);
-  ASSERT_EQ(DosWaitEventSem(st.hevInSection, 5000), NO_ERROR);
-  EXPECT_EQ(DosKillThread(tid), NO_ERROR);
-  EXPECT_EQ(cptest::WaitEnded(tid, 50), ERROR_THREAD_NOT_TERMINATED);  // deferred
-  DosPostEventSem(st.hevKilled);
-  TID t = tid;
-  EXPECT_EQ(cptest::WaitGone(t), NO_ERROR);
-  EXPECT_EQ(st.log.Text(), "S1HD");
+  std::string strLog;
+  [&] {
+    ASSERT_EQ(DosCreateEventSem(nullptr, &st.hevInSection, 0, FALSE), NO_ERROR);
+    ASSERT_EQ(DosCreateEventSem(nullptr, &st.hevKilled, 0, FALSE), NO_ERROR);
+    TID tid = 0;
+    ASSERT_EQ(DosCreateThread(&tid, pfnProc, ULONG_PTR(&st), 0, 0), NO_ERROR);
+    ASSERT_EQ(DosWaitEventSem(st.hevInSection, 5000), NO_ERROR);
+    EXPECT_EQ(DosKillThread(tid), NO_ERROR);
+    fnAfterKill(tid);
+    DosPostEventSem(st.hevKilled);
+    TID t = tid;
+    EXPECT_EQ(cptest::WaitGone(t), NO_ERROR);
+    strLog = st.log.Text();
+  }();
   DosCloseEventSem(st.hevInSection);
   DosCloseEventSem(st.hevKilled);
+  return strLog;
+}
+
+TEST(KillThread, MustCompleteDefersUntilLeft) {
+  const std::string strLog = KillThenRelease(MustCompleteProc, [](TID tid) {
+    EXPECT_EQ(cptest::WaitEnded(tid, 50), ERROR_THREAD_NOT_TERMINATED);  // deferred
+  });
+  EXPECT_EQ(strLog, "S1HD");
 }
 
 // A thread killed while it computes ends at its next blocking call.
@@ -192,20 +209,10 @@ void BusyProc(ULONG_PTR ul) {
 }
 
 TEST(KillThread, ActsAtNextBlockingCall) {
-  MustState st;
-  ASSERT_EQ(DosCreateEventSem(nullptr, &st.hevInSection, 0, FALSE), NO_ERROR);
-  ASSERT_EQ(DosCreateEventSem(nullptr, &st.hevKilled, 0, FALSE), NO_ERROR);
-  TID tid = 0;
-  ASSERT_EQ(DosCreateThread(&tid, BusyProc, ULONG_PTR(&st), 0, 0), NO_ERROR);
-  ASSERT_EQ(DosWaitEventSem(st.hevInSection, 5000), NO_ERROR);
-  EXPECT_EQ(DosKillThread(tid), NO_ERROR);
-  EXPECT_EQ(DosKillThread(tid), NO_ERROR);  // already pending
-  DosPostEventSem(st.hevKilled);
-  TID t = tid;
-  EXPECT_EQ(cptest::WaitGone(t), NO_ERROR);
-  EXPECT_EQ(st.log.Text(), "BHD");
-  DosCloseEventSem(st.hevInSection);
-  DosCloseEventSem(st.hevKilled);
+  const std::string strLog = KillThenRelease(BusyProc, [](TID tid) {
+    EXPECT_EQ(DosKillThread(tid), NO_ERROR);  // already pending
+  });
+  EXPECT_EQ(strLog, "BHD");
 }
 
 // A kill that arrives before the new thread ran at all.
