@@ -11,12 +11,15 @@
 // The members are implemented in several files, one concept each:
 //   engine/Record.cpp        construction, destruction, RecordExit
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
-//   engine/RecordRun.cpp     Start, Run, EndOfStream, the interrupt routine
-//   engine/RecordPause.cpp   SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
-//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread)
-//   engine/BufferThread.cpp  BufferThread (ring buffer to file)
+//   engine/RecordRun.cpp     Start, Run, EndOfStream
+//   engine/RecordDrain.cpp   DrainRing, RunDebugPlayback
+//   engine/RecordSignal.cpp  InterruptRoutine (SIGINT, SIGTERM, SIGHUP)
+//   engine/RecordVolume.cpp  SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
+//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread), ShowRingFill
+//   engine/BufferThread.cpp  BufferThread, WriteStep, CheckDiskSpace, ChangeFile
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
-//   the play path's files    ReadHandler, ViewSpeed, Resample16, Resample8
+//   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
+//   engine/Resample.cpp      Resample16, Resample8
 //   console/                 GetCurPos, Status, ClockThread, MeasureLevel, Pegel,
 //                            KeyThread, MouseThread
 //   engine/RecordRexx.cpp    SetRexx, PipeWrite, RexxExit, the connect and
