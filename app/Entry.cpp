@@ -1,13 +1,13 @@
 // The run sequence of the program entry.
 #include "Entry.h"
 
-#include <cstdio>
-
 #include "Clock.h"
 #include "File.h"
+#include "LongOptions.h"
 #include "OptionLoop.h"
 #include "OptionTable.h"
 #include "ProcessSettings.h"
+#include "RunError.h"
 #include "Trap.h"
 #include "Usage.h"
 #include "Validate.h"
@@ -39,23 +39,30 @@ void SetMainPriority() {
 
 LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   YM_GUARD("ProgramEntry");
+  switch (FindLongOption(pszCommandLine)) {
+    case LONG_OPTION_HELP: ShowUsage(nullptr); return 0;
+    case LONG_OPTION_VERSION: PrintVersion(); return 0;
+    case LONG_OPTION_NONE: break;
+  }
   CRunSettings rs;
   try {
     ParseCommandLine(rs, pszCommandLine);
   } catch (CString& str) {
-    ShowUsage(str.Text());
-    return 0;
+    ShowUsage(str.Text(), YM_EXIT_USAGE);
+    return YM_EXIT_USAGE;
   }
-  if (!ValidateSettings(rs, ClockNow(), ClockToday())) return 0;
+  LONG lEarlyExit = 0;
+  if (!ValidateSettings(rs, ClockNow(), ClockToday(), &lEarlyExit)) return lEarlyExit;
   SetMainPriority();
 
+  ResetRunError();
   LONG lExit = 0;
   try {
     lExit = pfnRunStage(rs);
   } catch (CString& str) {
-    std::fprintf(stderr, "\n%s\n", str.Text());
-    std::fflush(stderr);
-    lExit = YM_EXIT_RUN_ERROR;
+    ReportRunError(str);
   }
+  // An error reported by any thread during the run outranks how it ended.
+  if (RunErrorReported()) lExit = YM_EXIT_RUN_ERROR;
   return lExit;
 }

@@ -8,14 +8,20 @@
 // exit code. Errors that the user is to see are thrown as CString.
 typedef LONG (*PFNRUNSTAGE)(CRunSettings& rs);
 
-// Runs the sequence and returns the exit code: 0 after the usage screen and
-// the early exits of validation; 1000 when the run stage threw a CString
-// (its text is written to standard error); otherwise the run stage's
-// result. pszCommandLine replaces the process's own arguments when given.
+// Runs the sequence and returns the exit code: 0 after "--help",
+// "--version", the usage screen asked for and the "/QApi" answer; 2 after a
+// refused command line (its message and, for parser errors, the usage
+// screen shown); 1000 when the run stage threw a CString (its text is
+// written to standard error); otherwise the run stage's result.
+// pszCommandLine replaces the process's own arguments when given.
 LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine = nullptr);
 
 // The exit code of a run that a CString ended.
 const LONG YM_EXIT_RUN_ERROR = 1000;
+// The exit code of a command line that is refused.
+const LONG YM_EXIT_USAGE = 2;
+// The exit code when the multimedia modules cannot be loaded.
+const LONG YM_EXIT_NO_MULTIMEDIA = 232;
 
 // Sets the calling thread's priority for the run: regular with "/debug",
 // "/recdebug" or "/LowPri", else time-critical +28.

@@ -5,26 +5,41 @@
 
 namespace {
 
-const ULONG SMALLEST = 256;
+const ULONGLONG SMALLEST = 256;
 
-ULONG RoundDown(ULONG ulValue, ULONG ulStep) {
+ULONGLONG RoundDown(ULONGLONG ullValue, ULONGLONG ullStep) {
   YM_GUARD("RoundDown");
-  return ulValue / ulStep * ulStep;
+  return ullValue / ullStep * ullStep;
+}
+
+// The bytes of 50 ms, rounded down to a size the mixer handles well.
+ULONGLONG FiftyMilliseconds(ULONGLONG ullFrame, ULONG ulRate) {
+  YM_GUARD("FiftyMilliseconds");
+  ULONGLONG ullSize = RoundDown(ullFrame * (ulRate / 20), 512);
+  if (ullSize == 0) return SMALLEST;
+  if (ullSize > 4096)
+    ullSize = RoundDown(ullSize, 4096);
+  else if (ullSize > 2048)
+    ullSize = RoundDown(ullSize, 2048);
+  else
+    ullSize = RoundDown(ullSize, 1024);
+  return ullSize ? ullSize : SMALLEST;
 }
 
 }  // namespace
 
+ULONG WholeFrames(ULONG ulSize, ULONG ulFrameBytes) {
+  YM_GUARD("WholeFrames");
+  if (ulFrameBytes == 0) return ulSize;
+  const ULONG ulWhole = ulSize / ulFrameBytes * ulFrameBytes;
+  return ulWhole ? ulWhole : ulFrameBytes;
+}
+
 ULONG MixBufferSize(ULONG ulRate, ULONG ulBits, ULONG ulChannels) {
   YM_GUARD("MixBufferSize");
-  ULONG ulSize = ulChannels * (ulBits / 8);
-  ulSize *= ulRate / 20;
-  ulSize = RoundDown(ulSize, 512);
-  if (ulSize == 0) return SMALLEST;
-  if (ulSize > 4096)
-    ulSize = RoundDown(ulSize, 4096);
-  else if (ulSize > 2048)
-    ulSize = RoundDown(ulSize, 2048);
-  else
-    ulSize = RoundDown(ulSize, 1024);
-  return ulSize ? ulSize : SMALLEST;
+  // 64 bits: a channel count and a width from a hostile header cannot wrap.
+  const ULONGLONG ullFrame = static_cast<ULONGLONG>(ulChannels) * (ulBits / 8);
+  const ULONGLONG ullSize = FiftyMilliseconds(ullFrame, ulRate);
+  if (ullSize > YM_MIX_BUFFER_MAX || ullFrame > YM_MIX_BUFFER_MAX) return 0;
+  return WholeFrames(static_cast<ULONG>(ullSize), static_cast<ULONG>(ullFrame));
 }

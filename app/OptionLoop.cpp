@@ -45,7 +45,7 @@ void SetFileName(CRunSettings& rs, PCSZ pszValue) {
 void ApplyOption(ULONG ulId, PCSZ pszValue, CRunSettings& rs) {
   YM_GUARD("ApplyOption");
   switch (ulId) {
-    case OPT_USAGE: ShowUsage(nullptr); break;
+    case OPT_USAGE: ShowUsage(nullptr); rs.fUsageAsked = 1; break;
     case OPT_RECORD: rs.fRecord = 1; break;
     case OPT_8BIT: rs.fRecord = 1; rs.ulBitsPerSample = 8; break;
     case OPT_ULAW: rs.fRecord = 1; rs.ulDataType = DATATYPE_MULAW; break;

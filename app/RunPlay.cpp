@@ -15,6 +15,18 @@ namespace {
 const ULONG WORK_BUFFERS = 100;
 const ULONG WORK_EXTRA_FRAMES = 8;
 
+// The mixer buffer of the file's format (or the one given), in whole frames.
+// A format whose buffer would not fit is refused like any other file that
+// cannot play.
+ULONG PlayBufferSize(const CRunSettings& rs) {
+  YM_GUARD("PlayBufferSize");
+  const ULONG ulFrame = rs.ulBitsPerSample / 8 * rs.ulChannels;
+  if (rs.ulMixBufSize) return WholeFrames(rs.ulMixBufSize, ulFrame);
+  const ULONG ulSize = MixBufferSize(rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+  if (ulSize == 0) throw CString("file %s is not a supportet wave file", rs.szFileName);
+  return ulSize;
+}
+
 }  // namespace
 
 LONG RunPlay(CRunSettings& rs) {
@@ -27,14 +39,13 @@ LONG RunPlay(CRunSettings& rs) {
   double dStart = rs.dStartTime == YM_NO_TIME ? 0.0 : rs.dStartTime;
   rec.SetTimes(dStart, rs.dEndTime, rs.dDuration);
 
-  ULONG ulMixBufSize = rs.ulMixBufSize;
-  if (ulMixBufSize == 0)
-    ulMixBufSize = MixBufferSize(rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+  const ULONG ulMixBufSize = PlayBufferSize(rs);
   rec.ulMixBufSize = ulMixBufSize;
-  rec.memWork.SetLength(WORK_BUFFERS * ulMixBufSize + WORK_EXTRA_FRAMES * rec.wav.BlockAlign());
-
+  // The device refuses a format it cannot play before the work buffer is
+  // spent on it.
   rec.Open(1, rs.usDevice, ulMixBufSize, rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType,
            rs.ulChannels, rs.ulSource);
+  rec.memWork.SetLength(WORK_BUFFERS * ulMixBufSize + WORK_EXTRA_FRAMES * rec.wav.BlockAlign());
   if (!fDebug) {
     rec.SetVolumes(rs.lVolume, rs.lMasterVolume);
     rec.Start(-1.0);

@@ -1,6 +1,9 @@
 // The record sequence.
 #include "RunRecord.h"
 
+#include <cstdio>
+
+#include "EmptyRecording.h"
 #include "MixBufferSize.h"
 #include "ProcessSettings.h"
 #include "Record.h"
@@ -43,18 +46,52 @@ bool WaitForStart(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
   return fGo;
 }
 
+// The mixer buffer of the format (or the one given), in whole frames.
+ULONG RecordBufferSize(const CRunSettings& rs) {
+  YM_GUARD("RecordBufferSize");
+  const ULONG ulFrame = rs.ulBitsPerSample / 8 * rs.ulChannels;
+  if (rs.ulMixBufSize) return WholeFrames(rs.ulMixBufSize, ulFrame);
+  const ULONG ulSize = MixBufferSize(rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+  if (ulSize == 0)
+    throw CString("the format %lu Hz, %lu bits, %lu channels is not supported",
+                  rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+  return ulSize;
+}
+
+// A ring smaller than "/rb" asked for (the memory was refused) is said once,
+// before the panel: it decides how long a disk stall the recording survives.
+void SayRingSize(const CBuffer& ring, ULONG ulRequestedMB) {
+  YM_GUARD("SayRingSize");
+  const ULONGLONG ullMiB = 1048576;
+  if (ring.Capacity() >= ulRequestedMB * ullMiB) return;
+  const double dMiB = static_cast<double>(ring.Capacity()) / static_cast<double>(ullMiB);
+  std::fprintf(stderr, "ring buffer: %.3g MiB instead of %lu MiB\n", dMiB,
+               static_cast<unsigned long>(ulRequestedMB));
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 LONG RunRecord(CRunSettings& rs) {
   YM_GUARD("RunRecord");
+  // The ring's size is a 32-bit byte count: a larger one is refused for what
+  // it is, not as a lack of memory.
+  if (rs.ulRingBufferMB >= YM_RECORD_RING_MB_LIMIT)
+    throw CString("a ring buffer of %lu MB does not fit 32 bits (at most %lu MB): recording refused",
+                  rs.ulRingBufferMB, static_cast<ULONG>(YM_RECORD_RING_MB_LIMIT - 1));
+  CEmptyRecording empty;  // declared first: it looks at the file after rec closed it
   CRecord rec(rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
               rs.ulChannels, rs.ulRingBufferMB);
   if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
+  SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);
 
   rec.GetCurPos();
   YmVioWrtCharStrAt(rec.taFile, "open file %s", rs.szFileName);
   rec.OpenFile(rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType, rs.ulChannels);
+  empty.Note(rec.wav);
+  // Esc or a signal while waiting for a FIFO's reader: nothing was opened.
+  if (rec.fEnded) return static_cast<LONG>(rec.ulResult);
   PCSZ pszRexx = rs.fRexx ? rs.strRexx.Text() : nullptr;
   YmVioWrtCharStrAt(rec.taFile, "set Rexx to %s", pszRexx ? pszRexx : "-");
   rec.SetRexx(pszRexx);
@@ -63,9 +100,7 @@ LONG RunRecord(CRunSettings& rs) {
   else
     YmVioWrtCharStrAt(rec.taFile, "recording to stdout");
 
-  ULONG ulMixBufSize = rs.ulMixBufSize;
-  if (ulMixBufSize == 0)
-    ulMixBufSize = MixBufferSize(rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+  const ULONG ulMixBufSize = RecordBufferSize(rs);
 
   bool fGo = true;
   if (rs.dStartTime == YM_NO_TIME)

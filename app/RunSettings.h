@@ -48,4 +48,5 @@ struct CRunSettings {
   ULONG fOverwrite = 0;
   ULONG fToStdout = 0;                     // the file name was "CON"
   ULONG f64BitApi = 0;                     // 64-bit file access is there
+  ULONG fUsageAsked = 0;                   // "/?" or "/h" showed the usage screen
 };

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Entry.h"
 #include "ProcessSettings.h"
 #include "RunPlay.h"
 #include "RunRecord.h"
@@ -14,7 +15,7 @@ LONG RunStage(CRunSettings& rs) {
   if (!fDebug && !MciLibLoad()) {
     std::fputs("Multimedia-DLLs not found\n", stderr);
     std::fflush(stderr);
-    return 0;
+    return YM_EXIT_NO_MULTIMEDIA;
   }
   if (rs.fRecord) return RunRecord(rs);
   return RunPlay(rs);

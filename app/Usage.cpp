@@ -18,19 +18,19 @@ void WriteLines(std::FILE* pStream, const PCSZ* apszLines) {
 }
 
 // The page break with paging: the prompt, then the answer. "n" ends the
-// program here, with exit code 0.
-void AskForMore(std::FILE* pStream) {
+// program here, with exit code ulQuitCode.
+void AskForMore(std::FILE* pStream, ULONG ulQuitCode) {
   YM_GUARD("AskForMore");
   std::fputs(szUsagePrompt, pStream);
   if (ReadUsageAnswer()) return;
   std::fflush(stdout);
   std::fflush(stderr);
-  DosExit(EXIT_THREAD, 0);
+  DosExit(EXIT_THREAD, ulQuitCode);
 }
 
 }  // namespace
 
-void ShowUsage(PCSZ pszMessage) {
+void ShowUsage(PCSZ pszMessage, ULONG ulQuitCode) {
   YM_GUARD("ShowUsage");
   ULONG ulType = 0;
   ULONG ulAttr = 0;
@@ -47,11 +47,11 @@ void ShowUsage(PCSZ pszMessage) {
 
   WriteLines(pStream, apszUsagePage1);
   if (fPaging)
-    AskForMore(pStream);
+    AskForMore(pStream, ulQuitCode);
   else
     std::fputs("\n", pStream);
   WriteLines(pStream, apszUsagePage2);
-  if (fPaging) AskForMore(pStream);
+  if (fPaging) AskForMore(pStream, ulQuitCode);
   WriteLines(pStream, apszUsagePage3);
   std::fflush(pStream);
 }

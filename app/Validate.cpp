@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Entry.h"
+#include "FileNameCase.h"
 #include "FormatQword.h"
 #include "OptionLoop.h"
 #include "ProcessSettings.h"
@@ -57,7 +59,7 @@ double AbsoluteClockTime(double dTime, double dNow, double dMidnight) {
 
 // Recording: start and end become clock times; playing: they are positions
 // in the file and the start must not lie behind the end.
-bool CheckTimes(CRunSettings& rs, double dNow, double dMidnight) {
+bool CheckTimes(CRunSettings& rs, double dNow, double dMidnight, LONG* plExit) {
   YM_GUARD("CheckTimes");
   bool fStart = rs.dStartTime != YM_NO_TIME;
   bool fEnd = rs.dEndTime != YM_NO_TIME;
@@ -68,7 +70,8 @@ bool CheckTimes(CRunSettings& rs, double dNow, double dMidnight) {
     return true;
   }
   if (fStart && fEnd && rs.dStartTime > rs.dEndTime) {
-    ShowUsage(szEndBeforeStart);
+    ShowUsage(szEndBeforeStart, YM_EXIT_USAGE);
+    *plExit = YM_EXIT_USAGE;
     return false;
   }
   return true;
@@ -85,29 +88,24 @@ void BitsOfDataType(CRunSettings& rs) {
   }
 }
 
-// The first letter of a new recording's name becomes upper case ("talk"
-// records "Talk.wav"). Names with a directory part, files to append to or
-// overwrite and files to play keep the name as typed, so that a
-// case-sensitive file system finds the file that was named.
-void CapitalizeNewRecording(CRunSettings& rs) {
-  YM_GUARD("CapitalizeNewRecording");
-  if (!rs.fRecord || rs.fAppend || rs.fOverwrite) return;
-  if (std::strchr(rs.szFileName, '/')) return;
-  CHAR& ch = rs.szFileName[0];
-  if (ch >= 'a' && ch <= 'z') ch = static_cast<CHAR>(ch - 'a' + 'A');
-}
-
 }  // namespace
 
-bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight) {
+bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plExit) {
   YM_GUARD("ValidateSettings");
+  LONG lIgnored = 0;
+  if (!plExit) plExit = &lIgnored;
+  *plExit = 0;
   if (!rs.szFileName[0]) {
-    ShowUsage(szNoFileName);
+    // After "/?" or "/h" alone the screen was asked for: no failure.
+    const LONG lExit = rs.fUsageAsked ? 0 : YM_EXIT_USAGE;
+    ShowUsage(szNoFileName, static_cast<ULONG>(lExit));
+    *plExit = lExit;
     return false;
   }
   if (FileModesConflict(rs)) {
     std::fputs("/cfn, /a and /o can not together used\n", stdout);
     std::fflush(stdout);
+    *plExit = YM_EXIT_USAGE;
     return false;
   }
   if (fDebug) rs.ulMixBufSize = 400;
@@ -122,15 +120,16 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight) {
     std::fflush(stdout);
     return false;
   }
-  if (!rs.fToStdout && !std::strchr(rs.szFileName, '.')) {
+  if (!rs.fToStdout && !HasExtension(rs.szFileName)) {
     if (std::strlen(rs.szFileName) + 4 >= YM_FILENAME_SIZE) {
-      ShowUsage(szFileNameTooLong);
+      ShowUsage(szFileNameTooLong, YM_EXIT_USAGE);
+      *plExit = YM_EXIT_USAGE;
       return false;
     }
     std::strcat(rs.szFileName, ".wav");
   }
-  if (!CheckTimes(rs, dNow, dMidnight)) return false;
+  if (!CheckTimes(rs, dNow, dMidnight, plExit)) return false;
   BitsOfDataType(rs);
-  CapitalizeNewRecording(rs);
+  if (!rs.fToStdout) ChooseNameCase(rs.szFileName, rs.fRecord != 0);
   return true;
 }

@@ -1,10 +1,12 @@
 // CRecord::ClockThread: every 100 ms the master volume, the time of day
-// (when its second changed) and the falling level bars.
+// (when its second changed), the device's underruns or overruns on the
+// message row (when their count changed) and the falling level bars.
 #include "PanelFrame.h"
 #include "PanelLayout.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
+#include "XrunText.h"
 
 namespace {
 
@@ -14,16 +16,35 @@ enum : ULONG {
   NO_SECOND = 0xFFFFFFFFu,
 };
 
+// The underrun/overrun count on the message row when it changed; when
+// recording, right of the drive space line that shares the row.
+void ShowXruns(CRecord& rec, ULONG& ulShown) {
+  YM_GUARD("ShowXruns");
+  ULONG cXruns = rec.cXruns.load();
+  if (cXruns == ulShown) return;
+  ulShown = cXruns;
+  TextArea ta = rec.taMessage;
+  if (rec.fRecord) {
+    ta.ulCol += panel::WIDTH_DRIVE_SPACE + 1;
+    ta.ulWidth = panel::WIDTH_MESSAGE - panel::WIDTH_DRIVE_SPACE - 1;
+  }
+  CHAR szText[XRUN_TEXT_MAX];
+  YmVioWrtCharStrAt(ta, FormatXrunText(szText, rec.fRecord, cXruns, rec.ulLostFrames.load(), rec.ulSamplesPerSec,
+                                       ta.ulWidth));
+}
+
 }  // namespace
 
 void CRecord::ClockThread(CRecord* pRecord) {
   YM_GUARD("CRecord::ClockThread");
   CRecord& rec = *pRecord;
   ULONG ulShownSecond = NO_SECOND;
+  ULONG ulShownXruns = 0;
   for (;;) {
     // Without an open device the query answers nothing worth showing.
     if (rec.usDeviceID) rec.ulMasterVolume = rec.GetMasterVolume();
     rec.ChangeMasterVolume(0);
+    ShowXruns(rec, ulShownXruns);
 
     DATETIME dt = {};
     DosGetDateTime(&dt);

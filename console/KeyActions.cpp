@@ -6,6 +6,7 @@
 #include "PosLock.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "SeekHeard.h"
 #include "Trap.h"
 #include "VioWrt.h"
 
@@ -34,15 +35,23 @@ void ChangeSpeed(CRecord& rec, double dNewSpeed) {
 void SeekBy(CRecord& rec, ULONG ulMethod, double dSeconds) {
   YM_GUARD("SeekBy");
   Mark(rec);
-  CPosLock lock(rec.hmtxPos);
-  rec.wav.Seek(ulMethod, dSeconds);
+  DropBeforeSeek(rec);
+  {
+    CPosLock lock(rec.hmtxPos);
+    rec.wav.Seek(ulMethod, dSeconds);
+  }
+  RefillAfterSeek(rec);
 }
 
 void SeekToEnd(CRecord& rec) {
   YM_GUARD("SeekToEnd");
   Mark(rec);
-  CPosLock lock(rec.hmtxPos);
-  rec.wav.Seek(SEEK_ABSOLUTE, rec.wav.EndTime());
+  DropBeforeSeek(rec);
+  {
+    CPosLock lock(rec.hmtxPos);
+    rec.wav.Seek(SEEK_ABSOLUTE, rec.wav.EndTime());
+  }
+  RefillAfterSeek(rec);
 }
 
 void ToggleDirection(CRecord& rec) {

@@ -1,6 +1,7 @@
 // CRecord::MouseThread (playing): a click with button 1 on the progress
 // row, or a drag along it, seeks to that part of the playing range.
 #include "MouseSeek.h"
+#include "SeekHeard.h"
 #include "PanelLayout.h"
 #include "PlayWindow.h"
 #include "PosLock.h"
@@ -27,6 +28,7 @@ void CRecord::MouseThread(CRecord* pRecord) {
     ULONG ulCell;
     if (!MouseCell(ev.col, rec.usPanelCol, &ulCell)) continue;
     rec.fInteractive = 1;
+    DropBeforeSeek(rec);
     {
       CPosLock lock(rec.hmtxPos);
       _qword qwStart, qwEnd;
@@ -34,6 +36,7 @@ void CRecord::MouseThread(CRecord* pRecord) {
       rec.wav.SetPos(MouseSeekTarget(ulCell, qwStart, qwEnd, rec.wav.BlockAlign()));
       if (rec.fPaused) rec.ullBytes = rec.wav.GetBytePos();
     }
+    RefillAfterSeek(rec);
     if (rec.fPaused) rec.Status();
   }
 }

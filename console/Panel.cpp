@@ -1,6 +1,7 @@
 // CRecord::GetCurPos: the status panel is drawn where the cursor stands,
-// the screen scrolled up first when it does not fit below; the text areas
-// and fixed positions are laid out, and the clock thread starts.
+// the screen scrolled up first when it does not fit below (a screen lower
+// than the panel gets the parts that fit); the text areas and fixed
+// positions are laid out, and the clock thread starts.
 #include <cstdio>
 
 #include "PanelFrame.h"
@@ -43,7 +44,11 @@ void CRecord::GetCurPos() {
 
   const BOOL fPlay = !fRecord;
   const ULONG cMeter = MeterChannels(ulChannels);
-  const ULONG ulHeight = PanelHeight(fPlay, fShowLevel, cMeter);
+  // A screen lower than the panel gets what fits: without the meter (its
+  // bars are not drawn then), then without the key legend.
+  const PanelParts parts = FitPanel(fPlay, fShowLevel, cMeter, ulScreenRows);
+  fShowLevel = parts.fMeter;
+  const ULONG ulHeight = PanelHeight(fPlay, fShowLevel, cMeter, parts.fLegend);
   ULONG ulTop = usRow;
   if (ulTop + ulHeight > ulScreenRows) {
     // Scroll the lines above into the scrollback; a screen lower than the
@@ -68,7 +73,7 @@ void CRecord::GetCurPos() {
   usPanelRow = Coordinate(T);
   usPanelCol = Coordinate(L);
   usPanelWidth = panel::INNER_WIDTH;
-  const std::vector<std::string> lines = PanelFrameLines(fPlay, fShowLevel, cMeter);
+  const std::vector<std::string> lines = PanelFrameLines(fPlay, fShowLevel, cMeter, parts.fLegend);
   for (ULONG i = 0; i < lines.size(); ++i) YmVioWrtCharStr(T + i, L, lines[i].c_str());
 
   using namespace panel;

@@ -68,10 +68,20 @@ void AddPlayLegend(std::vector<std::string>& lines) {
 
 }  // namespace
 
-ULONG PanelHeight(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels) {
+ULONG PanelHeight(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, BOOL fLegend) {
   YM_GUARD("PanelHeight");
   ULONG ulHeight = fShowLevel ? ulMeterChannels + HEIGHT_METER_EXTRA : HEIGHT_BASE;
+  if (!fLegend) return ulHeight - (LEGEND_ROWS_RECORD - 1);
   return fPlay ? ulHeight + 1 : ulHeight;
+}
+
+PanelParts FitPanel(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, ULONG ulScreenRows) {
+  YM_GUARD("FitPanel");
+  PanelParts parts = {fShowLevel, TRUE};
+  if (parts.fMeter && PanelHeight(fPlay, TRUE, ulMeterChannels) > ulScreenRows)
+    parts.fMeter = FALSE;
+  if (PanelHeight(fPlay, parts.fMeter, ulMeterChannels) > ulScreenRows) parts.fLegend = FALSE;
+  return parts;
 }
 
 ULONG MeterChannels(ULONG ulChannels) {
@@ -79,7 +89,8 @@ ULONG MeterChannels(ULONG ulChannels) {
   return ulChannels < METER_CHANNELS_MAX ? ulChannels : METER_CHANNELS_MAX;
 }
 
-std::vector<std::string> PanelFrameLines(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels) {
+std::vector<std::string> PanelFrameLines(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels,
+                                         BOOL fLegend) {
   YM_GUARD("PanelFrameLines");
   std::vector<std::string> lines;
   std::string strTop = Rule(CH_TOP_LEFT, CH_TEE_DOWN, CH_TOP_RIGHT, {8, 11, 11, 12, 32});
@@ -104,7 +115,9 @@ std::vector<std::string> PanelFrameLines(BOOL fPlay, BOOL fShowLevel, ULONG ulMe
     lines.push_back(strDivider);
     for (ULONG i = 0; i < ulMeterChannels; ++i) lines.push_back(strEmpty);
   }
-  if (fPlay)
+  if (!fLegend)
+    lines.push_back(Rule(CH_BOTTOM_LEFT, CH_TEE_UP, CH_BOTTOM_RIGHT, {INNER_WIDTH}));
+  else if (fPlay)
     AddPlayLegend(lines);
   else
     AddRecordLegend(lines);

@@ -8,13 +8,24 @@
 #include "os2def.h"
 
 // Rows the panel takes, the row for the cursor below it included: 11, with
-// the meter its bar count + 12, one more when playing.
-ULONG PanelHeight(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels);
+// the meter its bar count + 12, one more when playing. Without the legend
+// the bottom border follows the last field row (or bar): 9 rows, with the
+// meter its bar count + 10.
+ULONG PanelHeight(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, BOOL fLegend = TRUE);
+
+// The parts of the panel that a screen of ulScreenRows rows has room for:
+// the meter gives way first, then the legend's key rows.
+struct PanelParts {
+  BOOL fMeter;
+  BOOL fLegend;
+};
+PanelParts FitPanel(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, ULONG ulScreenRows);
 
 // Bars that the meter draws for a channel count: at most two.
 ULONG MeterChannels(ULONG ulChannels);
 
 // Every line of the panel: the frame with its fields blank, the meter rows
 // (ulMeterChannels of them when fShowLevel is set) and the legend of the
-// record or play keys.
-std::vector<std::string> PanelFrameLines(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels);
+// record or play keys, or without fLegend only the bottom border.
+std::vector<std::string> PanelFrameLines(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels,
+                                         BOOL fLegend = TRUE);

@@ -46,6 +46,7 @@ enum : ULONG {
   // Panel heights including the cursor row below it.
   HEIGHT_BASE = 11,
   HEIGHT_METER_EXTRA = 12,  // with the meter: channels + 12
+  LEGEND_ROWS_RECORD = 3,   // rule, keys, bottom border (playing: two key rows)
   // Cells of the progress marker: 0 .. 77.
   MARK_CELL_LAST = 77,
   // Seek steps of the mouse over the playing range.

@@ -1,7 +1,6 @@
 // The buffer writer thread: takes the recorded data out of the ring buffer
 // into the WAV file in pieces of at most 4096 bytes, watches the free disk
 // space, continues in follow-on files, and ends the run on a write error.
-#include <cstdio>
 #include <cstring>
 
 #include "Clock.h"
@@ -10,6 +9,7 @@
 #include "NextFileName.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "RunError.h"
 #include "Trap.h"
 #include "VioWrt.h"
 
@@ -25,6 +25,20 @@ const ULONGLONG HEADER_REFRESH_US = 1000000;
 bool IsDiskFull(APIRET rc) {
   YM_GUARD("IsDiskFull");
   return rc == ERROR_DISK_FULL || rc == YM_DISKFULL_NO_SPACE;
+}
+
+// "write error 112, disk full: Take.wav"; the code's meaning where it has a
+// common one.
+CString WriteErrorText(APIRET rc, PCSZ pszTarget) {
+  YM_GUARD("WriteErrorText");
+  PCSZ pszWhat = "";
+  if (IsDiskFull(rc))
+    pszWhat = ", disk full";
+  else if (rc == YM_DISKFULL_REFUSED)
+    pszWhat = ", the file system refused more data";  // a file size limit, a quota
+  else if (rc == ERROR_BROKEN_PIPE)
+    pszWhat = ", the reader has gone";
+  return CString("write error %lu%s: %s", static_cast<unsigned long>(rc), pszWhat, pszTarget);
 }
 
 }  // namespace
@@ -61,12 +75,11 @@ bool CRecord::WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader) {
   } else {
     APIRET rc = ringBuffer.Read(wav, cbPiece, READ_TIMEOUT_MS);
     ShowRingFill();
+    // The output took nothing for a while (a reader that stopped reading):
+    // try again, until the drain gives up.
+    if (rc == ERROR_TIMEOUT) return !fGiveUp;
     if (rc != NO_ERROR) {
-      if (IsDiskFull(rc))
-        std::fprintf(stderr, "\rwrite error %lu, disk full", static_cast<unsigned long>(rc));
-      else
-        std::fprintf(stderr, "\rwrite error %lu", static_cast<unsigned long>(rc));
-      std::fflush(stderr);
+      ReportRunError(WriteErrorText(rc, fStdout ? "standard output" : szOutName));
       ringBuffer.Reset();
       EndOfStream();
       return false;
@@ -81,7 +94,7 @@ bool CRecord::WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader) {
       }
     }
   }
-  return !(fEnded && ringBuffer.ulFill == 0);
+  return !(fEnded && ringBuffer.ulFill == 0) && !fGiveUp;
 }
 
 void CRecord::CheckDiskSpace() {
@@ -99,8 +112,7 @@ void CRecord::CheckDiskSpace() {
                     FormatQword(szFree, 0, qwFree), ulHours, ulMinutes, ulSeconds);
   // Once: the writer goes on emptying the ring after the run has ended.
   if (qwFree < _qword(ringBuffer.ulFill.load()) && !fEnded) {
-    std::fputs("\rno space on disk for buffer ", stderr);
-    std::fflush(stderr);
+    ReportRunError(CString("no space on disk for buffer: %s", szOutName));
     EndOfStream();
   }
 }
@@ -116,9 +128,8 @@ bool CRecord::ChangeFile(_qword& qwFileSize) {
     if (wav.NewFile(szName) != NO_ERROR)
       throw CString("file %s could not be opened", szName);
   } catch (CString& str) {
+    ReportRunError(str);
     EndOfStream();
-    std::fprintf(stderr, "\n%s\n", str.Text());
-    std::fflush(stderr);
     ringBuffer.Reset();
     return false;
   }

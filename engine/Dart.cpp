@@ -17,7 +17,9 @@ CDart::CDart()
       fPlay(0),
       hmtxDart(0),
       cPauseThreads(0),
-      cCallbacks(0) {
+      cCallbacks(0),
+      cXruns(0),
+      ulLostFrames(0) {
   YM_GUARD("CDart::CDart");
   APIRET rc = DosCreateMutexSem(nullptr, &hmtxDart, 0, FALSE);
   if (rc != NO_ERROR) throw CString("CDart:\nError %lu: no mutex semaphore for the audio device\n", rc);
@@ -41,6 +43,19 @@ void CDart::WaitForCallbacks() {
 void CDart::EndOfStream() {
   YM_GUARD("CDart::EndOfStream");
   Close();
+}
+
+void CDart::DeviceLost(PCSZ) {
+  YM_GUARD("CDart::DeviceLost");
+  EndOfStream();
+}
+
+void CDart::DeviceLostBy(ULONG ulReason) {
+  YM_GUARD("CDart::DeviceLostBy");
+  CHAR szText[YM_DART_ERROR_TEXT_SIZE + 1] = "";
+  mciGetErrorString(ulReason, szText, YM_DART_ERROR_TEXT_SIZE);
+  szText[YM_DART_ERROR_TEXT_SIZE] = 0;
+  DeviceLost(szText);
 }
 
 void CDart::ConnectHandler() { YM_GUARD("CDart::ConnectHandler"); }

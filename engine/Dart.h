@@ -39,6 +39,7 @@ enum : ULONG {
   YM_DART_CLOSE_TIMEOUT = 10000,   // ms Close waits for hmtxDart
   YM_DART_PAUSE_STACK = 32768,     // stack of the pause thread
   YM_DART_MAX_BUFFERS = 1024,      // the mixer's limit of buffers
+  YM_DART_NO_MASTER = 0xFFFFFFFFu, // GetMasterVolume: the device has no master volume
 };
 
 class CDart {
@@ -52,6 +53,9 @@ class CDart {
   // The last buffer of a playback has been played; also called by the
   // recorder to end a run. Default: Close.
   virtual void EndOfStream();
+  // The mixer lost the device and could not open it again: the stream is
+  // over; pszReason says why. Default: EndOfStream.
+  virtual void DeviceLost(PCSZ pszReason);
   // Called by Open when recording, just before the input is selected.
   virtual void ConnectHandler();
   // Consumes one recorded buffer; the result goes back to the mixer.
@@ -77,6 +81,12 @@ class CDart {
   void Start();
   void Pause();
   void Resume();
+  // A seek while playing: DropQueued stops the stream, dropping what the
+  // mixer and the device hold; Requeue fills and queues all buffers from
+  // the (new) position, paused first when fPaused. Neither does anything
+  // while no playback is open; Requeue throws as Start does.
+  void DropQueued();
+  void Requeue(ULONG fPaused);
   // Stops and releases everything; never throws; only the first call of a
   // series does work.
   void Close() noexcept(false);  // a killed thread may end here
@@ -85,7 +95,8 @@ class CDart {
   void SetVolume(ULONG ulPercent);
   // The same quantity, 0 to 255.
   ULONG GetVolume();
-  // The system master volume, percent; results are ignored.
+  // The system master volume, percent; results are ignored, except that
+  // GetMasterVolume answers YM_DART_NO_MASTER when the device has none.
   void SetMasterVolume(ULONG ulPercent);
   ULONG GetMasterVolume();
 
@@ -93,6 +104,11 @@ class CDart {
   // word, hold hmtxDart and dispatch.
   static LONG MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
   static LONG MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
+  // Takes the mixer's counts from a completed buffer; true when the buffer
+  // says the device is lost.
+  bool TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags);
+  // DeviceLost with the text of the mixer's reason code.
+  void DeviceLostBy(ULONG ulReason);
   // Re-queue the next descriptor round-robin (recording), refill and
   // re-queue it (playing).
   void RecordHandler();
@@ -111,6 +127,8 @@ class CDart {
   HMTX hmtxDart;                    // serialises callbacks, Open, Start, Pause, Close
   std::atomic<ULONG> cPauseThreads; // pause threads that may still use the object
   std::atomic<ULONG> cCallbacks;    // event routines inside the object
+  std::atomic<ULONG> cXruns;        // underruns/overruns (and device gaps) so far, from the mixer
+  std::atomic<ULONG> ulLostFrames;  // frames lost so far, from the mixer
 
  private:
   // The pause thread: Pause from outside the mixer's callback thread.

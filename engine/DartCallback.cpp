@@ -22,7 +22,15 @@ class CCallbackCount {
 
 }  // namespace
 
-LONG CDart::MixRecordHandler(ULONG, PMCI_MIX_BUFFER pBuffer, ULONG) {
+bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags) {
+  YM_GUARD("CDart::TakeStreamState");
+  if ((ulFlags & MIX_STREAM_ERROR) && ulStatus == ERROR_DEVICE_LOST) return true;
+  cXruns = Buffer.ulReserved1;
+  ulLostFrames = Buffer.ulReserved2;
+  return false;
+}
+
+LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
   YM_GUARD("APIENTRY MixRecordHandler");
   CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
   if (!pDart) return 0;
@@ -33,6 +41,10 @@ LONG CDart::MixRecordHandler(ULONG, PMCI_MIX_BUFFER pBuffer, ULONG) {
     pDart->tidCallback = YmGetThreadID();
     // Closed while this event waited for the mutex: the descriptor is gone.
     if (!pDart->fStarted || !pDart->pMixBuffers) return 0;
+    if (pDart->TakeStreamState(ulStatus, *pBuffer, ulFlags)) {
+      pDart->DeviceLostBy(pBuffer->ulReserved2);
+      return 0;
+    }
     if (pBuffer->pBuffer)
       lResult = static_cast<LONG>(pDart->WriteHandler(pBuffer->pBuffer, pBuffer->ulBufferLength));
     pDart->RecordHandler();
@@ -51,6 +63,10 @@ LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlag
     CDartLock lock(pDart->hmtxDart);
     pDart->tidCallback = YmGetThreadID();
     if (!pDart->fStarted || !pDart->pMixBuffers) return 1;
+    if (pDart->TakeStreamState(ulStatus, *pBuffer, ulFlags)) {
+      pDart->DeviceLostBy(pBuffer->ulReserved2);
+      return 1;
+    }
     pDart->PlayHandler(ulStatus, pBuffer, ulFlags);
   } catch (ULONG) {
   }

@@ -34,7 +34,8 @@ void CDart::SetMasterVolume(ULONG ulPercent) {
 ULONG CDart::GetMasterVolume() {
   YM_GUARD("CDart::GetMasterVolume");
   MCI_MASTERAUDIO_PARMS MasterParms = {};
-  SendDirect(usDeviceID, MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL | MCI_QUERYCURRENTSETTING,
-             &MasterParms);
+  ULONG ulResult = SendDirect(usDeviceID, MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL | MCI_QUERYCURRENTSETTING,
+                              &MasterParms);
+  if ((ulResult & 0xFFFF) == MCIERR_UNSUPPORTED_FUNCTION) return YM_DART_NO_MASTER;
   return MasterParms.ulReturn;
 }

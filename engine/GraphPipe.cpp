@@ -10,7 +10,8 @@ namespace {
 
 const SHORT GRAPH_MARK_16 = 32000;
 const UCHAR GRAPH_MARK_8 = 0xFD;
-const ULONG GRAPH_RECORDS_PER_WRITE = 512;
+const ULONG GRAPH_RECORDS_PER_WRITE = 512;  // 2048 bytes a write
+const ULONG GRAPH_WAIT_MS = 1000;
 
 // The first-channel sample of a frame as a signed 16-bit value.
 SHORT FirstSample(const BYTE* pbFrame, ULONG ulBits) {
@@ -45,8 +46,11 @@ void SendGraph(CRecord& rec, PBYTE pb, ULONG cb) {
       asRecords[2 * c + 1] = i < cTrace ? psTrace[i] : 0;
     }
     ULONG cbWritten = 0;
-    if (DosWrite(rec.hfGraph, asRecords, c * 2 * sizeof(SHORT), &cbWritten) != NO_ERROR) {
-      // The reader went away: the pipe is given up.
+    // A reader that went away, or that takes nothing for a second (stopped
+    // reading): the pipe is given up and playback goes on without it. A
+    // write of up to 4096 bytes into a pipe with room does not block.
+    if (DosWaitWrite(rec.hfGraph, GRAPH_WAIT_MS) != NO_ERROR ||
+        DosWrite(rec.hfGraph, asRecords, c * 2 * sizeof(SHORT), &cbWritten) != NO_ERROR) {
       DosClose(rec.hfGraph);
       rec.hfGraph = 0;
       return;

@@ -9,7 +9,6 @@
 namespace {
 
 const ULONG RING_MB_BYTES = 1048576;
-const ULONG RING_MB_LIMIT = 4096;
 const ULONG EXIT_POLL_MS = 100;
 const LONG THREAD_KILL_MS = 1000;
 const USHORT CODE_PAGE_PANEL = 437;
@@ -72,6 +71,7 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
       ulTrailLeft(1),
       fStdout(0),
       fEnded(0),
+      fGiveUp(0),
       ulMasterVolRow(0),
       ulMasterVolCol(0),
       ulVolumeRow(0),
@@ -100,8 +100,12 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
   ulBufferCount = ucMode != YM_OPEN_PLAY ? 32 : ulPlayBufferCount;
   ringBuffer.Init();
 
-  MouOpen(nullptr, &hMouse);
-  if (hMouse) MouDrawPtr(hMouse);
+  // Mouse reporting only while playing, the only time a click does
+  // something: it would take the terminal's own text selection otherwise.
+  if (ucMode == YM_OPEN_PLAY) {
+    MouOpen(nullptr, &hMouse);
+    if (hMouse) MouDrawPtr(hMouse);
+  }
 
   pszFileName = pszName ? pszName : "";
   fStdout = pszFileName[0] == 0;
@@ -110,7 +114,7 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
   fRecord = ucMode != YM_OPEN_PLAY;
   // A ring of 4096 MB or more does not fit the ring's 32-bit size: it gets
   // no block, and the run stage refuses to record.
-  if (fRecord && ulRingMB < RING_MB_LIMIT) ringBuffer.SetSize(ulRingMB * RING_MB_BYTES);
+  if (fRecord && ulRingMB < YM_RECORD_RING_MB_LIMIT) ringBuffer.SetSize(ulRingMB * RING_MB_BYTES);
 
   ulIntegrityA = YM_RECORD_INTEGRITY;
   ulIntegrityB = YM_RECORD_INTEGRITY;
@@ -154,6 +158,10 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   // The writer ends once the run has ended and the ring is empty; a run
   // that never started (an error before Run) has not ended yet.
   pRecord->fEnded = 1;
+  // Bounded: the drain gives up on an output that takes nothing, and the
+  // writer's waits for room end every 100 ms.
+  if (pRecord->fRecord) pRecord->DrainRing();
+  pRecord->fGiveUp = 1;
   while (pRecord->tidBuffer != 0) DosSleep(EXIT_POLL_MS);
   pRecord->Close();
 

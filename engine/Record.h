@@ -11,6 +11,7 @@
 // The members are implemented in several files, one concept each:
 //   engine/Record.cpp        construction, destruction, RecordExit
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
+//   engine/RecordFifo.cpp    WaitForFifoReader (recording into a FIFO)
 //   engine/RecordRun.cpp     Start, Run, EndOfStream
 //   engine/RecordDrain.cpp   DrainRing, RunDebugPlayback
 //   engine/RecordSignal.cpp  InterruptRoutine (SIGINT, SIGTERM, SIGHUP)
@@ -43,6 +44,7 @@ enum : ULONG {
   YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
   YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
   YM_RECORD_NO_DRIVE = 0xFFFFFFFFu,  // ulDrive: no disk space checks
+  YM_RECORD_RING_MB_LIMIT = 4096,    // rings of this many MB or more do not fit 32 bits
 };
 
 // Open modes (ucOpenMode, the mode of CWav::Open).
@@ -69,7 +71,13 @@ class CRecord : public CDart {
   // mode asks for one; the format comes from the four values; playing: they
   // receive the file's format) and starts the buffer writer (recording) and
   // keyboard threads.
+  // A recording into a FIFO first waits for its reader (Esc and signals
+  // end the wait, and the run: fEnded is set and nothing is opened).
   void OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChannels);
+  // Part of OpenFile: waits while szOutName is a FIFO without a reader;
+  // false when the run ended meanwhile. *phfHold gets a writer end of the
+  // FIFO that the caller closes once the file is open (0: none).
+  bool WaitForFifoReader(HFILE* phfHold);
   // Volume (-1: leave) and master volume (-1: leave), before Start.
   void SetVolumes(LONG lVolume, LONG lMasterVolume);
   // Applies the volume, limits a recording to dDuration seconds (-1.0: no
@@ -81,6 +89,9 @@ class CRecord : public CDart {
   // Ends the run: fEnded, close the device, end the keyboard thread, post
   // hevStop. Virtual operation 1 of CDart.
   void EndOfStream() override;
+  // The device was lost for good: the reason is reported as the run's
+  // error (exit status 232) and the run ends.
+  void DeviceLost(PCSZ pszReason) override;
   // Exit routine registered as a cleanup of the constructing thread (flag 1
   // when the thread or the process ends), and called by the destructor
   // (flag 0): waits for the buffer writer, closes the device, ends the
@@ -90,6 +101,8 @@ class CRecord : public CDart {
   // playing), and the wait until the writer has emptied the ring buffer.
   void RunDebugPlayback();
   void DrainRing();
+  // The drain gave up with cbLeft bytes in the ring: fGiveUp, the run error.
+  void ReportUndelivered(ULONG cbLeft);
 
   // Pause toggle (1 pause, 0 resume); the keyboard thread and Start.
   void SetPause(ULONG fOn);
@@ -97,6 +110,8 @@ class CRecord : public CDart {
   // show and apply the current value.
   void ChangeVolume(LONG lStep);
   void ChangeMasterVolume(LONG lStep);
+  // "no master volume control" on the message row, the first time only.
+  void TellNoMasterVolume();
 
   // ----------------------------------------------------- times (clock)
   // Playing: the window of the file from start, end or duration (seconds).
@@ -141,6 +156,9 @@ class CRecord : public CDart {
   void GetCurPos();
   // Rewrites the position fields (and, playing, the progress marker).
   void Status();
+  // Draws the position fields where the run starts (used when it starts
+  // paused).
+  void ShowStartPosition();
   // The clock thread: time of day, master volume, falling level bars.
   static void ClockThread(CRecord* pRecord);
   // Peak magnitude of the buffer, largest over the (first two) channels;
@@ -184,10 +202,11 @@ class CRecord : public CDart {
   UCHAR ucOpenMode;       // YM_OPEN_*
   PCSZ pszFileName;       // from the command line; empty: standard output
   ULONG ulFileNumber;     // counter of numbered file names
-  UCHAR ucSilence;        // 0x80 8-bit PCM, 0x7F other 8-bit data, 0 16-bit
+  UCHAR ucSilence;        // the byte that plays as silence (SilenceByte)
   ULONG ulMouseState;     // event bits of the last mouse event read
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
   ULONG fPaused;
+  ULONG fNoMasterTold = 0;  // "no master volume control" has been shown
   ULONG ulVolume;         // percent, volume (playing) or gain (recording)
   ULONG ulMasterVolume;   // percent
   ULONG fVolumeSet;       // the program has set the volume
@@ -232,6 +251,8 @@ class CRecord : public CDart {
   ULONG ulTrailLeft;   // bytes still to record below the noise level
   ULONG fStdout;     // recording to standard output
   ULONG fEnded;      // the run has ended; never goes back to 0
+  ULONG fGiveUp;     // the drain gave up on an output that took nothing: the
+                     // writer ends with the rest of the ring undelivered
 
   // Screen positions of the panel's fixed fields.
   ULONG ulMasterVolRow;

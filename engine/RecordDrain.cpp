@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "PanelLayout.h"
 #include "Record.h"
+#include "RunError.h"
 #include "Trap.h"
 #include "VioWrt.h"
 
@@ -19,27 +20,45 @@ const ULONG GRAPH_OPEN_MODE = OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_SEQUENTIAL |
 }  // namespace
 
 // The writer takes the rest out of the ring. Every 5.1 s the fill is
-// compared with the fill when draining began: unchanged means the writer is
-// stuck, and the rest is given up.
+// compared with the fill at the last check: unchanged means the writer is
+// stuck (an output that takes nothing), and the rest is given up: the
+// writer ends, and the bytes not delivered are reported as the run's error.
 void CRecord::DrainRing() {
   YM_GUARD("CRecord::DrainRing");
-  if (ringBuffer.ulFill == 0) return;
+  if (ringBuffer.ulFill == 0 || tidBuffer == 0) return;
   ULONG ulRow = fShowLevel ? usMeterRow : usPanelRow + panel::ROW_MESSAGE;
   ULONG ulCol = usPanelCol + 1;
   YmVioWrtCharStr(ulRow, ulCol, "clearing buffer");
-  ULONG ulFirstFill = ringBuffer.ulFill;
+  ULONG ulLastFill = ringBuffer.ulFill;
   ULONG cPolls = 0;
   while (ringBuffer.ulFill != 0 && tidBuffer != 0) {
     DosSleep(DRAIN_POLL_MS);
     if (++cPolls < DRAIN_POLLS_PER_CHECK) continue;
-    if (ringBuffer.ulFill == ulFirstFill) break;
+    if (ringBuffer.ulFill == ulLastFill) {
+      ReportUndelivered(ulLastFill);
+      break;
+    }
+    ulLastFill = ringBuffer.ulFill;
     cPolls = 0;
   }
   YmVioWrtCharStr(ulRow, ulCol, "               ");
 }
 
+void CRecord::ReportUndelivered(ULONG cbLeft) {
+  YM_GUARD("CRecord::ReportUndelivered");
+  fGiveUp = 1;
+  const double dBytesPerSec = static_cast<double>(ulFrameBytes) * ulSamplesPerSec;
+  const double dSeconds = dBytesPerSec > 0 ? cbLeft / dBytesPerSec : 0.0;
+  ReportRunError(CString("%lu bytes (%.1f s) of the recording were not delivered: %s took "
+                         "nothing for 5.1 s",
+                         static_cast<unsigned long>(cbLeft), dSeconds,
+                         fStdout ? "standard output" : szOutName));
+}
+
 // "/debug" playback: the play buffers are filled one after the other as
-// fast as they come, and sent to the graph pipe when a reader has it open.
+// fast as they come, and sent to the graph pipe when a reader has it open
+// (without a reader the pipe is not opened and playback goes on). The end
+// of the file ends the run.
 void CRecord::RunDebugPlayback() {
   YM_GUARD("CRecord::RunDebugPlayback");
   memGraph.SetLength(ulMixBufSize);
@@ -59,4 +78,6 @@ void CRecord::RunDebugPlayback() {
     DosSleep(0);
     cb = ReadHandler(abBuffer, cbFill);
   }
+  // The end of the file ends the run, as the end of a played stream does.
+  if (!fEnded) EndOfStream();
 }

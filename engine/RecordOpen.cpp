@@ -7,7 +7,9 @@
 #include "NextFileName.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "SilenceByte.h"
 #include "Thread.h"
+#include "TimeBytes.h"
 #include "Trap.h"
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 const ULONG BUFFER_THREAD_STACK = 65536;
 const ULONG KEY_THREAD_STACK = 16384;
 const double PEAK_HOLD_PER_SAMPLE = 0.000125;  // rate / 8000
+const ULONG WRITE_WAIT_MS = 100;
+const ULONG MS_PER_SECOND = 1000;
 
 void CopyName(PSZ pszTarget, PCSZ pszSource) {
   YM_GUARD("CopyName");
@@ -33,12 +37,15 @@ ULONG OutputFileSystem(PCSZ pszName) {
   return 0;
 }
 
-// The trailing time in bytes: whole frames of ms x rate / 1000, computed
-// wide so that long trailing times do not wrap (the largest value is kept).
+// The trailing time in bytes: the whole frames of ms x rate / 1000 (the
+// frame it ends in is not counted); a time too long for 32 bits keeps the
+// largest whole number of frames that fits.
 ULONG TrailBytes(ULONG ulMs, ULONG ulRate, ULONG ulFrameBytes) {
   YM_GUARD("TrailBytes");
-  ULONGLONG ullBytes = (static_cast<ULONGLONG>(ulMs) * ulRate / 1000) * ulFrameBytes;
-  return ullBytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(ullBytes);
+  const ULONGLONG ullBytes =
+      TimeToBytes(ulMs, ulRate, ulFrameBytes, FrameRound::Down, MS_PER_SECOND).Ull();
+  if (ullBytes <= 0xFFFFFFFFull) return static_cast<ULONG>(ullBytes);
+  return ulFrameBytes ? 0xFFFFFFFFu / ulFrameBytes * ulFrameBytes : 0xFFFFFFFFu;
 }
 
 }  // namespace
@@ -48,19 +55,30 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   CopyName(szOutName, pszFileName);
   if (fRecord && !fStdout) {
     bool fGenerate = ulNewNameMode == YM_NAME_MODE_DATETIME ||
-                     (ulNewNameMode == YM_NAME_MODE_NUMBERED && IsExistingFile(pszFileName));
+                     (ulNewNameMode == YM_NAME_MODE_NUMBERED && IsNameInUse(pszFileName));
     if (fGenerate &&
         !NextFileName(pszFileName, ulNewNameMode, &ulFileNumber, szOutName, sizeof szOutName))
       throw CString("file name %s is too long for a follow-on name", pszFileName);
     ulDrive = OutputFileSystem(szOutName);
   }
 
-  wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
+  // A recording's writer never blocks on its output for long (a pipe or a
+  // FIFO whose reader stopped): the end of a run can always stop it.
+  HFILE hfHold = 0;
+  if (fRecord) wav.file.SetWriteWait(WRITE_WAIT_MS);
+  if (fRecord && !fStdout && !WaitForFifoReader(&hfHold)) return;
+  try {
+    wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
+  } catch (CString&) {
+    if (hfHold) DosClose(hfHold);
+    throw;
+  }
+  if (hfHold) DosClose(hfHold);
 
-  if (ulBits == 8)
-    ucSilence = ulTag == WAVE_FORMAT_PCM ? 0x80 : 0x7F;
-  else
-    ucSilence = 0;
+  ucSilence = SilenceByte(ulBits, ulTag);
+  // 8-bit slow playing holds its base frame: it starts as silence, not as
+  // zero bytes (full scale for PCM, loud for A-law and mu-law).
+  for (SHORT& s : asBase) s = ulBits == 8 ? ucSilence : 0;
   ullBytes = 0;
 
   ulBitsPerSample = ulBits;

@@ -10,6 +10,7 @@
 #include "Rexx.h"
 #include "Thread.h"
 #include "Trap.h"
+#include "VioWrt.h"
 #include "os2cp.h"
 
 namespace {
@@ -35,10 +36,32 @@ void ConnectThread(HPIPE hPipe) {
   DosConnectNPipe(hPipe);
 }
 
+// The panel's message row of the recording whose procedure runs (there is
+// one recorder; a copy, since a procedure may outlive the recorder).
+TextArea g_taRexxLine = {};
+bool g_fRexxLine = false;
+
+// A "say" or trace line of the procedure: on the panel's message row while
+// the panel is on the terminal that standard error goes to, else a line on
+// standard error. Never on standard output, which may carry the samples.
+void ShowRexxLine(PCSZ pchLine, ULONG cchLine) {
+  YM_GUARD("ShowRexxLine");
+  ULONG ulType = 0, ulAttr = 0;
+  const bool fTerminal = DosQueryHType(2, &ulType, &ulAttr) == NO_ERROR &&
+                         ulType == HANDTYPE_DEVICE && (ulAttr & 0x0003) == 0x0003;
+  const int cch = static_cast<int>(cchLine > 0x7FFF ? 0x7FFF : cchLine);
+  if (fTerminal && g_fRexxLine) {
+    YmVioWrtCharStrAt(g_taRexxLine, "%.*s", cch, pchLine);
+    return;
+  }
+  std::fprintf(stderr, "%.*s\n", cch, pchLine);
+  std::fflush(stderr);
+}
+
 // Runs the procedure with the FIFO's path as its argument.
 void RexxThread(CRecord* pRecord) {
   YM_GUARD("RexxThread");
-  const LONG lResult = YmRexxRun(pRecord->pszRexx, pRecord->szPipePath, -1);
+  const LONG lResult = YmRexxRun(pRecord->pszRexx, pRecord->szPipePath, -1, ShowRexxLine);
   if (lResult != 0) {
     std::fprintf(stderr, "Rexx Error %lu", static_cast<unsigned long>(static_cast<ULONG>(lResult)));
     std::fflush(stderr);
@@ -82,6 +105,8 @@ void CRecord::SetRexx(PCSZ pszRexxName) {
   hPipe = h;
 
   YmCreateThread(&tidConnect, ConnectThread, PIPE_THREAD_STACK, hPipe);
+  g_taRexxLine = taMessage;
+  g_fRexxLine = true;
   YmCreateThread(&tidRexx, RexxThread, REXX_THREAD_STACK, this);
 }
 

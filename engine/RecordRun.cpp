@@ -1,9 +1,12 @@
 // Starting a run, waiting for its end and draining the ring buffer, and
 // ending it.
 #include "Clock.h"
+#include "PosLock.h"
 #include "ProcessSettings.h"
 #include "Record.h"
+#include "RunError.h"
 #include "Thread.h"
+#include "TimeBytes.h"
 #include "Trap.h"
 #include "VioWrt.h"
 
@@ -42,9 +45,23 @@ void CRecord::Start(double dDuration) {
     YmVioWrtCharStrAt(taMessage, str.Text());
   }
   if (dDuration != -1.0)
-    wav.qwEndPos = _qword(static_cast<double>(ulFrameBytes) * ulSamplesPerSec * dDuration);
+    wav.qwEndPos = TimeToBytes(dDuration, ulSamplesPerSec, ulFrameBytes);
   CDart::Start();
-  if (fPauseOnStart) SetPause(1);
+  if (fPauseOnStart) {
+    SetPause(1);
+    ShowStartPosition();
+  }
+}
+
+// Paused from the start, no buffer draws the position fields: they are
+// drawn here, at the position the run starts from.
+void CRecord::ShowStartPosition() {
+  YM_GUARD("CRecord::ShowStartPosition");
+  if (!fRecord) {
+    CPosLock lock(hmtxPos);
+    ullBytes = wav.GetBytePos();
+  }
+  Status();
 }
 
 ULONG CRecord::Run(double dEndTime) {
@@ -80,6 +97,12 @@ ULONG CRecord::Run(double dEndTime) {
   if (fRecord) DrainRing();
   Close();
   return ulResult;
+}
+
+void CRecord::DeviceLost(PCSZ pszReason) {
+  YM_GUARD("CRecord::DeviceLost");
+  ReportRunError(CString("%s", pszReason));
+  EndOfStream();
 }
 
 void CRecord::EndOfStream() {

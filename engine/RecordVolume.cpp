@@ -52,8 +52,20 @@ void CRecord::ChangeVolume(LONG lStep) {
   }
 }
 
+void CRecord::TellNoMasterVolume() {
+  YM_GUARD("CRecord::TellNoMasterVolume");
+  if (fNoMasterTold) return;
+  fNoMasterTold = 1;
+  YmVioWrtCharStrAt(taMessage, "no master volume control");
+}
+
 void CRecord::ChangeMasterVolume(LONG lStep) {
   YM_GUARD("CRecord::ChangeMasterVolume");
+  if (ulMasterVolume == YM_DART_NO_MASTER) {  // the field shows no value
+    YmVioWrtCharStr(ulMasterVolRow, ulMasterVolCol, "   ");
+    if (lStep) TellNoMasterVolume();
+    return;
+  }
   ULONG ulOld = ulMasterVolume;
   ulMasterVolume = StepPercent(ulMasterVolume, lStep);
   YmVioWrtCharStr(ulMasterVolRow, ulMasterVolCol, "% 3lu", ulMasterVolume);
@@ -71,5 +83,8 @@ void CRecord::SetVolumes(LONG lVolume, LONG lMasterVolume) {
     ulVolume = static_cast<ULONG>(lVolume);
     ChangeVolume(0);
   }
-  if (lMasterVolume != -1) SetMasterVolume(static_cast<ULONG>(lMasterVolume));
+  if (lMasterVolume != -1) {
+    SetMasterVolume(static_cast<ULONG>(lMasterVolume));
+    if (usDeviceID && GetMasterVolume() == YM_DART_NO_MASTER) TellNoMasterVolume();
+  }
 }

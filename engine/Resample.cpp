@@ -1,8 +1,9 @@
 // The speed resamplers of the play path: the first cbSource bytes of the work
 // buffer (the source window) become cbOut bytes of output at the speed that
 // ViewSpeed decomposed, forwards or backwards, in one of two modes:
-//   block  the window is copied sample by sample and wraps around: above
-//          speed 1 the rest of the block is skipped, below it repeats;
+//   block  the window is copied (forwards sample by sample, backwards frame
+//          by frame) and wraps around: above speed 1 the rest of the block
+//          is skipped, below it repeats;
 //   real   every output frame comes from the source at the converted rate:
 //          above 1 a frame is copied and the cursor moves by the step plus
 //          one frame at every output frame number that a divisor divides;
@@ -118,16 +119,18 @@ class CResampler {
         ulDone += c;
       }
       lCursor = LONG(cSamples % cWindow) / LONG(ulChannels);
+      cbWritten = cSamples * sizeof(T);
     } else {
-      LONG lLast = LONG((cFrames - 1) * ulChannels);
-      LONG lSample = lLast;
-      for (ULONG i = 0; i < cSamples; i++) {
-        p[i] = pSource[lSample];
-        if (--lSample < 0) lSample = lLast;
+      // Whole frames in reverse order (a sample order reversal would swap
+      // the channels), wrapping to the last frame below the first.
+      LONG lFrame = LONG(cFrames) - 1;
+      for (ULONG i = 0; i < cOutFrames; i++, p += ulChannels) {
+        std::memcpy(p, Frame(lFrame), ulChannels * sizeof(T));
+        if (--lFrame < 0) lFrame = LONG(cFrames) - 1;
       }
-      lCursor = lSample / LONG(ulChannels);
+      lCursor = lFrame;
+      cbWritten = cOutFrames * ulChannels * sizeof(T);
     }
-    cbWritten = cSamples * sizeof(T);
   }
 
   // Real mode at speed 1 and above: copy a frame, skip the step and the

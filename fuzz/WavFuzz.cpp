@@ -64,6 +64,8 @@ void CheckPlayable(CWav& wav, const FORMAT& f, size_t cbFile) {
   FuzzCheck(wav.qwDataStart + wav.qwDataSize <= _qword(static_cast<ULONGLONG>(cbFile)),
             "data inside the file");
   FuzzCheck(std::isfinite(wav.EndTime()) && wav.EndTime() >= 0.0, "a finite play time");
+  FuzzCheck(!wav.BlockAlign() || wav.qwDataSize % _qword(wav.BlockAlign()) == _qword(),
+            "the data ends on a whole frame");
 }
 
 // Reads the data from the position to the end of the window; returns the
@@ -113,6 +115,7 @@ void ExerciseAppending(const char* pszName, size_t cbFile) {
   if (!Open(wav, pszName, WAV_MODE_APPEND, &f)) return;
   const _qword qwStart = wav.qwDataStart;
   const ULONG cbFrames = 2 * (wav.BlockAlign() ? wav.BlockAlign() : 1);
+  const _qword qwOld = wav.qwDataSize;
   std::vector<BYTE> ab(cbFrames, 0x55);
   ULONG cbWritten = 0;
   FuzzCheck(wav.Write(ab.data(), cbFrames, &cbWritten) == NO_ERROR && cbWritten == cbFrames,
@@ -128,8 +131,12 @@ void ExerciseAppending(const char* pszName, size_t cbFile) {
             "appending keeps the format");
   FuzzCheck(again.qwDataStart == qwStart, "appending keeps the data start");
   FuzzCheck(again.qwDataSize == qwSize, "appended data counted");
-  FuzzCheck(again.qwDataStart + again.qwDataSize == _qword(static_cast<ULONGLONG>(cbFile + cbFrames)),
-            "appended at the end of the file");
+  // Right behind the old data's whole frames, and nothing behind the new
+  // frames (a pad byte or a partial frame was overwritten).
+  FuzzCheck(qwSize == qwOld + _qword(cbFrames), "appended behind the old data");
+  FuzzCheck(again.qwDataStart + again.qwDataSize == again.file.QuerySize(),
+            "the data ends the file");
+  FuzzCheck(qwOld <= _qword(static_cast<ULONGLONG>(cbFile)), "old data within the file");
 }
 
 }  // namespace

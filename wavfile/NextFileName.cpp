@@ -41,7 +41,7 @@ PSZ NumberedName(PSZ pszName, ULONG cbName, size_t cchStem, PCSZ pszExtension,
     char szSuffix[16];
     std::snprintf(szSuffix, sizeof szSuffix, "-%03lu", static_cast<unsigned long>(*pulFileNumber));
     if (!PutSuffix(pszName, cbName, cchStem, szSuffix, pszExtension)) return nullptr;
-    if (!IsExistingFile(pszName)) return pszName;
+    if (!IsNameInUse(pszName)) return pszName;
   }
 }
 
@@ -65,11 +65,11 @@ PSZ DateTimeName(PSZ pszName, ULONG cbName, size_t cchStem, PCSZ pszExtension,
   char szSuffix[40];
   DateTimeSuffix(dt, false, szSuffix, sizeof szSuffix);
   if (!PutSuffix(pszName, cbName, cchStem, szSuffix, pszExtension)) return nullptr;
-  if (!IsExistingFile(pszName)) return pszName;
+  if (!IsNameInUse(pszName)) return pszName;
   for (;;) {
     DateTimeSuffix(dt, true, szSuffix, sizeof szSuffix);
     if (!PutSuffix(pszName, cbName, cchStem, szSuffix, pszExtension)) return nullptr;
-    if (!IsExistingFile(pszName)) return pszName;
+    if (!IsNameInUse(pszName)) return pszName;
     DosSleep(30);
     pfnGetDateTime(&dt);
   }

@@ -34,6 +34,7 @@ bool CWav::ReadSunHeader(_qword qwFileSize) {
   if (ulOffset < SUN_HEADER_SIZE || _qword(ulOffset) > qwFileSize) return false;
 
   header.ulRiffSize = ulSize;  // until the sizes are recomputed
+  header.ulDataSize = ulSize;  // all ones: unknown, the data runs to the end of the file
   header.usFormatTag = WAVE_FORMAT_MULAW;
   header.usBitsPerSample = 8;
   header.ulSamplesPerSec = ulRate;

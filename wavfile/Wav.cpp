@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "IfPath.h"
 #include "Trap.h"
 
 namespace {
@@ -25,6 +26,15 @@ void Store(PULONG pul, ULONG ul) {
   if (pul) *pul = ul;
 }
 
+// A file opened for writing is locked while it is open: a second writer is
+// refused and the file stays as the first one leaves it.
+CString OpenWriteError(PCSZ pszName, APIRET rc) {
+  YM_GUARD("OpenWriteError");
+  if (rc == ERROR_SHARING_VIOLATION)
+    return CString("file %s is being written by another recording: refused", pszName);
+  return CString("file %s could not be opened, rc = %lu", pszName, rc);
+}
+
 }  // namespace
 
 CWav::CWav()
@@ -37,6 +47,8 @@ CWav::CWav()
       qwDataSize(),
       ucOpenMode(WAV_MODE_READ),
       qwSizeFieldPos(),
+      qwFactPos(),
+      fCreated(0),
       fKeepLayout(0) {
   YM_GUARD("CWav::CWav");
   std::memset(&header, 0, sizeof header);
@@ -65,6 +77,7 @@ APIRET CWav::Open(PCSZ pszName, ULONG ulMode, ULONG ulFlags, _qword qwSize, PULO
   Close();
   fWriteMode = 0;
   fKeepLayout = 0;
+  fCreated = 0;
   ULONG fsMode = kOpenModeBase;
   if (ulFlags & WAV_FLAG_NO_CACHE) fsMode |= OPEN_FLAGS_NO_CACHE;
   if (ulFlags & WAV_FLAG_WRITE_THROUGH) fsMode |= OPEN_FLAGS_WRITE_THROUGH;
@@ -97,6 +110,13 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
                               OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
                               fsMode | kRandomSequential | OPEN_ACCESS_READONLY);
   if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  // A FIFO or a device has no end to play to and no positions to seek.
+  ULONG ulType = 0, ulAttr = 0;
+  if (DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR ||
+      (ulType & 0xFF) != HANDTYPE_FILE) {
+    file.Close();
+    throw CString("file %s is not a regular file", pszName);
+  }
   bool fSupported = false;
   try {
     fSupported = ReadHeader();
@@ -108,8 +128,8 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
     file.Close();
     throw CString("file %s is not a supportet wave file", pszName);
   }
-  UpdateSizes();
   TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
+  MeasureData();
   qwPos = 0u;
   fWriteMode = 0;
 }
@@ -121,11 +141,16 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
                                                          ? OPEN_ACTION_FAIL_IF_EXISTS
                                                          : OPEN_ACTION_REPLACE_IF_EXISTS);
   const bool fStdout = !pszName[0];
+  ULONG ulAction = 0;
   const APIRET rc =
       fStdout ? file.Open(nullptr, nullptr, 0u, fsFlags, kStdoutMode)
-              : file.Open(pszName, nullptr, qwSize, fsFlags,
+              : file.Open(pszName, &ulAction, qwSize, fsFlags,
                           fsMode | kRandomSequential | OPEN_ACCESS_WRITEONLY);
-  if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  if (rc != NO_ERROR && ulMode == WAV_MODE_CREATE && IsNameInUse(pszName))
+    throw CString("file %s exists: /o overwrites it, /app appends to it, /cfn records under a new "
+                  "name", pszName);
+  if (rc != NO_ERROR) throw OpenWriteError(pszName, rc);
+  fCreated = !fStdout && ulAction == FILE_CREATED;
   InitHeader(ulBits, ulRate, ulTag, ulChannels);
   if (!fStdout) WriteNewHeader();
   fWriteMode = 1;
@@ -138,8 +163,9 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
   const APIRET rc =
       file.Open(pszName, &ulAction, qwSize, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
                 fsMode | OPEN_FLAGS_SEQUENTIAL | OPEN_ACCESS_READWRITE);
-  if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
+  if (rc != NO_ERROR) throw OpenWriteError(pszName, rc);
   if (ulAction == FILE_CREATED) {
+    fCreated = 1;
     InitHeader(ValueOr0(pulBits), ValueOr0(pulRate), ValueOr0(pulTag), ValueOr0(pulChannels));
     WriteNewHeader();
     qwPos = 0u;
@@ -158,9 +184,18 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
     file.Close();
     throw CString("file %s is not a wave file", pszName);
   }
+  if (HasChunksAfterData()) {
+    file.Close();
+    throw CString("file %s has chunks after its audio data: appending would bury them, the file "
+                  "is left unchanged", pszName);
+  }
   TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
-  UpdateSizes();
-  file.Seek(0u, FILE_END);
+  // New audio starts right behind the existing frames: a pad byte (or a
+  // partial frame) behind them is overwritten, not kept as a sample.
+  MeasureData();
+  const _qword qwEnd = qwDataStart + qwDataSize;
+  if (file.QuerySize() != qwEnd) file.SetSize(qwEnd);
+  file.Seek(qwEnd, FILE_BEGIN);
   qwPos = qwDataSize;
   fKeepLayout = 1;
   fWriteMode = 1;
@@ -205,6 +240,7 @@ void CWav::InitHeader(ULONG ulBits, ULONG ulRate, ULONG ulTag, ULONG ulChannels)
   qwDataSize = 0u;
   qwDataStart = WAV_HEADER_SIZE;
   qwSizeFieldPos = WAV_DATA_SIZE_OFFSET;
+  qwFactPos = 0u;
 }
 
 void CWav::SetSizeFields() {
@@ -239,14 +275,25 @@ APIRET CWav::WriteSizeFields() {
   APIRET rc = file.Write(&header.ulRiffSize, 4, &cb);
   if (rc != NO_ERROR) return rc;
   if (file.Seek(qwSizeFieldPos, FILE_BEGIN) != qwSizeFieldPos) return ERROR_NEGATIVE_SEEK;
-  return file.Write(&header.ulDataSize, 4, &cb);
+  rc = file.Write(&header.ulDataSize, 4, &cb);
+  if (rc != NO_ERROR) return rc;
+  return WriteFactCount();
+}
+
+APIRET CWav::WriteFactCount() {
+  YM_GUARD("CWav::WriteFactCount");
+  if (!qwFactPos || !header.usBlockAlign) return NO_ERROR;
+  const ULONG ulFrames = WavSizeField(qwDataSize / _qword(header.usBlockAlign));
+  if (file.Seek(qwFactPos, FILE_BEGIN) != qwFactPos) return ERROR_NEGATIVE_SEEK;
+  ULONG cb = 0;
+  return file.Write(&ulFrames, 4, &cb);
 }
 
 APIRET CWav::WriteSizes() {
   YM_GUARD("CWav::WriteSizes");
   std::optional<CSem> lock;
   if (!Lock(lock)) return ERROR_INVALID_HANDLE;
-  if (!fWriteMode || file.Handle() < 3) return NO_ERROR;
+  if (!fWriteMode || !file.IsFile()) return NO_ERROR;
   SetSizeFields();
   const _qword qwHere = file.Tell();
   const APIRET rc = WriteSizeFields();
@@ -256,7 +303,7 @@ APIRET CWav::WriteSizes() {
 
 APIRET CWav::Close() {
   YM_GUARD("CWav::Close");
-  if (file.Handle() < 3) return 1;
+  if (!file.IsFile()) return 1;
   std::optional<CSem> lock;
   Lock(lock);  // the header is finished even if the lock cannot be had
   if (fWriteMode) {

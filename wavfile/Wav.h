@@ -15,6 +15,8 @@
 // while no data path is active. Errors that the user is to see are thrown as
 // CString: "file %s could not be opened, rc = %lu", "file %s is not a
 // supportet wave file" (reading), "file %s is not a wave file" (appending),
+// "file %s has chunks after its audio data ..." (appending), "file %s exists
+// ..." (a new recording),
 // " error %lu on writing header of file %s", and "Sorry, format not
 // supported. Please send eMail to <address>" (Sun/NeXT encodings other than
 // 8-bit mu-law).
@@ -83,8 +85,8 @@ class CWav {
   // Writes cb bytes at the end of the data; *pcbWritten (may be null) gets
   // the bytes that reached the file. On a full disk (112, 10112) writes as
   // much as fits in whole frames, halving the piece after each refusal.
-  // Never throws; reports "write error %lu\n" or "can not write data\n" on
-  // standard error.
+  // Never throws and writes no message: the caller reports the error. A file
+  // that takes nothing without an error answers ERROR_WRITE_FAULT.
   APIRET Write(const void* pBuffer, ULONG cb, PULONG pcbWritten);
   // Rewrites the file's two size fields for the data written so far,
   // leaving the write position where it is (crash safety of a long
@@ -122,6 +124,8 @@ class CWav {
   WAVHEADER header;      // the header image
   CFile file;
   _qword qwSizeFieldPos;  // file offset of the data chunk's size field; 0 = no RIFF layout
+  _qword qwFactPos;       // file offset of a "fact" chunk's sample count; 0 = none
+  ULONG fCreated;         // 1 when the last open for writing created the file
   ULONG fKeepLayout;      // 1 for an appended file: only its size fields are rewritten
 
  private:
@@ -150,6 +154,24 @@ class CWav {
   bool ReadChunkHeader(CHAR* pachId, PULONG pulSize);
   // Moves the file pointer by cb bytes; false when that leaves the file.
   bool SkipBytes(_qword cb, _qword qwFileSize);
+  // Skips a chunk of ulSize bytes and its pad byte; notes a "fact" chunk.
+  bool SkipChunk(const CHAR* pachId, ULONG ulSize, _qword qwFileSize);
+
+  // Bytes of the file from the data start to its end.
+  _qword BytesToEnd();
+  // Whether the data chunk's size field can be taken as it is (not 0, not
+  // all ones, within the file).
+  bool DataSizeFieldHolds();
+  // qwBytes rounded down to whole frames.
+  _qword WholeFrameBytes(_qword qwBytes) const;
+  // The data size of a file to play: the data chunk's size when it holds,
+  // else up to the end of the file; whole frames either way.
+  void MeasureData();
+  // Whether other chunks follow the data chunk (its size field holds and
+  // the file goes on behind it and its pad byte).
+  bool HasChunksAfterData();
+  // Writes the "fact" chunk's sample count for the data written so far.
+  APIRET WriteFactCount();
   // Reads exactly cb bytes.
   bool ReadExact(PVOID pv, ULONG cb);
 

@@ -55,3 +55,6 @@ static_assert(sizeof(WAVHEADER) == WAV_HEADER_SIZE, "the canonical header has 44
 ULONG WavSizeField(_qword qwSize);
 // Whether the four bytes at pach are the chunk identifier pszId ("RIFF").
 bool IsChunkId(const CHAR* pach, PCSZ pszId);
+// The bytes a chunk of ulSize bytes takes in a RIFF file: chunks of odd size
+// are followed by a pad byte.
+inline _qword PaddedSize(ULONG ulSize) { return _qword(ulSize) + _qword(ulSize & 1u); }

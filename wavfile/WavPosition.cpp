@@ -1,14 +1,11 @@
 // CWav: times and byte positions, seeking in the data window.
+#include "TimeBytes.h"
 #include "Trap.h"
 #include "Wav.h"
 
 _qword CWav::T2B(double dSeconds) {
   YM_GUARD("CWav::T2B");
-  if (!(dSeconds > 0.0)) return _qword();
-  const _qword qwFrames = _qword::FromDouble(header.ulSamplesPerSec * dSeconds);
-  const ULONG ulBlock = header.usBlockAlign;
-  if (ulBlock && qwFrames > qwAllOnes / _qword(ulBlock)) return qwAllOnes;
-  return qwFrames * ulBlock;
+  return TimeToBytes(dSeconds, header.ulSamplesPerSec, header.usBlockAlign);
 }
 
 double CWav::EndTime() {

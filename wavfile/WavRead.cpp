@@ -22,9 +22,18 @@ bool CWav::SkipBytes(_qword cb, _qword qwFileSize) {
   YM_GUARD("CWav::SkipBytes");
   // Sizes come from the file: a chunk that claims to run past the end of the
   // file ends the walk instead of moving the file pointer anywhere.
-  const _qword qwTarget = file.Tell() + cb;
+  const _qword qwHere = file.Tell();
+  const _qword qwTarget = qwHere + cb;
   if (qwTarget > qwFileSize || qwTarget < cb) return false;
+  if (qwTarget == qwHere) return true;
   return qwTarget && file.Seek(qwTarget, FILE_BEGIN) == qwTarget;
+}
+
+bool CWav::SkipChunk(const CHAR* pachId, ULONG ulSize, _qword qwFileSize) {
+  YM_GUARD("CWav::SkipChunk");
+  // The sample count of a "fact" chunk is kept true when appending.
+  if (IsChunkId(pachId, "fact") && ulSize >= 4) qwFactPos = file.Tell();
+  return SkipBytes(PaddedSize(ulSize), qwFileSize);
 }
 
 namespace {
@@ -64,10 +73,11 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
 
   CHAR achId[4];
   ULONG ulSize = 0;
+  qwFactPos = 0u;
   for (;;) {  // to the format chunk; every pass moves at least 8 bytes on
     if (!ReadChunkHeader(achId, &ulSize)) return false;
     if (!IsChunkId(achId, "fmt ")) {
-      if (!SkipBytes(ulSize, qwFileSize)) return false;
+      if (!SkipChunk(achId, ulSize, qwFileSize)) return false;
       continue;
     }
     std::memcpy(header.achFmt, achId, 4);
@@ -76,7 +86,7 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
     const ULONG cbFmt = ulSize < WAV_FMT_SIZE ? ulSize : WAV_FMT_SIZE;
     header.ulFmtSize = cbFmt;
     if (cbFmt && !ReadExact(&header.usFormatTag, cbFmt)) return false;
-    if (ulSize > WAV_FMT_SIZE && !SkipBytes(ulSize - WAV_FMT_SIZE, qwFileSize)) return false;
+    if (!SkipBytes(PaddedSize(ulSize) - cbFmt, qwFileSize)) return false;
     break;
   }
 
@@ -89,7 +99,7 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
   for (;;) {  // to the data chunk
     if (!ReadChunkHeader(achId, &ulSize)) return false;
     if (!IsChunkId(achId, "data")) {
-      if (!SkipBytes(ulSize, qwFileSize)) return false;
+      if (!SkipChunk(achId, ulSize, qwFileSize)) return false;
       continue;
     }
     std::memcpy(header.achData, achId, 4);
@@ -114,8 +124,11 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
   }
   ULONG cbRead = 0;
   if (file.Handle() != 0 && Lock(lock)) {
-    if (qwPos < qwEndPos) {
-      const _qword qwLeft = qwEndPos - qwPos;
+    // Not past the window end, nor past the data chunk's end (chunks that
+    // follow the data are no samples).
+    const _qword qwLimit = qwEndPos < qwDataSize ? qwEndPos : qwDataSize;
+    if (qwPos < qwLimit) {
+      const _qword qwLeft = qwLimit - qwPos;
       const ULONG cbWant = qwLeft < _qword(cb) ? qwLeft.ulLo : cb;
       if (file.Read(pb, cbWant, &cbRead) != NO_ERROR || cbRead > cbWant) cbRead = 0;
       qwPos += cbRead;

@@ -1,8 +1,5 @@
 // CWav: writing sample data, with the retry in smaller pieces of whole
 // frames when the disk is full.
-#include <cstdio>
-
-#include "FormatArg.h"
 #include "Trap.h"
 #include "Wav.h"
 
@@ -65,13 +62,9 @@ APIRET CWav::Write(const void* pBuffer, ULONG cb, PULONG pcbWritten) {
       Advance(cbTotal);
       if (IsDiskFull(rc)) rc = WriteInPieces(pb + cbTotal, cb - cbTotal, rc, &cbTotal);
     }
-    if (rc != NO_ERROR) {
-      std::fprintf(stderr, "write error %lu\n", YmFormatArg(rc));
-      std::fflush(stderr);
-    } else if (!cbTotal && cb) {
-      std::fputs("can not write data\n", stderr);
-      std::fflush(stderr);
-    }
+    // The caller reports the error; a file that takes nothing without one
+    // is a write fault, so that no caller waits for progress that never comes.
+    if (rc == NO_ERROR && !cbTotal && cb) rc = ERROR_WRITE_FAULT;
   }
   if (pcbWritten) *pcbWritten = cbTotal;
   return rc;

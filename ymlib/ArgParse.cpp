@@ -89,18 +89,21 @@ BOOL CYmArg::IsPathWord(ULONG ulPos, ULONG ulEnd) {
   return IsExistingFile(strWord.Text()) ? TRUE : FALSE;
 }
 
-// Looks the name at ulName up: "/name" and "-name" as "/name" (the "-" is
-// replaced in the line), a word without them as an entry with KArgNoSlash,
-// else as the positional word. A "/" word that matches nothing but is a
+// Looks the name at ulName up: "/name" and "-name" as "/name", a word
+// without them as an entry with KArgNoSlash, else as the positional word. A "/" word that matches nothing but is a
 // path is positional too.
 BOOL CYmArg::LookupName(ULONG ulName, ULONG cbName, ULONG ulEnd, CYmArgNames::KEY* pKey) {
   YM_GUARD("CYmArg::LookupName");
   PCHAR pchName = Line() + ulName;
   if (*pchName == '/' || *pchName == '-') {
-    bool fSlash = *pchName == '/';
+    // "-name" is looked up as "/name"; the line keeps the "-" as typed, so
+    // that messages quote the option as the user wrote it.
+    const CHAR chTyped = *pchName;
     *pchName = '/';
-    if (names.Lookup(pchName, cbName, pKey)) return TRUE;
-    return fSlash && IsPathWord(ulName, ulEnd) && names.Lookup("", 0, pKey);
+    const BOOL fFound = names.Lookup(pchName, cbName, pKey);
+    *pchName = chTyped;
+    if (fFound) return TRUE;
+    return chTyped == '/' && IsPathWord(ulName, ulEnd) && names.Lookup("", 0, pKey);
   }
   if (names.Lookup(pchName, cbName, pKey) && (pKey->ulType & KArgNoSlash)) return TRUE;
   return names.Lookup("", 0, pKey);

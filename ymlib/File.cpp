@@ -2,6 +2,7 @@
 // detection and the disk-full classification.
 #include "File.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Malloc.h"
@@ -93,7 +94,14 @@ BOOL CFile::Has64BitApi() {
 }
 
 CFile::CFile()
-    : hFile(0), pbAhead(nullptr), cbAhead(0), ibAhead(0), qwAheadStart(), ulAheadMode(0) {
+    : hFile(0),
+      fStandard(false),
+      ulWriteWait(0),
+      pbAhead(nullptr),
+      cbAhead(0),
+      ibAhead(0),
+      qwAheadStart(),
+      ulAheadMode(0) {
   YM_GUARD("CFile::CFile");
   szPath[0] = '\0';
   DetectLargeFileApi();
@@ -116,7 +124,7 @@ bool CFile::UsesReadAhead() {
   YM_GUARD("CFile::UsesReadAhead");
   if (!ulAheadMode) {
     ULONG ulType = 0, ulAttr = 0;
-    const bool fFile = hFile >= 3 && DosQueryHType(hFile, &ulType, &ulAttr) == NO_ERROR &&
+    const bool fFile = IsFile() && DosQueryHType(hFile, &ulType, &ulAttr) == NO_ERROR &&
                        (ulType & 0xFF) == HANDTYPE_FILE;
     ulAheadMode = fFile ? 1 : 2;
   }
@@ -157,17 +165,36 @@ void CFile::SetPath(PCSZ pszName) {
     szPath[0] = '\0';
 }
 
+// Standard output carries the samples from now on: they go through a handle
+// of their own, and standard output itself becomes standard error, so that
+// no other text (a message, a program that a procedure starts) reaches the
+// stream. Without a spare handle the samples go to standard output itself.
+HFILE CFile::TakeStandardOutput() {
+  YM_GUARD("CFile::TakeStandardOutput");
+  std::fflush(stdout);
+  HFILE hData = 0xFFFFFFFFu;
+  if (DosDupHandle(1, &hData) != NO_ERROR) return 1;
+  HFILE hStdout = 1;
+  if (DosDupHandle(2, &hStdout) != NO_ERROR) {
+    DosClose(hData);
+    return 1;
+  }
+  return hData;
+}
+
 APIRET CFile::Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFlags,
                    ULONG fsOpenMode) {
   YM_GUARD("CFile::Open");
   Close();
   hFile = 0;
+  fStandard = false;
   cbAhead = ibAhead = 0;
   ulAheadMode = 0;
   if (!pszName) {
     szPath[0] = '\0';
     if (fsOpenMode & OPEN_ACCESS_READWRITE) return ERROR_INVALID_PARAMETER;
-    if (fsOpenMode & OPEN_ACCESS_WRITEONLY) hFile = 1;
+    if (fsOpenMode & OPEN_ACCESS_WRITEONLY) hFile = TakeStandardOutput();
+    fStandard = true;
     return NO_ERROR;
   }
 
@@ -190,7 +217,9 @@ APIRET CFile::Close() {
   YM_GUARD("CFile::Close");
   cbAhead = ibAhead = 0;
   ulAheadMode = 0;
-  if (hFile < 3) return NO_ERROR;
+  // A standard stream stays attached (the data handle of standard output
+  // too: its stream ends with the process).
+  if (!IsFile()) return NO_ERROR;
   const HFILE hOld = hFile;
   hFile = 0;
   return DosClose(hOld);
@@ -284,6 +313,13 @@ APIRET CFile::Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten) {
   YM_GUARD("CFile::Write");
   if (cbAhead) DropBlock();
   ULONG cbDone = 0;
+  if (ulWriteWait && cbWrite) {
+    const APIRET rcWait = DosWaitWrite(hFile, ulWriteWait);
+    if (rcWait != NO_ERROR) {
+      if (pcbWritten) *pcbWritten = 0;
+      return rcWait;
+    }
+  }
   const APIRET rc = DosWrite(hFile, pBuffer, cbWrite, &cbDone);
   if (pcbWritten) *pcbWritten = cbDone;
   if (rc == ERROR_DISK_FULL || (rc == NO_ERROR && cbWrite && !cbDone))

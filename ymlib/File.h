@@ -50,12 +50,14 @@ class CFile {
   // action code when pulAction is not null. The path field becomes the name
   // when it is absolute, else its full name; a longer one is cut to 255.
   // Without a name no file is opened: a read-write mode gives 87, a
-  // write-only mode attaches to standard output (handle 1), any other mode
-  // leaves standard input (handle 0); then no action code is stored.
+  // write-only mode takes standard output over (a handle of its own for
+  // what standard output was; standard output then goes to standard error,
+  // so that only the data reaches the stream), any other mode leaves
+  // standard input (handle 0); then no action code is stored.
   APIRET Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFlags,
               ULONG fsOpenMode);
-  // Closes an open file (handle 3 or more); leaves the standard streams
-  // alone and answers 0 for them.
+  // Closes an open file; leaves the standard streams alone and answers 0
+  // for them.
   APIRET Close();
 
   APIRET SetSize(_qword qwSize);
@@ -74,15 +76,27 @@ class CFile {
   // reported a full disk (112) or an error-free write of some bytes wrote
   // none.
   APIRET Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten);
+  // With a wait set (ms, 0: none), Write first waits until the file takes
+  // data without blocking (a pipe whose reader stopped reading) and answers
+  // ERROR_TIMEOUT, having written nothing, when that did not happen in time.
+  // Pieces of up to 4096 bytes then never block. Kept across opens.
+  void SetWriteWait(ULONG ulMs) { ulWriteWait = ulMs; }
 
   // Whether the large-file calls are there (runs the detection first).
   static BOOL Has64BitApi();
 
   HFILE Handle() const { return hFile; }
+  // A file opened by name, as opposed to nothing (handle 0) or a standard
+  // stream attached by a nameless open. The flag says it, not the handle's
+  // number: with the standard descriptors closed, a file may get 1 or 2.
+  bool IsFile() const { return hFile != 0 && !fStandard; }
   // The path of the last file opened ("" after a nameless open).
   PCSZ Path() const { return szPath; }
+  // Whether a nameless open attached it to a standard stream.
+  bool IsStandardStream() const { return fStandard; }
 
  private:
+  static HFILE TakeStandardOutput();
   static void DetectLargeFileApi();
   void SetPath(PCSZ pszName);
   APIRET ClassifyDiskFull(ULONG cbWrite) const;
@@ -98,6 +112,8 @@ class CFile {
   void FreeBlock();
 
   HFILE hFile;
+  bool fStandard;       // hFile is standard input or output (a nameless open)
+  ULONG ulWriteWait;    // ms that Write waits for room; 0: it does not wait
   CHAR szPath[YM_FILE_PATH_SIZE];
   PBYTE pbAhead;        // the read-ahead block (YmMalloc), or null
   ULONG cbAhead;        // bytes in it

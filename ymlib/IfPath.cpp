@@ -11,3 +11,9 @@ bool IsExistingFile(PCSZ pszPath) {
   if (DosQueryPathInfo(pszPath, FIL_STANDARD, &fs, sizeof fs) != NO_ERROR) return false;
   return !(fs.attrFile & FILE_DIRECTORY);
 }
+
+bool IsNameInUse(PCSZ pszPath) {
+  YM_GUARD("IsNameInUse");
+  if (!pszPath || !*pszPath) return false;
+  return DosQueryNameInUse(pszPath) != FALSE;
+}

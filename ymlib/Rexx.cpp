@@ -2,6 +2,7 @@
 // initialisation exit that keeps the interrupt signals with the layer.
 #include "Rexx.h"
 
+#include <cstdio>
 #include <string>
 
 #include "RexxSaa.h"
@@ -12,6 +13,17 @@ namespace {
 
 const char kCmdExit[] = "Cmd";
 const char kInitExit[] = "YmInit";
+const char kSioExit[] = "YmSio";
+
+// The line handler of the procedure that runs on this thread.
+thread_local PFNYMREXXLINE t_pfnLine = nullptr;
+
+void LineToStderr(PCSZ pchLine, ULONG cchLine) {
+  YM_GUARD("LineToStderr");
+  std::fwrite(pchLine, 1, cchLine, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
 // Regina's name for commands through the system's shell.
 const char kCommandEnv[] = "SYSTEM";
 
@@ -43,7 +55,18 @@ long YmRexxCmdExit(long lExitNumber, long lSubfunction, unsigned char* pbParm) {
   return RXEXIT_NOT_HANDLED;
 }
 
-LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg) {
+long YmRexxSioExit(long lExitNumber, long lSubfunction, unsigned char* pbParm) {
+  YM_GUARD("YmRexxSioExit");
+  if (lExitNumber != RXSIO || !pbParm) return RXEXIT_NOT_HANDLED;
+  if (lSubfunction != RXSIOSAY && lSubfunction != RXSIOTRC) return RXEXIT_NOT_HANDLED;
+  // Both blocks hold just the line.
+  const rexx::RXSTRING& rx = reinterpret_cast<rexx::RXSIOSAY_PARM*>(pbParm)->rxsio_string;
+  const PFNYMREXXLINE pfn = t_pfnLine ? t_pfnLine : LineToStderr;
+  pfn(rx.strptr ? rx.strptr : "", static_cast<ULONG>(rx.strptr ? rx.strlength : 0));
+  return RXEXIT_HANDLED;
+}
+
+LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg, PFNYMREXXLINE pfnLine) {
   YM_GUARD("YmRexxRun");
   if (!pszFile || !*pszFile) return 3;  // as for a procedure that is not found
 
@@ -58,9 +81,12 @@ LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg) {
   rexx::UCHAR abUser[8] = {};
   rexx::RexxRegisterExitExe(kCmdExit, &YmRexxCmdExit, abUser);
   rexx::RexxRegisterExitExe(kInitExit, &InitExit, abUser);
-  rexx::RXSYSEXIT aExits[3] = {{const_cast<char*>(kCmdExit), RXCMD},
+  rexx::RexxRegisterExitExe(kSioExit, &YmRexxSioExit, abUser);
+  rexx::RXSYSEXIT aExits[4] = {{const_cast<char*>(kCmdExit), RXCMD},
                                {const_cast<char*>(kInitExit), RXINI},
+                               {const_cast<char*>(kSioExit), RXSIO},
                                {nullptr, RXENDLST}};
+  t_pfnLine = pfnLine;
 
   // The result goes into the bridge's buffer when it fits; the interpreter
   // allocates a larger one itself, which is freed here.
@@ -74,6 +100,7 @@ LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg) {
   const rexx::APIRET rcStart = rexx::RexxStart(1, &rxArg, strPath.c_str(), nullptr, kCommandEnv,
                                                RXCOMMAND, aExits, &sRc, &rxResult);
   DosReclaimInterruptSignals();  // also when the procedure never started
+  t_pfnLine = nullptr;
 
   LONG lResult;
   const LONG lStart = static_cast<LONG>(rcStart);

@@ -29,7 +29,18 @@ enum : ULONG {
 // Runs on the calling thread until the procedure ends. The interpreter makes
 // no blocking call of the layer, so a thread inside it is not ended by
 // YmKillThread; a procedure that never returns lasts until the process ends.
-LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg);
+//
+// The procedure's "say" and trace lines go through the interpreter's I/O
+// exit to pfnLine (the line without its end, cchLine characters), or when
+// it is null to standard error, one line each: never to standard output.
+typedef void (*PFNYMREXXLINE)(PCSZ pchLine, ULONG cchLine);
+LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg, PFNYMREXXLINE pfnLine = nullptr);
+
+// The I/O exit that YmRexxRun registers under the name "YmSio": "say" and
+// trace lines go to the line handler of the procedure that runs on the
+// calling thread (answer 0, handled); reading from the terminal is left to
+// the interpreter (answer 1).
+long YmRexxSioExit(long lExitNumber, long lSubfunction, unsigned char* pbParm);
 
 // The command exit that YmRexxRun registers under the name "Cmd": sets the
 // length of the command's return-code string in the command exit's

@@ -28,6 +28,13 @@ constexpr ULONG kMaskTable[5][8] = {
 
 void Store32(BYTE* p, ULONG ul) { std::memcpy(p, &ul, 4); }
 
+// Threads that run no guarded code (the layer's own, the mixer's outside
+// its event routine) report their faults through this guard.
+CYmGuard g_guardUnguarded("thread without guards", CYmGuard::Unchained{});
+struct UnguardedRegistration {
+  UnguardedRegistration() { DosSetUnguardedHandler(&g_guardUnguarded.reg); }
+} g_unguardedRegistration;
+
 }  // namespace
 
 void YmGuardMaskBit(ULONG ulXcpt, int* piByte, int* piBit) noexcept {

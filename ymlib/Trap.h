@@ -53,6 +53,13 @@ class CYmGuard {
            ULONG ulValue4) noexcept;
   // Recovery guard: no name; the handler calls pfn(report, data, value).
   CYmGuard(PFNYMRECOVERY pfnRecovery, ULONG_PTR ulData, ULONG_PTR ulValue) noexcept;
+  // A named guard that is on no chain: the one the layer hands the faults of
+  // threads without guards (Trap.cpp).
+  struct Unchained {};
+  CYmGuard(const char* pszName, Unchained) noexcept {
+    FillNamed(pszName);
+    abRecord[YM_GUARD_UNREGISTERED_OFFSET] = 1;
+  }
   ~CYmGuard() { Close(); }
 
   CYmGuard(const CYmGuard&) = delete;

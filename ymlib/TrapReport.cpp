@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+#include "Contact.h"
+#include "TrapReportDir.h"
+
 namespace {
 
 HMTX CreateTrapMutex() {
@@ -87,25 +90,17 @@ void ReportName(char* pszName) {
   Copy(reinterpret_cast<BYTE*>(pszName + 8), ".EXC", 5);
 }
 
-// Puts the report name behind the last separator of the candidate, or uses
-// the bare name (current directory) when the candidate has none. With
-// fDirectory the whole candidate is the directory.
-void BuildPath(char* pszPath, size_t cbPath, const char* pszCandidate, bool fDirectory) {
+// The report's path: the directory, a separator and the name; false when
+// it does not fit.
+bool BuildPath(char* pszPath, size_t cbPath, const char* pszDir) {
   char szName[13];
   ReportName(szName);
-  size_t nKeep = 0;
-  size_t n = Length(pszCandidate);
-  if (fDirectory) {
-    nKeep = n;
-  } else {
-    for (size_t i = 0; i < n; ++i)
-      if (pszCandidate[i] == '/' || pszCandidate[i] == '\\') nKeep = i + 1;
-  }
-  if (nKeep + 1 + sizeof szName > cbPath) nKeep = 0;
-  Copy(reinterpret_cast<BYTE*>(pszPath), pszCandidate, nKeep);
-  if (fDirectory && nKeep && pszPath[nKeep - 1] != '/' && pszPath[nKeep - 1] != '\\')
-    pszPath[nKeep++] = '/';
+  size_t nKeep = Length(pszDir);
+  if (nKeep + 1 + sizeof szName > cbPath) return false;
+  Copy(reinterpret_cast<BYTE*>(pszPath), pszDir, nKeep);
+  if (nKeep && pszPath[nKeep - 1] != '/') pszPath[nKeep++] = '/';
   Copy(reinterpret_cast<BYTE*>(pszPath + nKeep), szName, sizeof szName);
+  return true;
 }
 
 // Creates the report new, never replacing a file: deny read and write,
@@ -119,48 +114,39 @@ bool CreateReport(const char* pszPath, PHFILE phf) {
                  nullptr) == NO_ERROR;
 }
 
-bool HasSeparatorAfterFirst(const char* psz) {
-  for (size_t i = 1; psz[0] && psz[i]; ++i)
-    if (psz[i] == '/' || psz[i] == '\\' || psz[i] == ':') return true;
+const char* EnvValue(const char* pszName) {
+  PCSZ pszValue = nullptr;
+  return DosScanEnv(pszName, &pszValue) == NO_ERROR ? pszValue : nullptr;
+}
+
+// The report goes where the user finds it and may write: the candidates of
+// TrapReportDir.h in order, each only when it is a directory of the user's
+// own (the state directory is made when missing), each with a new name from
+// the clock. A name that is taken moves on to the next candidate.
+bool OpenReportFile(PHFILE phf, char* pszPath, size_t cbPath) {
+  char szDir[600];
+  for (int i = 0; i < YM_TRAP_DIR_COUNT; ++i) {
+    if (!YmTrapDirCandidate(i, EnvValue, szDir, sizeof szDir)) continue;
+    if (DosQueryOwnDir(szDir, i == YM_TRAP_DIR_STATE) != NO_ERROR) continue;
+    if (BuildPath(pszPath, cbPath, szDir) && CreateReport(pszPath, phf)) return true;
+  }
   return false;
 }
 
-// The candidates in order: the program's path made absolute, the program's
-// path as given, then TMP or TEMP.
-bool OpenReportFile(PPIB ppib, PHFILE phf, char* pszPath, size_t cbPath) {
-  const char* pszProgram = ppib && ppib->pib_pchcmd ? ppib->pib_pchcmd : "";
+void Say(const char* psz) {
+  ULONG ulDone;
+  DosWrite(2, psz, static_cast<ULONG>(Length(psz)), &ulDone);
+}
 
-  char szAbsolute[600];
-  if (!HasSeparatorAfterFirst(pszProgram)) {
-    BYTE abDir[260];
-    ULONG cbDir = sizeof abDir;
-    size_t n = 0;
-    szAbsolute[n++] = '/';
-    if (DosQueryCurrentDir(0, abDir, &cbDir) == NO_ERROR && abDir[0]) {
-      for (size_t i = 0; abDir[i] && n < 300; ++i) szAbsolute[n++] = static_cast<char>(abDir[i]);
-      szAbsolute[n++] = '/';
-    }
-    for (size_t i = 0; pszProgram[i] && n < sizeof szAbsolute - 1; ++i)
-      szAbsolute[n++] = pszProgram[i];
-    szAbsolute[n] = '\0';
-  } else {
-    size_t n = Length(pszProgram);
-    if (n > sizeof szAbsolute - 1) n = sizeof szAbsolute - 1;
-    Copy(reinterpret_cast<BYTE*>(szAbsolute), pszProgram, n);
-    szAbsolute[n] = '\0';
+// The program's last line names the report, so that the user can send it.
+void SayWhere(const char* pszPath) {
+  if (!pszPath) {
+    Say("no trap report could be written\n");
+    return;
   }
-
-  BuildPath(pszPath, cbPath, szAbsolute, false);
-  if (CreateReport(pszPath, phf)) return true;
-  BuildPath(pszPath, cbPath, pszProgram, false);
-  if (CreateReport(pszPath, phf)) return true;
-
-  PCSZ pszTemp = nullptr;
-  if (DosScanEnv("TMP", &pszTemp) != NO_ERROR || !pszTemp)
-    if (DosScanEnv("TEMP", &pszTemp) != NO_ERROR) pszTemp = nullptr;
-  if (!pszTemp || !*pszTemp) return false;
-  BuildPath(pszPath, cbPath, pszTemp, true);
-  return CreateReport(pszPath, phf);
+  Say("please send file ");
+  Say(pszPath);
+  Say(" to " YM_CONTACT_ADDRESS "\n");
 }
 
 // ------------------------------------------------------- memory regions
@@ -472,7 +458,8 @@ ULONG YmTrapReport(PEXCEPTIONREPORTRECORD pReport, CYmGuard* pGuard, PCONTEXTREC
 
   static char szPath[700];
   HFILE hf = 0;
-  if (!OpenReportFile(ppib, &hf, szPath, sizeof szPath)) {
+  if (!OpenReportFile(&hf, szPath, sizeof szPath)) {
+    SayWhere(nullptr);
     DosExitMustComplete(pulNesting);
     YmTrapUnlock();
     return XCPT_CONTINUE_SEARCH;
@@ -497,6 +484,7 @@ ULONG YmTrapReport(PEXCEPTIONREPORTRECORD pReport, CYmGuard* pGuard, PCONTEXTREC
   if (fDump) WriteDumps(hf, &regs, ptib, pGuard, &finder);
 
   DosClose(hf);
+  SayWhere(szPath);
   DosExitMustComplete(pulNesting);
   YmTrapUnlock();
   Beeps();

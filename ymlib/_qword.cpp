@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Contact.h"
 #include "Trap.h"
 #include "os2cp.h"
 
@@ -25,12 +24,14 @@ double RoundHalfEven(double d) {
 
 void YmQwordTruncation(ULONG ulLine, ULONG ulHigh, ULONG ulLow) {
   YM_GUARD("_qword::Truncation");
-  std::printf("Exception in _qword, line %lu, 64 bit to 32 bit truncation\n"
-              "program terminated\n"
-              "please send file *.exc to " YM_CONTACT_ADDRESS "\n",
-              static_cast<unsigned long>(ulLine));
+  // On standard error: standard output may carry recorded samples. The
+  // trap report's writer adds the line that names the report.
+  std::fprintf(stderr, "Exception in _qword, line %lu, 64 bit to 32 bit truncation\n"
+               "program terminated\n",
+               static_cast<unsigned long>(ulLine));
   // The process may end inside the raise without flushing the streams.
   std::fflush(stdout);
+  std::fflush(stderr);
 
   EXCEPTIONREPORTRECORD report{};
   report.ExceptionNum = kXcptYmFatal;

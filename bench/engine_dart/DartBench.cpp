@@ -1,13 +1,20 @@
 // Buffers and bytes per second through the device wrapper CDart (fast
-// simulated device, ALSA's "null" device; 8192-byte buffers), and the CPU
-// time per second of audio when the simulated device is paced in real time.
+// simulated device, ALSA's "null" device; 8192-byte buffers), the CPU time
+// per second of audio when the simulated device is paced in real time, and
+// how soon a seek is heard (from the simulated device's trace).
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <ctime>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Dart.h"
@@ -115,6 +122,90 @@ void BM_DartRealTimeCpu(benchmark::State& state) {
   state.counters["cpu_us_per_audio_s"] = 1e6 * cpu / audio;
 }
 BENCHMARK(BM_DartRealTimeCpu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// When the first buffer of the stream begun after the seek (the trace's
+// second "start", which the mixer thread writes after the lines of every
+// buffer of the stream before) begins to sound (its "heard at=" time), and
+// when the audio written before would have run out; -1 when the trace has
+// no such line.
+struct SeekTimes {
+  double firstNew = -1;
+  double oldEnd = -1;
+};
+
+SeekTimes ReadSeekTimes(const std::string& path, double bytesPerSecond) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  size_t stop = lines.size(), starts = 0;
+  for (size_t i = 0; i < lines.size() && stop == lines.size(); ++i) {
+    if (lines[i].find(" start") != std::string::npos && ++starts == 2) stop = i;
+  }
+  SeekTimes t;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    size_t at = lines[i].find("heard at=");
+    if (at == std::string::npos) continue;
+    double when = 0;
+    unsigned long len = 0;
+    std::istringstream(lines[i].substr(at + 9)) >> when;
+    size_t l = lines[i].find("len=");
+    if (l != std::string::npos) len = std::stoul(lines[i].substr(l + 4));
+    if (i < stop) t.oldEnd = when + len / bytesPerSecond;
+    if (i > stop && t.firstNew < 0) t.firstNew = when;
+  }
+  return t;
+}
+
+// A seek during real-time playback (44100 Hz stereo 16-bit, 8192-byte
+// buffers of 46 ms, Arg buffers as /bufcnt): the seek drops what is queued
+// and refills, as the keys and the mouse do. Counters: the latency until
+// the new position sounds (ms and mixer buffers, the worst of the runs), and
+// how much old audio the device and the mixer held at the seek.
+void BM_DartSeekHeard(benchmark::State& state) {
+  std::string trace = "/tmp/sonilo-seek-bench-" + std::to_string(getpid()) + ".trace";
+  setenv("SONILO_AUDIO_DEVICES", "sim:pace=real", 1);
+  setenv("SONILO_AUDIO_TRACE", trace.c_str(), 1);
+  if (!ModulesLoaded()) {
+    state.SkipWithError("the multimedia modules could not be loaded");
+    return;
+  }
+  const ULONG size = 8192;
+  const double bytesPerSecond = 44100.0 * 4;
+  const double bufferMs = 1000.0 * size / bytesPerSecond;
+  double worst = 0, held = 0;
+  for (auto _ : state) {
+    std::remove(trace.c_str());
+    BenchDart dart(0xFFFFFFFFu, true);
+    dart.ulBufferCount = static_cast<ULONG>(state.range(0));
+    try {
+      dart.Open(1, 0, size, 16, 44100, MCI_WAVE_FORMAT_PCM, 2, 0);
+    } catch (const CString& s) {
+      state.SkipWithError(s.Text());
+      break;
+    }
+    dart.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the queues are full
+    double seekAt = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    dart.DropQueued();
+    dart.Requeue(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    dart.Close();
+    SeekTimes t = ReadSeekTimes(trace, bytesPerSecond);
+    if (t.firstNew < 0 || t.oldEnd < 0) {
+      state.SkipWithError("the trace shows no buffer heard before or after the seek");
+      break;
+    }
+    double latency = 1000.0 * (t.firstNew - seekAt);
+    if (latency > worst) worst = latency;
+    held = 1000.0 * (t.oldEnd - seekAt);
+  }
+  std::remove(trace.c_str());
+  unsetenv("SONILO_AUDIO_TRACE");
+  state.counters["latency_ms"] = worst;
+  state.counters["latency_buffers"] = worst / bufferMs;
+  state.counters["old_audio_held_ms"] = held;
+}
+BENCHMARK(BM_DartSeekHeard)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

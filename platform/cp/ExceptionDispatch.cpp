@@ -1,6 +1,7 @@
 // Calling the registered exception handlers of a thread, innermost first.
 #include "ExceptionDispatch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -18,7 +19,16 @@ bool PlausibleRecord(PEXCEPTIONREGISTRATIONRECORD p) {
   return p && p != END_OF_CHAIN && (reinterpret_cast<uintptr_t>(p) % alignof(void*)) == 0;
 }
 
+std::atomic<PEXCEPTIONREGISTRATIONRECORD> g_pUnguarded;
+
 }  // namespace
+
+ULONG DispatchUnguarded(PEXCEPTIONREPORTRECORD prep, PCONTEXTRECORD pctx) {
+  const PEXCEPTIONREGISTRATIONRECORD p = g_pUnguarded.load();
+  if (PlausibleRecord(ChainHead()) || !PlausibleRecord(p) || !p->ExceptionHandler)
+    return XCPT_CONTINUE_SEARCH;
+  return p->ExceptionHandler(prep, p, pctx, nullptr);
+}
 
 ULONG DispatchToChain(PEXCEPTIONREPORTRECORD prep, PCONTEXTRECORD pctx) {
   PEXCEPTIONREGISTRATIONRECORD p = ChainHead();
@@ -58,3 +68,8 @@ void DispatchTermination(ULONG ulXcpt) {
 }
 
 }  // namespace cp
+
+extern "C" APIRET DosSetUnguardedHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec) {
+  cp::g_pUnguarded.store(pERegRec);
+  return NO_ERROR;
+}

@@ -23,6 +23,9 @@ ULONG_PTR StackPointer(const ucontext_t* puc);
 // the chain ends (both give XCPT_CONTINUE_SEARCH). Async-signal-safe itself;
 // the handlers run in the caller's context.
 ULONG DispatchToChain(PEXCEPTIONREPORTRECORD prep, PCONTEXTRECORD pctx);
+// When the calling thread's chain is empty: the handler of the record set
+// with DosSetUnguardedHandler, if any (else XCPT_CONTINUE_SEARCH).
+ULONG DispatchUnguarded(PEXCEPTIONREPORTRECORD prep, PCONTEXTRECORD pctx);
 
 // Dispatches XCPT_PROCESS_TERMINATE or XCPT_ASYNC_PROCESS_TERMINATE to every
 // handler of the calling thread (answers ignored), once per thread: later

@@ -4,7 +4,8 @@
 //
 // A handler answering XCPT_CONTINUE_EXECUTION resumes the thread with the
 // context record as the handler left it (instruction pointer, stack pointer,
-// integer registers, flags). When no handler continues, the process ends with
+// integer registers, flags). A thread without any record gets the handler
+// set with DosSetUnguardedHandler. When no handler continues, the process ends with
 // exit code 3 after the exit list and the restore hooks. A fault inside a
 // handler is dispatched again (EH_NESTED_CALL); more than kMaxNesting nested
 // faults, or a fault while the process is ending, end the process at once.
@@ -94,7 +95,8 @@ void OnFault(int sig, siginfo_t* psi, void* pv) {
   if (depth.Depth() > 1) rep.fHandlerFlags |= EH_NESTED_CALL;
   CONTEXTRECORD ctx;
   ContextFromUcontext(puc, &ctx);
-  if (DispatchToChain(&rep, &ctx) == XCPT_CONTINUE_EXECUTION) {
+  if (DispatchToChain(&rep, &ctx) == XCPT_CONTINUE_EXECUTION ||
+      DispatchUnguarded(&rep, &ctx) == XCPT_CONTINUE_EXECUTION) {
     ContextToUcontext(&ctx, puc);
     errno = iSavedErrno;
     return;

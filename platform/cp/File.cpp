@@ -2,13 +2,18 @@
 //
 // Open flags: low nibble what to do when the file exists (0 fail, 1 open,
 // 2 replace), high nibble when it does not (0 fail, 1 create). Open mode:
-// access in bits 0-1 (0 read, 1 write, 2 read/write). Share modes cannot be
-// enforced between Linux processes and are ignored, except that a file
-// created with OPEN_SHARE_DENYREADWRITE gets mode 0600 (nobody else may
-// read it). OPEN_FLAGS_WRITE_THROUGH becomes O_DSYNC. NOINHERIT is always in
+// access in bits 0-1 (0 read, 1 write, 2 read/write). A regular file
+// opened for writing with OPEN_SHARE_DENYWRITE or OPEN_SHARE_DENYREADWRITE
+// gets an exclusive whole-file lock for as long as it is open (FileLock.h);
+// a second such open of the same file, by any process, answers
+// ERROR_SHARING_VIOLATION (32) and changes nothing: a replacing open
+// truncates only once it holds the lock. Other share modes are not enforced
+// between Linux processes, except that a file created with
+// OPEN_SHARE_DENYREADWRITE gets mode 0600 (nobody else may read it). OPEN_FLAGS_WRITE_THROUGH becomes O_DSYNC. NOINHERIT is always in
 // effect (O_CLOEXEC); SEQUENTIAL, RANDOM, NO_CACHE and FAIL_ON_ERROR are
 // accepted and ignored; DASD is refused. A name "\PIPE\x" opens the named
-// pipe's FIFO. Directories are not opened (5).
+// pipe's FIFO. Directories are not opened (5). No open waits: a FIFO opened
+// for writing before it has a reader answers ERROR_PIPE_BUSY (231).
 //
 // No allocation: the trap report opens its file with DosOpen from a signal
 // handler.
@@ -19,6 +24,7 @@
 #include <unistd.h>
 
 #include "FileError.h"
+#include "FileLock.h"
 #include "PipePath.h"
 #include "PipeTable.h"
 #include "os2cp.h"
@@ -32,14 +38,25 @@ struct OpenRequest {
   ULONG ifExists;   // 0 fail, 1 open, 2 replace
   bool fCreate;
   bool fFifo;
+  bool fLock;  // write access denied to others: lock, then truncate
 };
 
+// Never waits in open itself: a FIFO opened for reading waits for no
+// writer, one opened for writing without a reader fails with ENXIO. The
+// descriptor is blocking afterwards.
 int OpenRetrying(const char* pszPath, int flags, mode_t mode) {
   int fd;
   do {
-    fd = open(pszPath, flags | O_CLOEXEC | O_NOCTTY, mode);
+    fd = open(pszPath, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// A FIFO opened for writing before it has a reader: ERROR_PIPE_BUSY, as
+// for a named pipe; the caller may try again.
+APIRET OpenError(int iErr) {
+  return iErr == ENXIO ? ERROR_PIPE_BUSY : cp::ApiretFromErrno(iErr);
 }
 
 // Opens a pipe's FIFO without waiting: a writer needs a reader already there
@@ -61,14 +78,15 @@ int OpenFifo(const OpenRequest& r, APIRET* prc) {
 int OpenWithAction(const OpenRequest& r, ULONG* pulAction, APIRET* prc) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     if (r.ifExists != OPEN_ACTION_FAIL_IF_EXISTS) {
-      int flags = r.accessFlags | (r.ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? O_TRUNC : 0);
+      const bool fTruncate = r.ifExists == OPEN_ACTION_REPLACE_IF_EXISTS && !r.fLock;
+      int flags = r.accessFlags | (fTruncate ? O_TRUNC : 0);
       int fd = OpenRetrying(r.pszPath, flags, 0);
       if (fd >= 0) {
         *pulAction = r.ifExists == OPEN_ACTION_REPLACE_IF_EXISTS ? FILE_TRUNCATED : FILE_EXISTED;
         return fd;
       }
       if (errno != ENOENT) {
-        *prc = cp::ApiretFromErrno(errno);
+        *prc = OpenError(errno);
         return -1;
       }
       if (!r.fCreate) {
@@ -112,7 +130,10 @@ APIRET ParseRequest(ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, Open
   }
   if (fsOpenMode & OPEN_FLAGS_WRITE_THROUGH) pr->accessFlags |= O_DSYNC;
 
-  pr->createMode = (fsOpenMode & 0x70) == OPEN_SHARE_DENYREADWRITE ? 0600 : 0666;
+  const ULONG ulShare = fsOpenMode & 0x70;
+  pr->createMode = ulShare == OPEN_SHARE_DENYREADWRITE ? 0600 : 0666;
+  pr->fLock = pr->accessFlags != O_RDONLY &&
+              (ulShare == OPEN_SHARE_DENYWRITE || ulShare == OPEN_SHARE_DENYREADWRITE);
   if (ulAttribute & FILE_READONLY) pr->createMode &= ~0222;
   return NO_ERROR;
 }
@@ -123,6 +144,18 @@ APIRET SetInitialSize(int fd, LONGLONG cbFile) {
   int r;
   do {
     r = ftruncate(fd, static_cast<off_t>(cbFile));
+  } while (r != 0 && errno == EINTR);
+  return r == 0 ? NO_ERROR : cp::ApiretFromErrno(errno);
+}
+
+// The lock of a file opened for writing; a replacing open truncates the
+// file only once it holds it, so that a refused open leaves the file alone.
+APIRET LockAndTruncate(int fd, bool fTruncate) {
+  APIRET rc = cp::LockWholeFile(fd);
+  if (rc != NO_ERROR || !fTruncate) return rc;
+  int r;
+  do {
+    r = ftruncate(fd, 0);
   } while (r != 0 && errno == EINTR);
   return r == 0 ? NO_ERROR : cp::ApiretFromErrno(errno);
 }
@@ -151,6 +184,13 @@ APIRET OpenFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile,
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);
     return ERROR_ACCESS_DENIED;
+  }
+  if (r.fLock && S_ISREG(st.st_mode)) {
+    rc = LockAndTruncate(fd, ulAction == FILE_TRUNCATED);
+    if (rc != NO_ERROR) {
+      close(fd);
+      return rc;
+    }
   }
   if (ulAction != FILE_EXISTED && S_ISREG(st.st_mode)) {
     rc = SetInitialSize(fd, cbFile);

@@ -3,7 +3,8 @@
 // When no handler continues execution, the interrupt routine set with
 // DosSetInterruptRoutine runs on an internal thread, outside signal context,
 // with the XCPT_SIGNAL_* number; without a routine the process ends as the
-// signal would, after the exit list and the restore hooks.
+// signal would, after the exit list and the restore hooks. The same pipe
+// and reader carry the ending signals (EndingSignals.h).
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "EndingSignals.h"
 #include "ExceptionDispatch.h"
 #include "ProcessEnd.h"
 #include "SignalDepth.h"
@@ -37,6 +39,17 @@ ULONG SignalCode(int sig) {
   }
 }
 
+}  // namespace
+
+bool PostToInterruptReader(int sig) {
+  const unsigned char b = static_cast<unsigned char>(sig);
+  return g_pfnInterrupt.load() && g_fReaderRunning.load() && write(g_afdPipe[1], &b, 1) == 1;
+}
+
+PFNINTERRUPT InterruptRoutine() { return g_pfnInterrupt.load(); }
+
+namespace {
+
 void OnInterrupt(int sig, siginfo_t*, void* pv) {
   const int iSavedErrno = errno;
   CSignalDepth depth(static_cast<ucontext_t*>(pv));
@@ -50,9 +63,7 @@ void OnInterrupt(int sig, siginfo_t*, void* pv) {
   CONTEXTRECORD ctx;
   ContextFromUcontext(puc, &ctx);
   if (DispatchToChain(&rep, &ctx) != XCPT_CONTINUE_EXECUTION) {
-    const unsigned char b = static_cast<unsigned char>(sig);
-    if (!g_pfnInterrupt.load() || !g_fReaderRunning.load() || write(g_afdPipe[1], &b, 1) != 1)
-      EndProcessBySignal(sig);
+    if (!PostToInterruptReader(sig)) EndProcessBySignal(sig);
   }
   errno = iSavedErrno;
 }
@@ -63,6 +74,10 @@ void* ReaderThread(void*) {
     const ssize_t n = read(g_afdPipe[0], &b, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n != 1) return nullptr;
+    if (IsEndingSignal(b)) {
+      OnEndingSignal(b);
+      continue;
+    }
     const PFNINTERRUPT pfn = g_pfnInterrupt.load();
     if (pfn)
       pfn(SignalCode(b));
@@ -109,10 +124,11 @@ void ForkChild() {
 
 }  // namespace
 
-// The layer's dispositions of SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ.
+// The layer's dispositions of SIGINT, SIGTERM, SIGHUP, SIGPIPE and the
+// ending signals (SIGXFSZ among them, see EndingSignals.h).
 void SetInterruptDispositions() {
   signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
+  SetEndingDispositions();
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = OnInterrupt;

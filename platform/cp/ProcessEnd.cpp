@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "EndingSignals.h"
 #include "ExitList.h"
 
 namespace cp {
@@ -73,7 +74,14 @@ void EndProcess(ULONG ulCode) {
   RunExitList(TC_EXIT);
   DosRunRestoreHooks();
   std::fflush(nullptr);
+  if (const int sig = PendingEndingSignal()) DieBySignal(sig);
   _exit(int(ulCode));
+}
+
+void DieBySignal(int sig) {
+  SetAndUnblock(sig, SIG_DFL);
+  raise(sig);
+  _exit(128 + sig);
 }
 
 void EndProcessUnhandled(bool fSignalContext) {
@@ -92,13 +100,9 @@ void EndProcessBySignal(int sig) {
   if (Begin(128 + sig)) {
     StartWatchdog();
     RunExitList(TC_KILLPROCESS);
-    DosRunRestoreHooks();
-  } else {
-    DosRunRestoreHooks();
   }
-  SetAndUnblock(sig, SIG_DFL);
-  raise(sig);
-  _exit(128 + sig);
+  DosRunRestoreHooks();
+  DieBySignal(sig);
 }
 
 }  // namespace cp

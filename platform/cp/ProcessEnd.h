@@ -20,6 +20,11 @@ namespace cp {
 // hooks, then the signal's default action.
 [[noreturn]] void EndProcessBySignal(int sig);
 
+// The signal's default action: the process ends by it (the caller has run
+// the restore hooks). EndProcess ends this way too when an ending signal is
+// pending (EndingSignals.h).
+[[noreturn]] void DieBySignal(int sig);
+
 // True once one of the above has started.
 bool ProcessEnding();
 

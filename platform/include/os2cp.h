@@ -401,6 +401,11 @@ typedef struct _EXCEPTIONREGISTRATIONRECORD {
 // and everything registered after it).
 APIRET DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
 APIRET DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+// Layer extension: a record (static memory) whose handler sees a hardware
+// fault on a thread whose chain is empty (a thread of the layer itself, the
+// mixer's among them), as if it were that thread's only record. Null
+// removes it.
+APIRET DosSetUnguardedHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
 
 // Dispatch: the handlers of the calling thread's chain are called innermost
 // first as handler(report, its registration record, context, null). The
@@ -529,6 +534,10 @@ APIRET DosQueryModFromEIP(PHMODULE phMod, PULONG pObjNum, ULONG cbName, PCHAR pc
 APIRET DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
 APIRET DosClose(HFILE hFile);
+// DosDupHandle: *phfNew 0xFFFFFFFF receives a new handle for what hFile
+// refers to (closed on exec); any other *phfNew is made to refer to it (its
+// old file closed first). Errors: an invalid handle 6, too many open files 4.
+APIRET DosDupHandle(HFILE hFile, PHFILE phfNew);
 // DosRead/DosWrite: *pcbActual bytes moved; 0 bytes read is the end of the
 // file. A write that the file system cannot hold (ENOSPC, EDQUOT, EFBIG)
 // answers ERROR_DISK_FULL (112) with what was written in *pcbActual; a
@@ -537,6 +546,12 @@ APIRET DosClose(HFILE hFile);
 // ignored. Both are async-signal-safe.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
+// Layer extension: waits up to ulTimeout ms (SEM_INDEFINITE_WAIT: no limit)
+// until a write to the handle would not block: NO_ERROR (also when the
+// write would fail at once, a pipe without reader), ERROR_TIMEOUT (640), or
+// ERROR_INVALID_HANDLE. On a pipe NO_ERROR means room for at least 4096
+// bytes, so that a write of up to that many does not block. A blocking call.
+APIRET DosWaitWrite(HFILE hFile, ULONG ulTimeout);
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -597,6 +612,12 @@ APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBu
 // "//" kept; the file need not exist; 111 when it does not fit into
 // cbInfoBuf).
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+// DosDelete: removes the file (a symbolic link itself, not its target); 2
+// for a missing file, 5 for a directory or no permission.
+APIRET DosDelete(PCSZ pszFileName);
+// Whether anything has this name in its directory: a file, a directory, a
+// device, a pipe or a symbolic link, also one whose target is missing.
+BOOL DosQueryNameInUse(PCSZ pszPathName);
 
 #define FSIL_ALLOC 1
 #define FSIL_VOLSER 2
@@ -612,6 +633,12 @@ APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULO
 // cannot be queried.
 APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
 APIRET DosQueryFSInfoPath(PCSZ pszPath, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
+// DosQueryOwnDir: whether pszDir (an absolute path) is a real directory,
+// not a symbolic link, owned by the process's effective user: NO_ERROR, 5
+// when it is not, 3 when it does not exist. With fCreate a missing directory
+// is made first, with its missing parents, mode 0700 each. Async-signal-safe
+// (the trap report calls it); paths of PATH_MAX or more give 206.
+APIRET DosQueryOwnDir(PCSZ pszDir, BOOL fCreate);
 // DosQueryCurrentDisk: *pdisknum is 3 (drive "C") on Linux, *plogical 1<<2.
 APIRET DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 // DosQueryCurrentDir: the current directory without its leading "/"

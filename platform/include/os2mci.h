@@ -164,11 +164,20 @@ typedef ULONG HWND;  // callback windows do not exist here; always 0
 #define WAVE_FORMAT_EXTENSIBLE 0xFFFE  // 8 or 16 bits: PCM
 // event status after a playback underrun (with MIX_STREAM_ERROR)
 #define ERROR_DEVICE_UNDERRUN 5627
+// event status when the device was lost and could not be opened again
+// within 10 s (with MIX_STREAM_ERROR; the buffer carries no data, the stream
+// has ended, and ulReserved2 holds an error code whose text from
+// mciGetErrorString says why)
+#define ERROR_DEVICE_LOST 5628
 
 // One mixer buffer. MCI_BUFFER fills ulStructLength, pBuffer and
 // ulBufferLength; the caller owns ulFlags and ulUserParm. On a completed
 // recording buffer the mixer sets ulBufferLength to the bytes filled and
-// ulTime (both directions) to the stream position in milliseconds.
+// ulTime (both directions) to the stream position in milliseconds. On every
+// completed buffer ulReserved1 receives the underruns or overruns (a device
+// that was lost and opened again counts as one) of the device so far, and
+// ulReserved2 the frames lost so far (capture: overruns and device gaps;
+// playback: device gaps; see ERROR_DEVICE_LOST for the one exception).
 typedef struct _MCI_MIX_BUFFER {
   ULONG ulStructLength;
   PVOID pBuffer;

@@ -13,12 +13,22 @@
 // default, 437 after VioSetCp(437)), as UTF-8 in a UTF-8 locale (LC_ALL,
 // LC_CTYPE or LANG naming UTF-8) and as the nearest ASCII otherwise.
 // Attributes are the 16-colour PC attributes: low nibble foreground, bits 4-6
-// background, bit 7 blink (0x07 light grey, 0x0E yellow, 0x0C light red, each
-// on black).
+// background, bit 7 blink (0x0E yellow, 0x0C light red). The normal
+// attribute 0x07 is shown in the terminal's own colours, and a black
+// background as the terminal's own background.
 //
-// Without a terminal (no /dev/tty, or the platform setting SONILO_VIO_NOTTY=1)
-// the model is kept and nothing is sent; KbdCharIn with wait blocks until the
-// thread is killed; MouOpen fails.
+// Without a terminal (no /dev/tty, TERM unset, empty or "dumb", or the
+// platform setting SONILO_VIO_NOTTY=1) the model is kept and nothing is
+// sent; KbdCharIn with wait blocks until the thread is killed; MouOpen fails.
+//
+// The terminal is touched (modes, output, cursor queries, input) only while
+// the process group is the terminal's foreground group: in the background
+// the changes wait in the model. After a resize, and on coming back to the
+// foreground, the layer finds the drawing's place again (it asks the
+// terminal for the cursor; after a continue the drawing goes below the
+// shell's text, after a resize its bottom goes where the cursor went) and
+// sends it whole; the program's rows and columns stay the same for it, and
+// rows that fall outside the terminal are not sent.
 //
 // While the layer is in use the terminal is in a raw mode that keeps Ctrl+C
 // as SIGINT (no echo, no line editing), with the keypad in application mode
@@ -141,7 +151,7 @@ typedef struct _KBDKEYINFO {
 // there ends); IO_NOWAIT returns at once, with fbStatus 0 when there is none.
 // Keys: printable characters (as code-page bytes; UTF-8 input is mapped to
 // the screen's code page, characters it lacks are dropped), Esc 0x1B (a lone
-// Esc is told from an escape sequence by a pause of 50 ms), Enter 0x0D,
+// Esc is told from an escape sequence by a pause of 150 ms), Enter 0x0D,
 // Backspace 0x08, Tab 0x09, control characters (Ctrl+] 0x1D, Ctrl+_ 0x1F);
 // extended keys (fbStatus 0x42, chChar 0xE0): Up 0x48, Down 0x50, Left 0x4B,
 // Right 0x4D, Home 0x47, End 0x4F, PgUp 0x49, PgDn 0x51, Ins 0x52, Del 0x53,

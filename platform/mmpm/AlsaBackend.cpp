@@ -1,5 +1,8 @@
 #include "AlsaBackend.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +28,10 @@ void ErrorHandler(const char*, int, const char*, int err, const char* fmt, ...) 
   va_start(args, fmt);
   std::vsnprintf(t_captured + used, sizeof t_captured - used, fmt, args);
   va_end(args);
+  for (char* p = t_captured + used; *p; ++p) {
+    if (*p == '\n' || *p == '\r') *p = ' ';  // one line per message
+  }
+  for (size_t n = std::strlen(t_captured); n > 0 && t_captured[n - 1] == ' ';) t_captured[--n] = '\0';
   (void)err;
 }
 
@@ -52,6 +59,15 @@ AlsaErrorCapture::~AlsaErrorCapture() { --t_captureDepth; }
 std::string AlsaErrorCapture::Text() const { return t_captured; }
 
 // ------------------------------------------------------------------ device
+AlsaBackend::AlsaBackend(std::string name) : name_(std::move(name)) {
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+AlsaBackend::~AlsaBackend() {
+  Close();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
 std::string AlsaBackend::Describe(const char* what, int err) const {
   std::string s = "ALSA device \"" + name_ + "\" (" + (play_ ? "playback" : "capture") +
                   "): " + what + ": " + snd_strerror(err);
@@ -87,7 +103,10 @@ bool AlsaBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy)
   AlsaErrorCapture capture;
   format_ = format;
   play_ = fPlay;
-  int rc = snd_pcm_open(&pcm_, name_.c_str(), fPlay ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, 0);
+  lastError_.clear();
+  TakeInterrupt();
+  int rc = snd_pcm_open(&pcm_, name_.c_str(), fPlay ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE,
+                        SND_PCM_NONBLOCK);
   if (rc < 0) {
     pcm_ = nullptr;
     *pWhy = Describe("cannot open", rc);
@@ -122,6 +141,9 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
   canPause_ = snd_pcm_hw_params_can_pause(hw_) != 0;
   snd_pcm_uframes_t buffer = 0;
   snd_pcm_hw_params_get_buffer_size(hw_, &buffer);
+  snd_pcm_hw_params_get_period_size(hw_, &period, &dir);
+  periodFrames_ = period;
+  bufferFrames_ = buffer;
   snd_pcm_sw_params_t* sw;
   snd_pcm_sw_params_alloca(&sw);
   rc = snd_pcm_sw_params_current(pcm_, sw);
@@ -135,6 +157,11 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
   return true;
 }
 
+IoResult AlsaBackend::NotOpen() {
+  if (lastError_.empty()) lastError_ = Describe("the device is not open", -EBADFD);
+  return IoResult::Failed;
+}
+
 bool AlsaBackend::Recover(int err, const char* what) {
   AlsaErrorCapture capture;
   if (snd_pcm_recover(pcm_, err, 1) >= 0) return true;
@@ -143,6 +170,7 @@ bool AlsaBackend::Recover(int err, const char* what) {
 }
 
 IoResult AlsaBackend::Write(const uint8_t* pData, ULONG cb) {
+  if (!pcm_) return NotOpen();
   IoResult result = IoResult::Ok;
   ULONG fb = format_.FrameBytes();
   uint8_t tail[16];  // a partial last frame, completed with silence (frames are at most 16 bytes)
@@ -162,7 +190,13 @@ IoResult AlsaBackend::Write(const uint8_t* pData, ULONG cb) {
         left -= n;
         continue;
       }
-      if (n == -EAGAIN || n == -EINTR) continue;
+      if (n == -EINTR) continue;
+      if (n == -EAGAIN) {
+        Wake w = WaitReady();
+        if (w == Wake::Interrupted) return IoResult::Interrupted;
+        if (w == Wake::Failed) return IoResult::Failed;
+        continue;
+      }
       if (n == -EPIPE) result = IoResult::Xrun;
       if (++failures > 3 || !Recover(static_cast<int>(n), "write failed")) {
         if (lastError_.empty()) lastError_ = Describe("write failed", static_cast<int>(n));
@@ -188,6 +222,7 @@ ULONG AlsaBackend::EstimateLostFrames() {
 IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) {
   *pcbGot = 0;
   *pulLost = 0;
+  if (!pcm_) return NotOpen();
   IoResult result = IoResult::Ok;
   ULONG fb = format_.FrameBytes();
   if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
@@ -201,7 +236,14 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
       left -= n;
       continue;
     }
-    if (n == -EAGAIN || n == -EINTR) continue;
+    if (n == -EINTR) continue;
+    if (n == -EAGAIN) {
+      Wake w = WaitReady();
+      *pcbGot = static_cast<ULONG>(p - pData);
+      if (w == Wake::Interrupted) return IoResult::Interrupted;
+      if (w == Wake::Failed) return IoResult::Failed;
+      continue;
+    }
     if (n == -EPIPE) {
       result = IoResult::Xrun;
       *pulLost += EstimateLostFrames();
@@ -215,12 +257,6 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
   }
   *pcbGot = static_cast<ULONG>(p - pData);
   return result;
-}
-
-void AlsaBackend::Drain() {
-  if (!pcm_) return;
-  snd_pcm_drain(pcm_);
-  snd_pcm_prepare(pcm_);
 }
 
 void AlsaBackend::Pause(bool fOn) {
@@ -239,6 +275,7 @@ void AlsaBackend::Pause(bool fOn) {
 }
 
 void AlsaBackend::Drop() {
+  TakeInterrupt();  // an interrupt meant for the stream that ends here
   if (!pcm_) return;
   hwPaused_ = false;
   snd_pcm_drop(pcm_);

@@ -1,5 +1,7 @@
-// The ALSA audio device: one PCM, blocking reads and writes of one period
-// per mixer buffer, interleaved access.
+// The ALSA audio device: one PCM opened non-blocking, interleaved access,
+// one period per mixer buffer. Transfers and the drain wait in poll on the
+// PCM's descriptors and an event descriptor that Interrupt signals, so that
+// a stop or close ends a wait at once.
 #pragma once
 
 #include <alsa/asoundlib.h>
@@ -10,8 +12,8 @@ namespace mmpm {
 
 class AlsaBackend : public Backend {
  public:
-  explicit AlsaBackend(std::string name) : name_(std::move(name)) {}
-  ~AlsaBackend() override { Close(); }
+  explicit AlsaBackend(std::string name);
+  ~AlsaBackend() override;
 
   bool Open(const AudioFormat& format, bool fPlay, std::string* pWhy) override;
   bool Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) override;
@@ -21,8 +23,10 @@ class AlsaBackend : public Backend {
   void Pause(bool fOn) override;
   void Drop() override;
   void Close() override;
+  void Interrupt() override;
   bool Paced() const override { return true; }
   int Card() const override { return card_; }
+  std::string ControlName() const override { return name_; }
   std::string LastError() const override { return lastError_; }
 
  private:
@@ -30,7 +34,19 @@ class AlsaBackend : public Backend {
   bool SetFormat(snd_pcm_hw_params_t* hw, std::string* pWhy);
   // Recover: after a failed transfer; true when the stream can go on.
   bool Recover(int err, const char* what);
+  IoResult NotOpen();
   ULONG EstimateLostFrames();
+  enum class Wake { Ready, Interrupted, Failed };
+  // WaitReady: until the PCM can move data, Interrupt comes, or the device
+  // fails (an error state, or no progress for kStallMs).
+  Wake WaitReady();
+  // TakeInterrupt: true (and cleared) when Interrupt was signalled.
+  bool TakeInterrupt();
+  // Nap: waits ms on the wake-up descriptor alone; false when interrupted.
+  bool Nap(int ms);
+  int PeriodMs() const;
+  // StallMs: no progress for this long means the device has failed.
+  int StallMs() const;
 
   std::string name_;
   AudioFormat format_;
@@ -40,6 +56,9 @@ class AlsaBackend : public Backend {
   bool canPause_ = false;
   bool hwPaused_ = false;
   int card_ = -1;
+  snd_pcm_uframes_t periodFrames_ = 0;
+  snd_pcm_uframes_t bufferFrames_ = 0;
+  int wakeFd_ = -1;  // eventfd written by Interrupt
   std::string lastError_;
 };
 

@@ -6,6 +6,7 @@
 // I/O lock), so a back-end never sees two calls at once.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "AudioFormat.h"
@@ -47,7 +48,15 @@ class Backend {
   virtual bool Paced() const = 0;
   // Card: the ALSA card number for mixer controls, -1 for none.
   virtual int Card() const { return -1; }
+  // ControlName: the ALSA control device that belongs to the PCM (its
+  // mixer is tried before the card's), empty for none.
+  virtual std::string ControlName() const { return std::string(); }
+  // ReopenMs: how long a lost device is tried again before the stream ends.
+  virtual int ReopenMs() const { return 10000; }
   virtual std::string LastError() const = 0;
+  // HeardAt: when the data of the last Write begins to sound, where the
+  // device knows it (for the trace); false otherwise.
+  virtual bool HeardAt(std::chrono::steady_clock::time_point*) const { return false; }
 };
 
 }  // namespace mmpm

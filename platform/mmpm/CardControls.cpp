@@ -10,22 +10,23 @@
 
 namespace mmpm {
 
-CardControls::~CardControls() {
+CardControls::~CardControls() { Detach(); }
+
+void CardControls::Detach() {
   if (mixer_) snd_mixer_close(mixer_);
+  mixer_ = nullptr;
+  master_ = nullptr;
 }
 
-bool CardControls::Open(int card) {
-  AlsaErrorCapture capture;
-  char name[32];
-  std::snprintf(name, sizeof name, "hw:%d", card);
+bool CardControls::Attach(const char* name) {
+  Detach();
   if (snd_mixer_open(&mixer_, 0) < 0) {
     mixer_ = nullptr;
     return false;
   }
   if (snd_mixer_attach(mixer_, name) < 0 || snd_mixer_selem_register(mixer_, nullptr, nullptr) < 0 ||
       snd_mixer_load(mixer_) < 0) {
-    snd_mixer_close(mixer_);
-    mixer_ = nullptr;
+    Detach();
     return false;
   }
   snd_mixer_selem_id_t* id;
@@ -34,6 +35,17 @@ bool CardControls::Open(int card) {
   snd_mixer_elem_t* elem = snd_mixer_find_selem(mixer_, id);
   if (elem && snd_mixer_selem_has_playback_volume(elem)) master_ = elem;
   return true;
+}
+
+bool CardControls::Open(const std::string& control, int card) {
+  AlsaErrorCapture capture;
+  // A PCM name with arguments ("hw:1,0", "plughw:...") names no control
+  // device of its own; the card's serves it.
+  if (!control.empty() && Attach(control.c_str()) && master_) return true;
+  if (card < 0) return mixer_ != nullptr;
+  char name[32];
+  std::snprintf(name, sizeof name, "hw:%d", card);
+  return Attach(name) || (!control.empty() && Attach(control.c_str()));
 }
 
 bool CardControls::SetMaster(ULONG ulPercent) {

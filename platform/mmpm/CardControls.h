@@ -1,8 +1,12 @@
-// The mixer controls of an ALSA card: the master volume and the capture
-// source. Used on control threads only (never on the mixer thread).
+// The mixer controls of an ALSA device: the master volume and the capture
+// source, from the PCM's own control device (a sound server's "default"
+// control reaches the server's volume) or else the card's. Used on control
+// threads only (never on the mixer thread).
 #pragma once
 
 #include <alsa/asoundlib.h>
+
+#include <string>
 
 #include "os2def.h"
 
@@ -11,8 +15,10 @@ namespace mmpm {
 class CardControls {
  public:
   ~CardControls();
-  // Open: the card's mixer; false when it has none (then nothing works).
-  bool Open(int card);
+  // Open: the mixer of the control device `control` when it has a master
+  // volume, else the card's (card -1: none). False when neither opens (then
+  // nothing works).
+  bool Open(const std::string& control, int card);
   bool HasMaster() const { return master_ != nullptr; }
   // SetMaster/GetMaster: percent 0..100 of the "Master" playback volume.
   // GetMaster takes pending change events and reads the cached value: no
@@ -25,6 +31,10 @@ class CardControls {
   bool SelectCapture(const char* pszName);
 
  private:
+  // Attach: the mixer of one control device, with its master element.
+  bool Attach(const char* name);
+  void Detach();
+
   snd_mixer_t* mixer_ = nullptr;
   snd_mixer_elem_t* master_ = nullptr;
 };

@@ -43,6 +43,15 @@ static bool ParseCapture(const std::string& value, SimOptions* sim, std::string*
   return true;
 }
 
+// ParseCount: a decimal number 0..limit.
+static bool ParseCount(const std::string& value, long limit, long* pResult) {
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+  long v = std::strtol(value.c_str(), nullptr, 10);
+  if (v > limit) return false;
+  *pResult = v;
+  return true;
+}
+
 static bool ParseSimOption(const std::string& option, SimOptions* sim, std::string* why) {
   size_t eq = option.find('=');
   std::string key = option.substr(0, eq);
@@ -64,8 +73,11 @@ static bool ParseSimOption(const std::string& option, SimOptions* sim, std::stri
     sim->realTime = value == "real";
     return true;
   }
+  if (key == "fail" && ParseCount(value, 100000000L, &sim->failAfter)) return true;
+  if (key == "recover" && ParseCount(value, 3600000L, &sim->recoverMs)) return true;
+  if (key == "reopen" && ParseCount(value, 3600000L, &sim->reopenMs)) return true;
   *why = "simulated device option \"" + option +
-         "\" is not one of play=FILE, capture=SOURCE, loop=0|1, pace=real|fast";
+         "\" is not one of play=FILE, capture=SOURCE, loop=0|1, pace=real|fast, fail=BUFFERS, recover=MS, reopen=MS";
   return false;
 }
 

@@ -18,6 +18,9 @@ struct SimOptions {
   std::string captureFile;
   bool loop = false;
   bool realTime = true;
+  long failAfter = -1;    // the device is lost after this many buffers (-1: never)
+  long recoverMs = -1;    // and can be opened again this long after (-1: never)
+  long reopenMs = -1;     // how long the mixer tries to open it again (-1: its default)
 };
 
 struct DeviceChoice {

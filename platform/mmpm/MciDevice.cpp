@@ -1,6 +1,7 @@
 #include "MciDevice.h"
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,8 @@ struct Device {
   ULONG volume = 100;
   ULONG gain = 100;
   std::unique_ptr<CardControls> card;
-  int cardNumber = -1;  // the card whose controls `card` holds
+  int cardNumber = -1;  // the mixer's card when `card` was opened
+  bool cardTried = false;
 };
 
 std::mutex g_devicesMutex;
@@ -42,7 +44,7 @@ std::mutex g_mixMutex;
 std::map<ULONG, std::shared_ptr<Mixer>> g_mixers;
 ULONG g_nextMixHandle = 1;
 
-// The master volume where no card control serves it.
+// The simulated device's master volume.
 std::atomic<ULONG> g_masterVolume{100};
 
 std::shared_ptr<Device> FindDevice(USHORT id) {
@@ -219,6 +221,21 @@ ULONG Buffer(Device& dev, ULONG flags, PMCI_BUFFER_PARMS p) {
   return mixer->Allocate(p->ulNumBuffers, p->ulBufferSize, list);
 }
 
+// ControlsFor: the ALSA controls of the device (dev.m held): the PCM's own
+// control device, else its card's; null for the simulated device and where
+// none opens. Opened again when the mixer's card changes.
+CardControls* ControlsFor(Device& dev) {
+  if (dev.choice.simulated) return nullptr;
+  int card = dev.mixer ? dev.mixer->Card() : -1;
+  if (!dev.cardTried || dev.cardNumber != card) {
+    dev.cardTried = true;
+    dev.cardNumber = card;
+    dev.card.reset(new CardControls);
+    if (!dev.card->Open(dev.choice.alsaName, card)) dev.card.reset();
+  }
+  return dev.card.get();
+}
+
 ULONG Connector(Device& dev, ULONG flags, PMCI_CONNECTOR_PARMS p) {
   if (ULONG rc = CheckFlags(flags, MCI_ENABLE_CONNECTOR | MCI_CONNECTOR_TYPE | MCI_CONNECTOR_INDEX, dev.index,
                             "MCI_CONNECTOR"))
@@ -229,21 +246,23 @@ ULONG Connector(Device& dev, ULONG flags, PMCI_CONNECTOR_PARMS p) {
   if (p->ulConnectorType < MCI_MIDI_STREAM_CONNECTOR || p->ulConnectorType > MCI_NULL_CONNECTOR)
     return Fail(MCIERR_INVALID_CONNECTOR_TYPE, dev.index,
                 "MCI_CONNECTOR: connector type " + std::to_string(p->ulConnectorType) + " outside 1..21");
-  std::shared_ptr<Mixer> mixer = MixerOf(dev);
   const char* name = ConnectorName(p->ulConnectorType);
   bool selected = false;
-  if (name && mixer && mixer->Card() >= 0) {
+  if (name) {
     std::lock_guard<std::mutex> lock(dev.m);
-    if (!dev.card || dev.cardNumber != mixer->Card()) {
-      dev.card.reset(new CardControls);
-      dev.cardNumber = mixer->Card();
-      if (!dev.card->Open(dev.cardNumber)) dev.card.reset();
-    }
-    if (dev.card) selected = dev.card->SelectCapture(name);
+    CardControls* controls = ControlsFor(dev);
+    selected = controls && controls->SelectCapture(name);
   }
   TraceEvent(dev.id, "connector type=%lu selected=%s", static_cast<unsigned long>(p->ulConnectorType),
              selected ? name : "none");
-  p->ulReturn = 0;
+  if (name && !selected) {
+    std::fprintf(stderr, "sonilo: audio device \"%s\" cannot select the capture source \"%s\"; it records from its current source\n",
+                 dev.choice.text.c_str(), name);
+    std::fflush(stderr);
+  }
+  // 1: the source was selected; 0: the device has no such source (or no
+  // controls at all) and records from what it has.
+  p->ulReturn = selected ? 1 : 0;
   return MCIERR_SUCCESS;
 }
 
@@ -283,16 +302,10 @@ ULONG Status(Device& dev, ULONG flags, PMCI_STATUS_PARMS p) {
   return MCIERR_SUCCESS;
 }
 
-// CardFor: the card controls that serve the master volume, or null.
+// CardFor: the controls that serve the master volume, or null.
 CardControls* CardFor(Device& dev) {
-  int card = dev.mixer ? dev.mixer->Card() : -1;
-  if (card < 0) return nullptr;
-  if (!dev.card || dev.cardNumber != card) {
-    dev.card.reset(new CardControls);
-    dev.cardNumber = card;
-    if (!dev.card->Open(card)) dev.card.reset();
-  }
-  return dev.card && dev.card->HasMaster() ? dev.card.get() : nullptr;
+  CardControls* controls = ControlsFor(dev);
+  return controls && controls->HasMaster() ? controls : nullptr;
 }
 
 ULONG MasterAudio(Device& dev, ULONG flags, PMCI_MASTERAUDIO_PARMS p) {
@@ -300,17 +313,28 @@ ULONG MasterAudio(Device& dev, ULONG flags, PMCI_MASTERAUDIO_PARMS p) {
   if (!(flags & MCI_MASTERVOL))
     return Fail(MCIERR_MISSING_PARAMETER, dev.index, "MCI_MASTERAUDIO: give MCI_MASTERVOL");
   if (!p) return Fail(MCIERR_MISSING_PARAMETER, dev.index, "MCI_MASTERAUDIO: no parameter block");
-  std::lock_guard<std::mutex> lock(dev.m);
-  CardControls* card = CardFor(dev);
-  if (flags & MCI_QUERYCURRENTSETTING) {
-    ULONG v;
-    p->ulReturn = card && card->GetMaster(&v) ? v : g_masterVolume.load();
-    return MCIERR_SUCCESS;
-  }
-  if (p->ulMasterVolume > 100)
+  if (!(flags & MCI_QUERYCURRENTSETTING) && p->ulMasterVolume > 100)
     return Fail(MCIERR_OUTOFRANGE, dev.index, "master volume " + std::to_string(p->ulMasterVolume) +
                                                   " is outside 0..100");
-  if (!card || !card->SetMaster(p->ulMasterVolume)) g_masterVolume.store(p->ulMasterVolume);
+  if (dev.choice.simulated) {  // the simulated device has a master volume of its own
+    if (flags & MCI_QUERYCURRENTSETTING)
+      p->ulReturn = g_masterVolume.load();
+    else
+      g_masterVolume.store(p->ulMasterVolume);
+    return MCIERR_SUCCESS;
+  }
+  std::lock_guard<std::mutex> lock(dev.m);
+  CardControls* card = CardFor(dev);
+  if (!card)
+    return Fail(MCIERR_UNSUPPORTED_FUNCTION, dev.index,
+                "no master volume control on audio device \"" + dev.choice.alsaName + "\"");
+  ULONG v = 0;
+  bool ok = flags & MCI_QUERYCURRENTSETTING ? card->GetMaster(&v) : card->SetMaster(p->ulMasterVolume);
+  if (!ok)
+    return Fail(MCIERR_HARDWARE, dev.index,
+                "the master volume of audio device \"" + dev.choice.alsaName + "\" could not be " +
+                    (flags & MCI_QUERYCURRENTSETTING ? "read" : "set"));
+  if (flags & MCI_QUERYCURRENTSETTING) p->ulReturn = v;
   return MCIERR_SUCCESS;
 }
 

@@ -165,6 +165,7 @@ void Mixer::Stop() {
     if (inCallback_ && t_mixer != this) staleCallback_ = true;
     bool active = streaming_ || paused_;
     streaming_ = paused_ = ended_ = false;
+    lostPending_ = lostReported_ = false;  // a new stream tries the device afresh
     dropPending_ = true;
     position_ = 0;
     if (active) TraceEvent(settings_.usDeviceID, "stop");
@@ -223,14 +224,16 @@ void Mixer::Shutdown() {
   DosWaitThread(&tid, DCWW_WAIT);
 }
 
-void Mixer::ReportFailure() {
-  if (failureReported_) return;
-  failureReported_ = true;
-  std::string why = backend_->LastError();
-  TraceEvent(settings_.usDeviceID, "error");
-  std::fprintf(stderr, "sonilo: audio device \"%s\": %s; the stream goes on without it\n",
-               settings_.name.c_str(), why.c_str());
-  std::fflush(stderr);
+void Mixer::Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags, ULONG reason) {
+  d->ulReserved1 = xruns_;
+  d->ulReserved2 = status == ERROR_DEVICE_LOST ? reason : static_cast<ULONG>(settings_.play ? gapFrames_ : lostFrames_);
+  inCallback_ = true;
+  lk.unlock();
+  settings_.pfnEvent(status, d, flags);
+  lk.lock();
+  inCallback_ = false;
+  staleCallback_ = false;
+  idleCv_.notify_all();
 }
 
 Mixer::Outcome Mixer::PlayOne(const Entry& e, Block& block) {
@@ -242,6 +245,11 @@ Mixer::Outcome Mixer::PlayOne(const Entry& e, Block& block) {
   }
   std::lock_guard<std::mutex> io(io_);
   IoResult r = backend_->Write(src, e.len);
+  std::chrono::steady_clock::time_point heard;
+  if (r != IoResult::Interrupted && r != IoResult::Failed && TraceOn() && backend_->HeardAt(&heard)) {
+    double at = std::chrono::duration<double>(heard.time_since_epoch()).count();
+    TraceEvent(settings_.usDeviceID, "heard at=%.6f len=%lu", at, static_cast<unsigned long>(e.len));
+  }
   if ((e.flags & MIX_BUFFER_EOS) && r != IoResult::Interrupted) backend_->Drain();
   return Outcome{r, e.len, 0};
 }
@@ -276,12 +284,14 @@ void Mixer::DiscardInput(std::unique_lock<std::mutex>& lk) {
   if (gen != gen_ || r == IoResult::Interrupted) return;
   uint64_t frames = got / settings_.format.FrameBytes() + lost;
   if (frames > 0) {
-    lostFrames_ += frames;
-    ++overruns_;
+    CountXrun(frames);
     TraceEvent(settings_.usDeviceID, "overrun frames=%" PRIu64, frames);
   }
-  if (r == IoResult::Ended || r == IoResult::Failed) {
-    if (r == IoResult::Failed) ReportFailure();
+  if (r == IoResult::Failed && !Reopen(lk, gen, std::chrono::steady_clock::now())) {
+    if (gen == gen_ && !closing_) lostPending_ = true;  // told with the next queued buffer
+    return;
+  }
+  if (r == IoResult::Ended) {
     ended_ = true;
     TraceEvent(settings_.usDeviceID, "end");
   }
@@ -292,11 +302,11 @@ void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Out
   ULONG status = 0;
   ULONG flags;
   ULONG len;
-  if (o.result == IoResult::Failed) ReportFailure();
   if (settings_.play) {
     flags = MIX_WRITE_COMPLETE;
     len = e.len;
     if (o.result == IoResult::Xrun) {
+      ++xruns_;
       TraceEvent(id, "underrun");
       if (!(e.flags & MIX_BUFFER_EOS)) {
         status = ERROR_DEVICE_UNDERRUN;
@@ -305,11 +315,10 @@ void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Out
     }
   } else {
     if (o.result == IoResult::Xrun && o.lost > 0) {
-      lostFrames_ += o.lost;
-      ++overruns_;
+      CountXrun(o.lost);
       TraceEvent(id, "overrun frames=%lu", static_cast<unsigned long>(o.lost));
     }
-    if (o.result == IoResult::Ended || o.result == IoResult::Failed) {
+    if (o.result == IoResult::Ended) {
       ended_ = true;
       TraceEvent(id, "end");
       if (o.got == 0) return;  // nothing to hand back; the stream is over
@@ -327,13 +336,7 @@ void Mixer::Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Out
   }
   TraceEvent(id, "done len=%lu flags=0x%lx status=%lu", static_cast<unsigned long>(len),
              static_cast<unsigned long>(flags), static_cast<unsigned long>(status));
-  inCallback_ = true;
-  lk.unlock();
-  settings_.pfnEvent(status, e.d, flags);
-  lk.lock();
-  inCallback_ = false;
-  staleCallback_ = false;
-  idleCv_.notify_all();
+  Report(lk, e.d, status, flags);
 }
 
 void Mixer::Run() {
@@ -367,7 +370,7 @@ void Mixer::Run() {
       continue;
     }
     if (count_ == 0) {
-      if (settings_.play || !streaming_ || !backend_->Paced()) {
+      if (settings_.play || !streaming_ || !backend_->Paced() || lostPending_) {
         cv_.wait(lk);
       } else if (!cv_.wait_for(lk, overrunWait_,
                                [&] { return count_ > 0 || closing_ || paused_ || dropPending_; })) {
@@ -386,14 +389,37 @@ void Mixer::Run() {
       TraceEvent(settings_.usDeviceID, "start");
     }
     unsigned gen = gen_;
-    lk.unlock();
-    Outcome o = settings_.play ? PlayOne(e, *block) : RecordOne(e, *block);
-    lk.lock();
+    if (lostPending_) {
+      lostPending_ = false;
+      Lost(lk, &e);
+      continue;
+    }
+    Outcome o;
+    // A device that opens again but fails at once is tried within the same
+    // window, counted from its first failure.
+    bool failedBefore = false;
+    std::chrono::steady_clock::time_point since;
+    for (;;) {
+      lk.unlock();
+      o = settings_.play ? PlayOne(e, *block) : RecordOne(e, *block);
+      lk.lock();
+      if (o.result != IoResult::Failed || gen != gen_ || closing_) break;
+      if (!failedBefore) since = std::chrono::steady_clock::now();
+      failedBefore = true;
+      if (!Reopen(lk, gen, since)) break;
+      if (gen != gen_ || closing_) break;
+    }
     if (gen != gen_ || closing_ || o.result == IoResult::Interrupted) continue;
+    if (o.result == IoResult::Failed) {
+      Lost(lk, &e);
+      continue;
+    }
     Complete(lk, e, o);
   }
   uint64_t lost = lostFrames_;
+  uint64_t gap = gapFrames_;
   ULONG overruns = overruns_;
+  ULONG reopens = reopens_;
   lk.unlock();
   {
     std::lock_guard<std::mutex> io(io_);
@@ -405,6 +431,12 @@ void Mixer::Run() {
     std::fprintf(stderr, "sonilo: audio input lost on \"%s\": %" PRIu64 " frames (%.3f s) in %lu overrun%s\n",
                  settings_.name.c_str(), lost, seconds, static_cast<unsigned long>(overruns),
                  overruns == 1 ? "" : "s");
+    std::fflush(stderr);
+  }
+  if (settings_.play && reopens > 0) {
+    double seconds = static_cast<double>(gap) / settings_.format.rate;
+    std::fprintf(stderr, "sonilo: audio output lost on \"%s\": %" PRIu64 " frames (%.3f s) while the device was away (%lu time%s)\n",
+                 settings_.name.c_str(), gap, seconds, static_cast<unsigned long>(reopens), reopens == 1 ? "" : "s");
     std::fflush(stderr);
   }
   t_mixer = nullptr;

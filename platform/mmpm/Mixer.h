@@ -84,8 +84,19 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   Outcome PlayOne(const Entry& e, Block& block);
   Outcome RecordOne(const Entry& e, Block& block);
   void DiscardInput(std::unique_lock<std::mutex>& lk);
+  // Reopen: after a failed transfer, closes the device and opens it again
+  // until the back-end's ReopenMs after `since` (a stop or close ends the
+  // attempts). True when it is back; the time it was away counts as lost
+  // frames. lk is held on entry and on return.
+  bool Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::steady_clock::time_point since);
+  // Lost: the device could not be had again; the stream ends and the event
+  // routine hears of it once (status ERROR_DEVICE_LOST, no data).
+  void Lost(std::unique_lock<std::mutex>& lk, const Entry* e);
+  void CountXrun(uint64_t frames);
+  // Report: the event routine for a completed buffer (reason: the error
+  // code that a lost event carries).
+  void Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags, ULONG reason = 0);
   void Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Outcome& o);
-  void ReportFailure();
   void WaitForEventRoutine();
   ULONG Error(ULONG ulCode, const std::string& why) const;
 
@@ -113,11 +124,16 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   bool inCallback_ = false;
   bool staleCallback_ = false;  // Stop came from another thread during the event routine
   bool threadStarted_ = false;
-  bool failureReported_ = false;
+  bool lostReported_ = false;
+  bool lostPending_ = false;  // the device was lost while no buffer was queued
+  std::string lostWhy_;       // why it could not be had again
   TID tid_ = 0;
   uint64_t position_ = 0;     // bytes of the current stream
-  uint64_t lostFrames_ = 0;
+  uint64_t lostFrames_ = 0;   // capture: frames lost to overruns and device gaps
+  uint64_t gapFrames_ = 0;    // frames of time the device was away (both directions)
   ULONG overruns_ = 0;
+  ULONG xruns_ = 0;           // underruns or overruns, and device gaps, of this device
+  ULONG reopens_ = 0;
   std::chrono::steady_clock::duration overrunWait_{};
 };
 

@@ -12,20 +12,44 @@
 
 namespace mmpm {
 
+bool SimBackend::Faulted() {
+  if (lost_) return true;
+  if (options_.failAfter < 0 || transfers_++ < options_.failAfter) return false;
+  lost_ = true;
+  lostAt_ = Clock::now();
+  lastError_ = "simulated device: the device was lost after " + std::to_string(options_.failAfter) + " buffers";
+  return true;
+}
+
 bool SimBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy) {
+  if (lost_) {
+    bool back = options_.recoverMs >= 0 && Clock::now() >= lostAt_ + std::chrono::milliseconds(options_.recoverMs);
+    if (!back) {
+      *pWhy = "simulated device: the device is not there";
+      return false;
+    }
+    lost_ = false;
+    options_.failAfter = -1;  // lost once only
+  }
   format_ = format;
   play_ = fPlay;
+  started_ = false;
   const std::string& name = fPlay ? options_.playFile : options_.captureFile;
   bool wantFile = fPlay ? !name.empty() : options_.capture == CaptureSource::File;
   if (wantFile) {
-    fd_ = fPlay ? open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+    // Opened again after a loss: the play file is appended to, the capture
+    // file goes on where it was.
+    int trunc = openedOnce_ ? O_APPEND : O_TRUNC;
+    fd_ = fPlay ? open(name.c_str(), O_WRONLY | O_CREAT | trunc | O_CLOEXEC, 0644)
                 : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && !fPlay && captureOffset_ > 0) lseek(fd_, captureOffset_, SEEK_SET);
     if (fd_ < 0) {
       *pWhy = std::string("simulated device: cannot open ") + (fPlay ? "play" : "capture") +
               " file \"" + name + "\": " + std::strerror(errno);
       return false;
     }
   }
+  openedOnce_ = true;
   return true;
 }
 
@@ -59,6 +83,7 @@ IoResult SimBackend::Write(const uint8_t* pData, ULONG cb) {
     std::lock_guard<std::mutex> lock(waitMutex_);
     gen = interruptGen_;
   }
+  if (Faulted()) return IoResult::Failed;
   if (fd_ >= 0) {
     ULONG done = 0;
     while (done < cb) {
@@ -85,8 +110,16 @@ IoResult SimBackend::Write(const uint8_t* pData, ULONG cb) {
   Clock::duration room = DurationOf(static_cast<uint64_t>(periods_) * periodBytes_);
   Clock::duration mine = DurationOf(cb);
   if (mine < room && !SleepUntil(origin_ - (room - mine), gen)) return IoResult::Interrupted;
+  heardAt_ = origin_;
+  heardKnown_ = true;
   origin_ += mine;
   return result;
+}
+
+bool SimBackend::HeardAt(std::chrono::steady_clock::time_point* pWhen) const {
+  if (!heardKnown_) return false;
+  *pWhen = heardAt_;
+  return true;
 }
 
 void SimBackend::Generate(uint8_t* pData, ULONG cb) {
@@ -168,6 +201,7 @@ IoResult SimBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLos
     std::lock_guard<std::mutex> lock(waitMutex_);
     gen = interruptGen_;
   }
+  if (Faulted()) return IoResult::Failed;
   IoResult result = IoResult::Ok;
   if (options_.realTime) {
     Clock::time_point now = Clock::now();
@@ -243,6 +277,10 @@ void SimBackend::Drop() {
 }
 
 void SimBackend::Close() {
+  if (fd_ >= 0 && !play_) {
+    off_t at = lseek(fd_, 0, SEEK_CUR);
+    if (at > 0) captureOffset_ = at;
+  }
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }

@@ -1,5 +1,8 @@
 // The simulated audio device: playback into a file or nowhere, capture from
 // a file or a generated pattern, paced in real time or as fast as possible.
+// With a fault setting the device is lost after a number of buffers (every
+// transfer fails, and so does opening it again) and, optionally, can be
+// opened again some time later; files go on where they were.
 #pragma once
 
 #include <condition_variable>
@@ -26,7 +29,9 @@ class SimBackend : public Backend {
   void Close() override;
   void Interrupt() override;
   bool Paced() const override { return options_.realTime; }
+  int ReopenMs() const override { return options_.reopenMs >= 0 ? static_cast<int>(options_.reopenMs) : Backend::ReopenMs(); }
   std::string LastError() const override { return lastError_; }
+  bool HeardAt(std::chrono::steady_clock::time_point* pWhen) const override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -35,6 +40,9 @@ class SimBackend : public Backend {
   bool SleepUntil(Clock::time_point when, unsigned startGen);
   void Generate(uint8_t* pData, ULONG cb);
   ULONG ReadFile(uint8_t* pData, ULONG cb);
+  // Faulted: counts one transfer; true (with lastError_) while the device is
+  // lost.
+  bool Faulted();
 
   SimOptions options_;
   AudioFormat format_;
@@ -47,10 +55,17 @@ class SimBackend : public Backend {
   bool started_ = false;
   Clock::time_point origin_;   // stream start (capture) / end of queued data (playback)
   Clock::time_point pausedAt_;
+  Clock::time_point heardAt_;  // the last written buffer starts to sound
+  bool heardKnown_ = false;
   bool paused_ = false;
   uint64_t streamBytes_ = 0;   // bytes captured since the stream start
   uint64_t patternBytes_ = 0;  // position in the generated pattern
   bool fileEnded_ = false;
+  bool openedOnce_ = false;
+  off_t captureOffset_ = 0;    // where a reopened capture file goes on
+  long transfers_ = 0;         // buffers moved, for the fault setting
+  bool lost_ = false;
+  Clock::time_point lostAt_;
 
   std::mutex waitMutex_;  // guards interruptGen_ for the waits
   std::condition_variable waitCv_;

@@ -19,6 +19,7 @@
 
 #include "CodePage.h"
 #include "InputDecoder.h"
+#include "TerminalType.h"
 #include "TtyModes.h"
 
 namespace vio {
@@ -26,7 +27,10 @@ namespace vio {
 namespace {
 
 constexpr size_t kMaxQueuedEvents = 256;
-constexpr int kEscapePauseMs = 50;
+constexpr int kEscapePauseMs = 150;  // as long as the common terminal programs wait
+// How often the input thread looks at resizes and at the foreground while
+// no input comes.
+constexpr int kInputPollMs = 100;
 constexpr auto kCursorReportTimeout = std::chrono::milliseconds(300);
 constexpr int kMaxQueryFailures = 2;  // then the terminal is taken as mute
 constexpr USHORT kMinCols = 80;
@@ -37,6 +41,15 @@ bool NoTtySetting() {
   return psz && *psz && strcmp(psz, "0") != 0;
 }
 
+}  // namespace
+
+std::string CursorSequence(int iRow, USHORT usCol) {
+  char ach[32];
+  std::snprintf(ach, sizeof ach, "\x1b[%u;%uH", static_cast<unsigned>(std::max(iRow, 0)) + 1u,
+                usCol + 1u);
+  return ach;
+}
+
 bool TerminalSize(int fd, USHORT* pusRows, USHORT* pusCols) {
   struct winsize ws;
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
@@ -44,14 +57,6 @@ bool TerminalSize(int fd, USHORT* pusRows, USHORT* pusCols) {
   *pusCols = ws.ws_col;
   return true;
 }
-
-std::string CursorSequence(USHORT usRow, USHORT usCol) {
-  char ach[32];
-  std::snprintf(ach, sizeof ach, "\x1b[%u;%uH", usRow + 1u, usCol + 1u);
-  return ach;
-}
-
-}  // namespace
 
 ULONG MillisecondsNow() {
   struct timespec ts;
@@ -74,7 +79,9 @@ Console& Console::Get() {
 Console::Console()
     : ulCodePage_(kDefaultCodePage), keys_(kMaxQueuedEvents), mouse_(kMaxQueuedEvents) {
   fUtf8_ = LocaleIsUtf8(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG"));
-  if (!NoTtySetting()) {
+  // Without a terminal type that takes the sequences the program runs as
+  // without a terminal.
+  if (!NoTtySetting() && TerminalTypeUsable(getenv("TERM"))) {
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 && isatty(fd) && TtyStart(fd))
       fd_ = fd;
@@ -102,22 +109,14 @@ Console::Console()
 }
 
 void Console::Send(const std::string& s) {
-  if (fd_ >= 0 && !s.empty()) TtyWrite(fd_, s.data(), s.size());
-}
-
-void Console::CheckTerminalChanges() {
-  if (fd_ < 0) return;
-  if (TtyTakeResized()) {
-    USHORT usRows, usCols;
-    if (TerminalSize(fd_, &usRows, &usCols)) pScreen_->SetVisible(usRows, usCols);
-    pScreen_->ForgetTerminal();
-  }
-  if (TtyTakeContinued()) pScreen_->ForgetTerminal();
+  if (fd_ >= 0 && !s.empty() && TtyIsForeground()) TtyWrite(fd_, s.data(), s.size());
 }
 
 void Console::Flush() {
   if (fd_ < 0) return;  // without a terminal the model alone is kept: nothing to send
-  CheckTerminalChanges();
+  // In the background, and until the input thread has found the drawing's
+  // place after a resize or a continue, the changes wait in the model.
+  if (!TtyIsForeground() || TtyChangePending()) return;
   std::string s;
   pScreen_->Render(s, CodePage(), fUtf8_);
   Send(s);
@@ -126,7 +125,8 @@ void Console::Flush() {
 void Console::SetCursor(USHORT usRow, USHORT usCol) {
   usCursorRow_ = usRow;
   usCursorCol_ = usCol;
-  Send(CursorSequence(usRow, usCol));
+  const int iRow = std::min(usRow + pScreen_->RowShift(), pScreen_->VisibleRows() - 1);
+  Send(CursorSequence(iRow, usCol));
 }
 
 void Console::ScrollTerminal(USHORT cLines) {
@@ -137,12 +137,12 @@ void Console::ScrollTerminal(USHORT cLines) {
   // Line feeds on the bottom row move the top lines into the scrollback.
   std::string s = "\x1b[0m" + CursorSequence(static_cast<USHORT>(usRows - 1), 0);
   s.append(cLines, '\n');
-  s += CursorSequence(usCursorRow_, usCursorCol_);
+  s += CursorSequence(usCursorRow_ + pScreen_->RowShift(), usCursorCol_);
   Send(s);
 }
 
 bool Console::QueryCursor() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || !TtyIsForeground()) return false;
   std::lock_guard<std::mutex> lockQuery(mtxQuery_);
   if (cQueryFailures_ >= kMaxQueryFailures) return false;
   unsigned long ulBefore;
@@ -166,7 +166,8 @@ bool Console::QueryCursor() {
   }
   cQueryFailures_ = 0;
   std::lock_guard<std::mutex> lock(mtxScreen_);
-  usCursorRow_ = std::min<USHORT>(usRow, static_cast<USHORT>(pScreen_->Rows() - 1));
+  const int iRow = std::max(usRow - pScreen_->RowShift(), 0);
+  usCursorRow_ = static_cast<USHORT>(std::min(iRow, pScreen_->Rows() - 1));
   usCursorCol_ = std::min<USHORT>(usCol, static_cast<USHORT>(pScreen_->Cols() - 1));
   return true;
 }
@@ -187,46 +188,75 @@ void Console::ReadInput() {
   InputDecoder decoder(CodePage(), fUtf8_);
   std::vector<InputEvent> events;
   BYTE ab[256];
+  bool fAway = false;  // was in the background: the drawing is placed anew on return
   for (;;) {
+    if (!TtyIsForeground()) {
+      // Neither read nor poll the terminal: a read would stop the program.
+      fAway = true;
+      poll(nullptr, 0, kInputPollMs);
+      continue;
+    }
+    if (TtyTakeContinued() || fAway) {
+      fAway = false;
+      TtyResume();
+      TtyTakeResized();  // the new place is found anyway
+      Reanchor(false, decoder, events);
+    } else if (TtyTakeResized()) {
+      Reanchor(true, decoder, events);
+    }
     struct pollfd pfd = {fd_, POLLIN, 0};
-    int r = poll(&pfd, 1, decoder.Pending() ? kEscapePauseMs : -1);
+    int r = poll(&pfd, 1, decoder.Pending() ? kEscapePauseMs : kInputPollMs);
     if (r < 0) {
       if (errno == EINTR) continue;
       return;
     }
     decoder.SetCodePage(CodePage());
     if (r == 0) {
+      if (!decoder.Pending()) continue;
       decoder.Timeout(events);
     } else {
+      if (!TtyIsForeground()) continue;
       ssize_t n = read(fd_, ab, sizeof ab);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0 && errno == EIO && !TtyIsForeground()) continue;  // sent away meanwhile
       if (n <= 0) return;  // the terminal is gone
       decoder.Feed(ab, static_cast<size_t>(n), events);
     }
-    for (InputEvent& e : events) {
-      switch (e.kind) {
-        case InputEvent::kKey:
-          e.key.time = MillisecondsNow();
-          keys_.Push(e.key);
-          break;
-        case InputEvent::kMouse:
-          if (fMouseOpen_.load()) {
-            e.mouse.time = MillisecondsNow();
-            mouse_.Push(e.mouse);
-          }
-          break;
-        case InputEvent::kCursorReport: {
-          std::lock_guard<std::mutex> lock(mtxReport_);
-          usReportRow_ = e.usRow;
-          usReportCol_ = e.usCol;
-          ++ulReports_;
-          cvReport_.notify_all();
-          break;
+    Dispatch(events);
+  }
+}
+
+SHORT Console::ModelRowOfTerminalRow(SHORT sRow) {
+  std::lock_guard<std::mutex> lock(mtxScreen_);
+  const int iRow = sRow - pScreen_->RowShift();
+  return static_cast<SHORT>(std::max(std::min(iRow, 0x7FFF), -0x8000));
+}
+
+void Console::Dispatch(std::vector<InputEvent>& events) {
+  for (InputEvent& e : events) {
+    switch (e.kind) {
+      case InputEvent::kKey:
+        e.key.time = MillisecondsNow();
+        keys_.Push(e.key);
+        break;
+      case InputEvent::kMouse:
+        if (fMouseOpen_.load()) {
+          e.mouse.time = MillisecondsNow();
+          e.mouse.row = ModelRowOfTerminalRow(e.mouse.row);
+          mouse_.Push(e.mouse);
         }
+        break;
+      case InputEvent::kCursorReport: {
+        std::lock_guard<std::mutex> lock(mtxReport_);
+        usReportRow_ = e.usRow;
+        usReportCol_ = e.usCol;
+        ++ulReports_;
+        cvReport_.notify_all();
+        break;
       }
     }
-    events.clear();
   }
+  events.clear();
 }
 
 }  // namespace vio

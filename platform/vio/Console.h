@@ -8,7 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include <vector>
+
 #include "EventQueue.h"
+#include "InputDecoder.h"
 #include "Screen.h"
 #include "os2vio.h"
 
@@ -31,7 +34,8 @@ class Console {
   }
 
   // Asks the terminal where its cursor is (short time-out); updates the
-  // known cursor. Not under the screen lock. False without an answer.
+  // known cursor. Not under the screen lock. False without an answer, and
+  // at once while the program is in the background.
   bool QueryCursor();
 
   bool HasTerminal() const { return fd_ >= 0; }
@@ -46,16 +50,38 @@ class Console {
  private:
   Console();
   void Send(const std::string& s);  // under the screen lock
-  void CheckTerminalChanges();      // under the screen lock
   static void* InputThread(void* pv);
   void ReadInput();
+  // Hands the decoded events on: keys and mouse events into their queues
+  // (the mouse's row in the program's rows), cursor reports to the waiting
+  // query.
+  void Dispatch(std::vector<InputEvent>& events);
+  SHORT ModelRowOfTerminalRow(SHORT sRow);
+
+  // Input thread: after a resize or a return to the foreground, finds the
+  // drawing's place again and sends it whole.
+  void Reanchor(bool fResized, InputDecoder& decoder, std::vector<InputEvent>& events);
+  // Input thread: asks for the cursor and reads the answer itself (other
+  // input is dispatched meanwhile). False without an answer.
+  bool AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& events, USHORT* pusRow);
+  // Under the screen lock: the drawing's rows after a resize, bottom up
+  // from the cursor row iCursor; what the terminal may have wrapped of the
+  // old drawing is erased.
+  void PlaceAfterResize(int iCursor, USHORT usOldCols);
+  // Under the screen lock: the drawing's top on terminal row iTop (the
+  // terminal scrolled when it does not fit below).
+  void PlaceBelow(int iTop);
+  // Under the screen lock: erases from terminal row iErase down, shows
+  // model row 0 on terminal row iShift, sends every drawn cell and puts the
+  // cursor back.
+  void RedrawShifted(int iErase, int iShift);
 
   int fd_ = -1;
   bool fUtf8_ = true;
   std::atomic<ULONG> ulCodePage_;
   std::mutex mtxScreen_;
   Screen* pScreen_ = nullptr;
-  USHORT usCursorRow_ = 0;
+  USHORT usCursorRow_ = 0;  // model row and column of the terminal's cursor
   USHORT usCursorCol_ = 0;
 
   std::mutex mtxQuery_;  // one cursor query at a time
@@ -73,6 +99,12 @@ class Console {
 
 // Milliseconds of the monotonic clock, for the time fields of events.
 ULONG MillisecondsNow();
+
+// The sequence that puts the terminal's cursor on a 0-based cell (a
+// negative row is the top row).
+std::string CursorSequence(int iRow, USHORT usCol);
+// The terminal's rows and columns; false when it does not tell.
+bool TerminalSize(int fd, USHORT* pusRows, USHORT* pusCols);
 
 // Disables thread cancellation for the scope (a VIO call is not a point
 // where a killed thread ends, not even inside write(2)).

@@ -32,11 +32,17 @@ void AppendCursor(std::string& out, USHORT usRow, USHORT usCol) {
 }  // namespace
 
 std::string SgrOfAttribute(BYTE attr) {
+  // The normal attribute is the terminal's own colours, and a black
+  // background is the terminal's own background: the panel suits light and
+  // dark terminals alike.
+  if (attr == kNormalAttribute) return "\x1b[0m";
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
   char ach[40];
-  std::snprintf(ach, sizeof ach, "\x1b[0;%d;%d%sm",
-                fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8], 40 + kAnsiOfPc[bg],
+  char achBg[16] = "";
+  if (bg) std::snprintf(achBg, sizeof achBg, ";%d", 40 + kAnsiOfPc[bg]);
+  std::snprintf(ach, sizeof ach, "\x1b[0;%d%s%sm",
+                fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8], achBg,
                 (attr & 0x80) ? ";5" : "");
   return ach;
 }
@@ -49,7 +55,8 @@ Screen::Screen(USHORT usRows, USHORT usCols)
       model_(static_cast<size_t>(usRows_) * usCols_, kBlankCell),
       shown_(model_.size(), kBlankCell),
       known_(model_.size(), 0),
-      written_(model_.size(), 0) {}
+      written_(model_.size(), 0),
+      drawn_(model_.size(), 0) {}
 
 std::string Screen::RowText(USHORT usRow) const {
   std::string s;
@@ -66,6 +73,7 @@ bool Screen::Write(USHORT usRow, USHORT usCol, const char* pch, size_t cb, const
     model_[i].ch = static_cast<BYTE>(pch[k]);
     if (pbAttr) model_[i].attr = *pbAttr;
     written_[i] = 1;
+    drawn_[i] = 1;
   }
   return true;
 }
@@ -93,9 +101,11 @@ bool Screen::ScrollUp(USHORT usTop, USHORT usLeft, USHORT usBottom, USHORT usRig
         shown_[iTo] = fFromBelow ? shown_[iFrom] : kBlankCell;
         known_[iTo] = fFromBelow ? known_[iFrom] : 0;
         written_[iTo] = fFromBelow ? written_[iFrom] : 0;
+        drawn_[iTo] = fFromBelow ? drawn_[iFrom] : 0;
       } else {
         model_[iTo] = fFromBelow ? model_[iFrom] : fill;
         written_[iTo] = 1;
+        drawn_[iTo] = 1;
       }
     }
   }
@@ -105,16 +115,36 @@ bool Screen::ScrollUp(USHORT usTop, USHORT usLeft, USHORT usBottom, USHORT usRig
 }
 
 void Screen::SetVisible(USHORT usRows, USHORT usCols) {
-  usVisibleRows_ = std::min(usRows, usRows_);
+  usVisibleRows_ = usRows;  // terminal rows: shifted model rows may reach all of them
   usVisibleCols_ = std::min(usCols, usCols_);
 }
 
 void Screen::ForgetTerminal() { std::fill(known_.begin(), known_.end(), 0); }
 
+void Screen::RedrawAll() {
+  ForgetTerminal();
+  written_ = drawn_;
+}
+
+bool Screen::DrawnArea(USHORT* pusTop, USHORT* pusBottom, USHORT* pusRightEnd) const {
+  auto itFirst = std::find(drawn_.begin(), drawn_.end(), 1);
+  if (itFirst == drawn_.end()) return false;
+  auto itLast = std::find(drawn_.rbegin(), drawn_.rend(), 1);
+  *pusTop = static_cast<USHORT>((itFirst - drawn_.begin()) / usCols_);
+  *pusBottom = static_cast<USHORT>((drawn_.rend() - itLast - 1) / usCols_);
+  USHORT usRightEnd = 0;
+  for (size_t i = 0; i < drawn_.size(); ++i)
+    if (drawn_[i]) usRightEnd = std::max<USHORT>(usRightEnd, static_cast<USHORT>(i % usCols_ + 1));
+  *pusRightEnd = usRightEnd;
+  return true;
+}
+
 void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
   std::string s;
   int attrLast = -1;
   for (USHORT r = 0; r < usRows_; ++r) {
+    const int iTermRow = r + iRowShift_;
+    const bool fRowShown = iTermRow >= 0 && iTermRow < usVisibleRows_;
     bool fPlaced = false;  // the terminal's cursor stands at the next cell
     for (USHORT c = 0; c < usCols_; ++c) {
       size_t i = Index(r, c);
@@ -123,7 +153,7 @@ void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
         continue;
       }
       written_[i] = 0;
-      if (r >= usVisibleRows_ || c >= usVisibleCols_) {
+      if (!fRowShown || c >= usVisibleCols_) {
         known_[i] = 0;
         fPlaced = false;
         continue;
@@ -132,7 +162,7 @@ void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
         fPlaced = false;
         continue;
       }
-      if (!fPlaced) AppendCursor(s, r, c);
+      if (!fPlaced) AppendCursor(s, static_cast<USHORT>(iTermRow), c);
       if (model_[i].attr != attrLast) {
         s += SgrOfAttribute(model_[i].attr);
         attrLast = model_[i].attr;

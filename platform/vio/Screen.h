@@ -4,7 +4,9 @@
 // screen remembers, per cell, what the terminal was last sent; Render sends
 // the cells that the program wrote and that differ from that, as ANSI/xterm
 // sequences. Cells the program never wrote are never sent, so the shell's
-// text around the panel stays as it is. Row 0 is the terminal's top row.
+// text around the panel stays as it is. Model row r is shown on terminal row
+// r + RowShift() (0 until the drawing is moved, after a resize or a return
+// to the foreground); rows that fall outside the terminal are not sent.
 #pragma once
 
 #include <string>
@@ -21,7 +23,8 @@ struct Cell {
   bool operator!=(const Cell& o) const { return !(*this == o); }
 };
 
-constexpr Cell kBlankCell = {' ', 0x07};
+constexpr BYTE kNormalAttribute = 0x07;  // grey on black: the terminal's own colours
+constexpr Cell kBlankCell = {' ', kNormalAttribute};
 
 class Screen {
  public:
@@ -47,11 +50,23 @@ class Screen {
   bool ScrollUp(USHORT usTop, USHORT usLeft, USHORT usBottom, USHORT usRight, ULONG cLines,
                 Cell fill, bool* pfWholeScreen, USHORT* pcTerminalLines);
 
-  // The part of the model that the terminal can show (its real size).
+  // The terminal's real size: the rows it has and the model's columns it
+  // shows.
   void SetVisible(USHORT usRows, USHORT usCols);
+  USHORT VisibleRows() const { return usVisibleRows_; }
+  USHORT VisibleCols() const { return usVisibleCols_; }
   // The terminal's content is unknown (resized, continued after a stop):
   // the next changes are sent whatever it showed.
   void ForgetTerminal();
+  // The terminal's content is unknown and every cell the program ever wrote
+  // is to be sent again by the next Render.
+  void RedrawAll();
+  // The first and last model row with a cell the program wrote and the
+  // column after the rightmost such cell; false when it wrote none.
+  bool DrawnArea(USHORT* pusTop, USHORT* pusBottom, USHORT* pusRightEnd) const;
+  // Terminal row of model row 0 (may be negative).
+  int RowShift() const { return iRowShift_; }
+  void SetRowShift(int iShift) { iRowShift_ = iShift; }
 
   // Appends the sequences for the written cells that the terminal does not
   // show yet, in code page ulCodePage as UTF-8 or ASCII, and takes them as
@@ -72,9 +87,13 @@ class Screen {
   std::vector<Cell> shown_;    // what the terminal was sent
   std::vector<char> known_;    // shown_ is valid
   std::vector<char> written_;  // the program wrote the cell since it was last sent
+  std::vector<char> drawn_;    // the program ever wrote the cell
+  int iRowShift_ = 0;
 };
 
-// SGR sequence of a PC attribute: "\x1b[0;<fg>;<bg>[;5]m".
+// SGR sequence of a PC attribute: "\x1b[0m" for the normal attribute 0x07,
+// else "\x1b[0;<fg>[;<bg>][;5]m" with a black background left as the
+// terminal's own.
 std::string SgrOfAttribute(BYTE attr);
 
 }  // namespace vio

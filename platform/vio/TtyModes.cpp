@@ -2,6 +2,7 @@
 #include "TtyModes.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,13 +25,40 @@ int g_fd = -1;
 struct termios g_tmSaved;
 struct termios g_tmRaw;
 volatile sig_atomic_t g_fActive = 0;  // TtyStart succeeded
+volatile sig_atomic_t g_fSaved = 0;   // g_tmSaved and g_tmRaw hold the modes
 volatile sig_atomic_t g_fRaw = 0;     // the terminal is in raw mode now
 volatile sig_atomic_t g_fMouse = 0;   // reporting wanted
 volatile sig_atomic_t g_fResized = 0;
 volatile sig_atomic_t g_fContinued = 0;
 
+// The modes the terminal has now, and the raw modes made from them.
+bool SaveModes() {
+  if (tcgetattr(g_fd, &g_tmSaved) != 0) return false;
+  g_tmRaw = g_tmSaved;
+  g_tmRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  g_tmRaw.c_lflag |= ISIG;
+  g_tmRaw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  g_tmRaw.c_cc[VMIN] = 1;
+  g_tmRaw.c_cc[VTIME] = 0;
+  g_fSaved = 1;
+  return true;
+}
+
+// tcsetattr with SIGTTOU blocked: a process that has just been sent to the
+// background puts the modes back instead of being stopped.
+int SetModes(const struct termios* ptm) {
+  sigset_t set, setOld;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &set, &setOld);
+  int r = tcsetattr(g_fd, TCSANOW, ptm);
+  pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
+  return r;
+}
+
 void EnterRaw() {
-  tcsetattr(g_fd, TCSANOW, &g_tmRaw);
+  if (!g_fSaved && !SaveModes()) return;
+  SetModes(&g_tmRaw);
   TtyWrite(g_fd, kEnterRaw, sizeof kEnterRaw - 1);
   if (g_fMouse) TtyWrite(g_fd, kMouseOn, sizeof kMouseOn - 1);
   g_fRaw = 1;
@@ -61,7 +89,7 @@ void OnStop(int) {
 void OnContinue(int) {
   int iErrno = errno;
   if (g_fActive) {
-    EnterRaw();
+    if (TtyIsForeground()) EnterRaw();  // after "bg" the terminal stays the shell's
     g_fContinued = 1;
   }
   errno = iErrno;
@@ -87,21 +115,35 @@ bool TtyWrite(int fd, const void* pv, unsigned long cb) {
   return true;
 }
 
+bool TtyIsForeground() {
+  if (g_fd < 0) return false;
+  pid_t pgrp = tcgetpgrp(g_fd);
+  return pgrp >= 0 && pgrp == getpgrp();
+}
+
+void TtyResume() {
+  if (g_fActive && !g_fRaw && TtyIsForeground()) EnterRaw();
+}
+
 bool TtyStart(int fd) {
-  if (tcgetattr(fd, &g_tmSaved) != 0) return false;
-  g_tmRaw = g_tmSaved;
-  g_tmRaw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  g_tmRaw.c_lflag |= ISIG;
-  g_tmRaw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  g_tmRaw.c_cc[VMIN] = 1;
-  g_tmRaw.c_cc[VTIME] = 0;
   g_fd = fd;
-  if (tcsetattr(fd, TCSANOW, &g_tmRaw) != 0) {
-    g_fd = -1;
-    return false;
+  if (TtyIsForeground()) {
+    // In the background the modes are those of the shell's line editor:
+    // they are saved when the program gets the terminal.
+    if (!SaveModes() || SetModes(&g_tmRaw) != 0) {
+      g_fd = -1;
+      g_fSaved = 0;
+      return false;
+    }
+    TtyWrite(fd, kEnterRaw, sizeof kEnterRaw - 1);
+    g_fRaw = 1;
+  } else {
+    struct termios tm;
+    if (tcgetattr(fd, &tm) != 0) {
+      g_fd = -1;
+      return false;
+    }
   }
-  TtyWrite(fd, kEnterRaw, sizeof kEnterRaw - 1);
-  g_fRaw = 1;
   g_fActive = 1;
   atexit(RestoreAtExit);
   DosAddRestoreHook(TtyRestore);
@@ -113,7 +155,7 @@ bool TtyStart(int fd) {
 
 void TtySetMouse(bool fOn) {
   g_fMouse = fOn;
-  if (g_fRaw) {
+  if (g_fRaw && TtyIsForeground()) {
     if (fOn)
       TtyWrite(g_fd, kMouseOn, sizeof kMouseOn - 1);
     else
@@ -124,8 +166,8 @@ void TtySetMouse(bool fOn) {
 void TtyRestore() {
   if (!g_fRaw || g_fd < 0) return;
   g_fRaw = 0;
-  TtyWrite(g_fd, kRestore, sizeof kRestore - 1);
-  tcsetattr(g_fd, TCSANOW, &g_tmSaved);
+  if (TtyIsForeground()) TtyWrite(g_fd, kRestore, sizeof kRestore - 1);
+  SetModes(&g_tmSaved);
 }
 
 bool TtyTakeResized() {
@@ -139,5 +181,7 @@ bool TtyTakeContinued() {
   g_fContinued = 0;
   return true;
 }
+
+bool TtyChangePending() { return g_fResized || g_fContinued; }
 
 }  // namespace vio

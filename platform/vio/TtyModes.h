@@ -10,8 +10,21 @@ namespace vio {
 // ISIG kept so that Ctrl+C stays SIGINT; keypad in application mode, cursor
 // hidden) and installs the restore paths: atexit, the layer's restore hook,
 // SIGTSTP (restore, then stop) and SIGCONT (raw again), SIGWINCH (a flag).
-// False when the modes cannot be read or set (then nothing is changed).
+// A process that is not in the terminal's foreground process group leaves
+// the terminal alone: its modes are saved and raw mode entered by
+// TtyResume once it is. False when the modes cannot be read or set (then
+// nothing is changed).
 bool TtyStart(int fd);
+
+// Whether the process group is the terminal's foreground group: only then
+// is the terminal touched (output, modes, queries, input), so that a
+// program in the background neither stops on terminal output nor writes
+// into the shell's. Async-signal-safe.
+bool TtyIsForeground();
+
+// In the foreground: enters raw mode again if it is not on (after starting
+// in the background, or a stop and a continue).
+void TtyResume();
 
 // Mouse reporting on (xterm 1000, 1002, SGR 1006) or off.
 void TtySetMouse(bool fOn);
@@ -28,5 +41,7 @@ bool TtyWrite(int fd, const void* pv, unsigned long cb);
 // given back and taken again (its content may have changed). Read and clear.
 bool TtyTakeResized();
 bool TtyTakeContinued();
+// Whether either flag is set (without clearing it).
+bool TtyChangePending();
 
 }  // namespace vio

@@ -132,8 +132,9 @@ const SettingsCase aSettingsCases[] = {
     {"/en x", "fNewFileKey=1 record=1"},
     {"/debug x", "fDebug=1 mixbuf=400"},
     {"/ExcDump /ExcSignal x", "record=0 file=x.wav"},
-    {"/app x", "append=1 record=1 file=x.wav"},
-    {"/o x", "overwrite=1 record=1 file=x.wav"},
+    // a recording into a file that does not exist yet gets the capital
+    {"/app x", "append=1 record=1 file=X.wav"},
+    {"/o x", "overwrite=1 record=1 file=X.wav"},
     // times (playing: positions in the file, unchanged)
     {"/st:90 x", "start=90.00"},
     {"/st:23:00 /et:1:00:00 x", "start=1380.00 end=3600.00"},
@@ -144,9 +145,11 @@ const SettingsCase aSettingsCases[] = {
     {"/r test", "file=Test.wav"},
     {"/r talk.raw", "file=Talk.raw"},
     {"my.dir\\test", "file=my.dir\\test"},
-    {"/r /tmp/talk", "file=/tmp/talk.wav"},
-    {"/r ../talk", "file=../talk"},  // holds a "." already
-    {"/r /o talk", "file=talk.wav"},
+    // the last path component decides on the extension and gets the capital
+    {"/r /sonilo-none/talk", "file=/sonilo-none/Talk.wav"},
+    {"/r ../sonilo-none/talk", "file=../sonilo-none/Talk.wav"},
+    {"/r /sonilo-none/john.doe/talk", "file=/sonilo-none/john.doe/Talk.wav"},
+    {"/r /o talk", "file=Talk.wav"},
     {"/r 1take", "file=1take.wav"},
     {"/r CON", "file= stdout=1"},
     {"con", "file= stdout=1"},
@@ -164,7 +167,7 @@ TEST(EntrySettingsText, BlanksInValues) {
 }
 
 // Exits before the run stage: the usage screen with a message, or a line of
-// their own; always exit code 0.
+// their own. A refused command line ends with exit code 2.
 struct ExitCase {
   const char* pszLine;
   const char* pszUsageMessage;  // the usage screen headed by this message, or null
@@ -173,11 +176,11 @@ struct ExitCase {
 
 class EntryExit : public ::testing::TestWithParam<ExitCase> {};
 
-TEST_P(EntryExit, EndsWithExitCode0) {
+TEST_P(EntryExit, EndsWithExitCode2) {
   const ExitCase& c = GetParam();
   EntryResult r = RunEntry(c.pszLine);
   EXPECT_FALSE(g_fRunReached) << c.pszLine;
-  EXPECT_EQ(r.lExit, 0);
+  EXPECT_EQ(r.lExit, YM_EXIT_USAGE) << c.pszLine;
   if (c.pszUsageMessage)
     EXPECT_EQ(r.strStdout, ExpectedUsageRedirected(c.pszUsageMessage)) << c.pszLine;
   else
@@ -223,13 +226,41 @@ TEST(EntryQApi, ReportsTheFileApi) {
 }
 
 // "/?" shows the usage screen and goes on; without a file name it is shown
-// again with "no filename specified".
+// again with "no filename specified", and the exit code stays 0 (the screen
+// was asked for).
 TEST(EntryUsage, QuestionMarkAloneShowsTheScreenTwice) {
   EntryResult r = RunEntry("/?");
   EXPECT_FALSE(g_fRunReached);
   EXPECT_EQ(r.lExit, 0);
   EXPECT_EQ(r.strStdout,
             ExpectedUsageRedirected(nullptr) + ExpectedUsageRedirected("no filename specified"));
+}
+
+TEST(EntryUsage, LongHelpAndVersion) {
+  const struct {
+    const char* pszLine;
+    std::string strStdout;
+  } aCases[] = {
+      {"--help", ExpectedUsageRedirected(nullptr)},
+      {"/r --help x", ExpectedUsageRedirected(nullptr)},
+      {"--version", "sonilo 0.17\n"},
+      {"x --version /zz", "sonilo 0.17\n"},
+      {"--version --help", "sonilo 0.17\n"},
+  };
+  for (const auto& c : aCases) {
+    EntryResult r = RunEntry(c.pszLine);
+    EXPECT_FALSE(g_fRunReached) << c.pszLine;
+    EXPECT_EQ(r.lExit, 0) << c.pszLine;
+    EXPECT_EQ(r.strStdout, c.strStdout) << c.pszLine;
+    EXPECT_EQ(r.strStderr, "") << c.pszLine;
+  }
+  // Quoted, it is a file name; glued to more text, an unknown option.
+  EntryResult r = RunEntry("\"--help\"");
+  EXPECT_TRUE(g_fRunReached);
+  r = RunEntry("--helpme x");
+  EXPECT_FALSE(g_fRunReached);
+  EXPECT_EQ(r.lExit, YM_EXIT_USAGE);
+  EXPECT_EQ(r.strStdout, ExpectedUsageRedirected("unknown parameter \"--helpme\""));
 }
 
 TEST(EntryUsage, HelpThenRun) {

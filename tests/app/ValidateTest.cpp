@@ -1,10 +1,15 @@
 // Validation with a fixed clock: recording times become absolute, playing
-// times stay positions; the first letter of new recordings.
+// times stay positions; the case of the file name.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "ProcessSettings.h"
+#include "TestDir.h"
 #include "Validate.h"
 
 namespace {
@@ -64,40 +69,65 @@ const TimeCase aTimeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidateTimes, ::testing::ValuesIn(aTimeCases));
 
-// The first letter becomes a capital only for a new recording named without
-// a directory part.
+// The case of the name: a name in use as typed is kept; otherwise a
+// recording gets the capital on its last path component, and playing takes
+// the capitalised name when that file exists. The names are made inside a
+// fresh directory, with the files of the case present.
+enum NameMode { PLAY, RECORD, CFN, APPEND, OVERWRITE };
+
 struct NameCase {
   const char* pszName;
-  ULONG fRecord, fAppend, fOverwrite, ulNewNames;
+  NameMode mode;
+  std::vector<std::string> vFiles;  // present before validation; "@x" a dangling link
   const char* pszAfter;
 };
 
-class ValidateName : public ::testing::TestWithParam<NameCase> {};
+class ValidateName : public TestDir, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(ValidateName, FirstLetter) {
+TEST_P(ValidateName, KeepsOrCapitalises) {
   const NameCase& c = GetParam();
   ResetProcessSettings();
-  ulNewNameMode = c.ulNewNames;
+  std::filesystem::create_directories(dir_ / "sub");
+  std::filesystem::create_directories(dir_ / "john.doe");
+  for (const std::string& strFile : c.vFiles) {
+    if (strFile[0] == '@')
+      std::filesystem::create_symlink(Path("missing-target"), Path(strFile.substr(1)));
+    else
+      std::ofstream(Path(strFile)) << "x";
+  }
+  ulNewNameMode = c.mode == CFN ? 1 : 0;
   CRunSettings rs;
-  std::strcpy(rs.szFileName, c.pszName);
-  rs.fRecord = c.fRecord;
-  rs.fAppend = c.fAppend;
-  rs.fOverwrite = c.fOverwrite;
+  std::strcpy(rs.szFileName, Path(c.pszName).c_str());
+  rs.fRecord = c.mode != PLAY;
+  rs.fAppend = c.mode == APPEND;
+  rs.fOverwrite = c.mode == OVERWRITE;
   ASSERT_TRUE(ValidateSettings(rs, dMidnight, dMidnight));
-  EXPECT_STREQ(rs.szFileName, c.pszAfter);
+  EXPECT_EQ(std::string(rs.szFileName), Path(c.pszAfter));
 }
 
 const NameCase aNameCases[] = {
-    {"talk", 1, 0, 0, 0, "Talk.wav"},
-    {"talk", 1, 0, 0, 1, "Talk.wav"},  // "/cfn" records into a new file too
-    {"talk", 0, 0, 0, 0, "talk.wav"},
-    {"talk", 1, 1, 0, 0, "talk.wav"},
-    {"talk", 1, 0, 1, 0, "talk.wav"},
-    {"sub/talk", 1, 0, 0, 0, "sub/talk.wav"},
-    {"/tmp/talk", 1, 0, 0, 0, "/tmp/talk.wav"},
-    {"\xe4rger", 1, 0, 0, 0, "\xe4rger.wav"},  // letters a to z only
-    {"Zoo", 1, 0, 0, 0, "Zoo.wav"},
-    {"my.dir\\test", 1, 0, 0, 0, "My.dir\\test"},
+    {"talk", RECORD, {}, "Talk.wav"},
+    {"talk", CFN, {}, "Talk.wav"},
+    {"talk", CFN, {"Talk.wav"}, "Talk.wav"},  // the follow-on names start from it
+    {"talk", RECORD, {"talk.wav"}, "talk.wav"},  // refused later: the file exists
+    {"talk", RECORD, {"@talk.wav"}, "talk.wav"},
+    {"talk", PLAY, {}, "talk.wav"},
+    {"talk", PLAY, {"Talk.wav"}, "Talk.wav"},
+    {"talk", PLAY, {"talk.wav", "Talk.wav"}, "talk.wav"},
+    {"talk", APPEND, {}, "Talk.wav"},
+    {"talk", APPEND, {"talk.wav"}, "talk.wav"},
+    {"talk", APPEND, {"Talk.wav"}, "Talk.wav"},
+    {"talk", OVERWRITE, {}, "Talk.wav"},
+    {"talk", OVERWRITE, {"talk.wav"}, "talk.wav"},
+    {"talk", OVERWRITE, {"Talk.wav"}, "Talk.wav"},
+    {"sub/talk", RECORD, {}, "sub/Talk.wav"},
+    {"sub/talk", PLAY, {"sub/Talk.wav"}, "sub/Talk.wav"},
+    {"john.doe/talk", RECORD, {}, "john.doe/Talk.wav"},  // a "." in a directory
+    {"john.doe/talk.raw", RECORD, {}, "john.doe/Talk.raw"},
+    {"\xe4rger", RECORD, {}, "\xe4rger.wav"},  // letters a to z only
+    {"Zoo", RECORD, {}, "Zoo.wav"},
+    {"1take", RECORD, {}, "1take.wav"},
+    {"my.dir\\test", RECORD, {}, "My.dir\\test"},  // "\\" separates nothing here
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidateName, ::testing::ValuesIn(aNameCases));

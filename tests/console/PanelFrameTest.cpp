@@ -126,6 +126,45 @@ TEST(PanelFrame, Heights) {
         EXPECT_EQ(PanelFrameLines(fPlay, fLevel, c).size() + 1, PanelHeight(fPlay, fLevel, c));
 }
 
+TEST(PanelFrame, WithoutLegendTheBottomBorderFollows) {
+  const std::string kBottom = "[" + Dashes(78) + "]";
+  for (BOOL fPlay : {FALSE, TRUE}) {
+    auto lines = PanelFrameLines(fPlay, FALSE, 2, FALSE);
+    ASSERT_EQ(lines.size(), 8u) << fPlay;
+    EXPECT_EQ(lines[6], Cp437(kEmpty));
+    EXPECT_EQ(lines[7], Cp437(kBottom)) << fPlay;
+    EXPECT_EQ(PanelHeight(fPlay, FALSE, 2, FALSE), 9u);
+    lines = PanelFrameLines(fPlay, TRUE, 2, FALSE);
+    ASSERT_EQ(lines.size(), 11u) << fPlay;
+    EXPECT_EQ(lines[7], Cp437(kDivider));
+    EXPECT_EQ(lines[10], Cp437(kBottom));
+    EXPECT_EQ(PanelHeight(fPlay, TRUE, 2, FALSE), 12u);
+  }
+}
+
+struct FitCase {
+  BOOL fPlay;
+  BOOL fLevel;
+  ULONG ulRows;
+  BOOL fMeter;
+  BOOL fLegend;
+};
+
+TEST(PanelFrame, FitsTheScreenMeterFirstThenLegend) {
+  const FitCase aCases[] = {
+      {TRUE, TRUE, 25, TRUE, TRUE},   {TRUE, TRUE, 15, TRUE, TRUE},
+      {TRUE, TRUE, 14, FALSE, TRUE},  {TRUE, TRUE, 12, FALSE, TRUE},
+      {TRUE, TRUE, 11, FALSE, FALSE}, {FALSE, TRUE, 14, TRUE, TRUE},
+      {FALSE, TRUE, 13, FALSE, TRUE}, {FALSE, FALSE, 11, FALSE, TRUE},
+      {FALSE, FALSE, 10, FALSE, FALSE}, {FALSE, FALSE, 3, FALSE, FALSE},
+  };
+  for (const FitCase& c : aCases) {
+    PanelParts parts = FitPanel(c.fPlay, c.fLevel, 2, c.ulRows);
+    EXPECT_EQ(parts.fMeter, c.fMeter) << c.fPlay << c.fLevel << " " << c.ulRows;
+    EXPECT_EQ(parts.fLegend, c.fLegend) << c.fPlay << c.fLevel << " " << c.ulRows;
+  }
+}
+
 TEST(PanelFrame, MeterChannelsAtMostTwo) {
   EXPECT_EQ(MeterChannels(0), 0u);
   EXPECT_EQ(MeterChannels(1), 1u);

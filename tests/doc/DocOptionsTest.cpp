@@ -50,7 +50,7 @@ TEST_P(DocOptions, EveryOptionOfTheTable) {
 TEST_P(DocOptions, ExitStatusesAndDevices) {
   const std::string strDoc = Content(GetParam().pszPath);
   for (const char* psz : {"27", "232", "1000", "SONILO_AUDIO_DEVICES", "sim:", "pace=", "capture=",
-                          "play=", "excread", "Pegel", "XDG_RUNTIME_DIR"})
+                          "play=", "excread", "Pegel", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"})
     EXPECT_NE(strDoc.find(psz), std::string::npos) << psz << " in " << GetParam().pszPath;
 }
 

@@ -4,12 +4,14 @@
 // the entry (sonilo_cmdline_dump), which prints them instead of running.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "RunProgram.h"
 #include "SettingsDump.h"
+#include "TestDir.h"
 #include "UsageGolden.h"
 
 namespace {
@@ -64,34 +66,40 @@ const ProgramCase aProgramCases[] = {
     {"/? alone: the screen twice", {"/?"}, {}, 0,
      Usage(nullptr) + Usage("no filename specified"), ""},
     {"-h alone", {"-h"}, {}, 0, Usage(nullptr) + Usage("no filename specified"), ""},
+    {"--help", {"--help"}, {}, 0, Usage(nullptr), ""},
+    {"--help with a file name: no run", {"--help", "x"}, {}, 0, Usage(nullptr), ""},
+    {"--version", {"--version"}, {}, 0, "sonilo 0.17\n", ""},
+    {"-V is the volume option", {"-V", "x"}, {}, 2, Usage("missing argument after \"-V\""), ""},
+    {"--volume is unknown", {"--volume", "x"}, {}, 2,
+     Usage("unknown parameter \"--volume\""), ""},
     {"/? with a file name: the screen, then the run", {"/?", "x"}, {}, iRunError, Usage(nullptr), szPlayRun},
-    {"no arguments", {}, {}, 0, Usage("no filename specified"), ""},
-    {"an empty argument", {""}, {}, 0, Usage("no filename specified"), ""},
-    {"unknown option", {"/zz", "x"}, {}, 0, Usage("unknown parameter \"/zz\""), ""},
-    {"unknown option with -", {"-X"}, {}, 0, Usage("unknown parameter \"/X\""), ""},
-    {"value after an option without value", {"/r:1", "x"}, {}, 0,
+    {"no arguments", {}, {}, 2, Usage("no filename specified"), ""},
+    {"an empty argument", {""}, {}, 2, Usage("no filename specified"), ""},
+    {"unknown option", {"/zz", "x"}, {}, 2, Usage("unknown parameter \"/zz\""), ""},
+    {"unknown option with -", {"-X"}, {}, 2, Usage("unknown parameter \"-X\""), ""},
+    {"value after an option without value", {"/r:1", "x"}, {}, 2,
      Usage("Unexpected value \"1\" after \"/r\""), ""},
-    {"missing value", {"/f", "x"}, {}, 0, Usage("missing argument after \"/f\""), ""},
-    {"repeated option", {"/f:1", "/f:2", "x"}, {}, 0,
+    {"missing value", {"/f", "x"}, {}, 2, Usage("missing argument after \"/f\""), ""},
+    {"repeated option", {"/f:1", "/f:2", "x"}, {}, 2,
      Usage("argument \"/f:2\" already defined"), ""},
-    {"second file name", {"a", "b"}, {}, 0, Usage("unexpected argument \"b\""), ""},
-    {"unknown single-word path", {"/nosuchfile.wav"}, {}, 0,
+    {"second file name", {"a", "b"}, {}, 2, Usage("unexpected argument \"b\""), ""},
+    {"unknown single-word path", {"/nosuchfile.wav"}, {}, 2,
      Usage("unknown parameter \"/nosuchfile.wav\""), ""},
     {"a valid command line", {"x"}, {}, iRunError, "", szPlayRun},
     {"a path", {"/home/me/take.wav"}, {}, iRunError, "",
      "\nfile /home/me/take.wav could not be opened, rc = 3\n"},
     {"/f:44,100", {"/f:44,100", "x"}, {}, iRunError, "", szRecordRun, true},
-    {"/cfn:D", {"/cfn:D", "x"}, {}, 0,
+    {"/cfn:D", {"/cfn:D", "x"}, {}, 2,
      Usage("Invalid date format for new names in parameter /cfn"), ""},
     {"/cfn:d", {"/cfn:d", "x"}, {}, iRunError, "", szRecordRun, true},
-    {"/st:25:00:00", {"/st:25:00:00", "x"}, {}, 0, Usage("hh value > as 23 in 25:00:00"), ""},
+    {"/st:25:00:00", {"/st:25:00:00", "x"}, {}, 2, Usage("hh value > as 23 in 25:00:00"), ""},
     {"/ct:25:00:00", {"/ct:25:00:00", "x"}, {}, iRunError, "", szPlayRun},
-    {"/st:1:90", {"/st:1:90", "x"}, {}, 0, Usage("ss value > as 59 in 1:90"), ""},
-    {"end befor start", {"/st:23:00:00", "/et:01:00:00", "x"}, {}, 0, Usage("end befor start"), ""},
-    {"/o /app x", {"/o", "/app", "x"}, {}, 0, "/cfn, /a and /o can not together used\n", ""},
-    {"/cfn /o x", {"/cfn", "/o", "x"}, {}, 0, "/cfn, /a and /o can not together used\n", ""},
+    {"/st:1:90", {"/st:1:90", "x"}, {}, 2, Usage("ss value > as 59 in 1:90"), ""},
+    {"end befor start", {"/st:23:00:00", "/et:01:00:00", "x"}, {}, 2, Usage("end befor start"), ""},
+    {"/o /app x", {"/o", "/app", "x"}, {}, 2, "/cfn, /a and /o can not together used\n", ""},
+    {"/cfn /o x", {"/cfn", "/o", "x"}, {}, 2, "/cfn, /a and /o can not together used\n", ""},
     {"/nyc x", {"/nyc", "x"}, {}, iRunError, "", szRecordRun, true},
-    {"/QApi alone", {"/QApi"}, {}, 0, Usage("no filename specified"), ""},
+    {"/QApi alone", {"/QApi"}, {}, 2, Usage("no filename specified"), ""},
     {"/QApi x", {"/QApi", "x"}, {}, 0, "64 bit file API is supportet\n", ""},
     {"/QApi x without large files", {"/QApi", "x"}, {szNoLargeFile}, 0,
      "64 bit file API not supportet\n", ""},
@@ -105,6 +113,37 @@ const ProgramCase aProgramCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Sonilo, ::testing::ValuesIn(aProgramCases));
+
+// The program without its multimedia modules (a copy beside its platform
+// library alone): it says so and fails with 232, also for a command line
+// that the run would refuse later; "/debug" needs no modules.
+class SoniloWithoutModules : public TestDir {};
+
+TEST_F(SoniloWithoutModules, MultimediaDllsNotFoundIs232) {
+  namespace fs = std::filesystem;
+  fs::copy_file(SONILO_BIN, dir_ / "sonilo");
+  fs::copy_file(SONILO_PLATFORM_LIB, dir_ / fs::path(SONILO_PLATFORM_LIB).filename());
+  const struct {
+    std::vector<std::string> vArgs;
+    int iExit;
+    std::string strStderr;
+  } aCases[] = {
+      {{"x"}, 232, "Multimedia-DLLs not found\n"},
+      {{"/r", "take"}, 232, "Multimedia-DLLs not found\n"},
+      {{"/debug", "x"}, iRunError, szPlayRun},
+      {{"--version"}, 0, ""},
+  };
+  for (const auto& c : aCases) {
+    ProgramRun run;
+    run.strProgram = Path("sonilo");
+    run.vArgs = c.vArgs;
+    run.vEnv = {szNoTerminal};
+    run.strDir = dir_.string();
+    ProgramResult r = RunProgram(run);
+    EXPECT_EQ(r.iExit, c.iExit) << c.vArgs[0];
+    EXPECT_EQ(r.strStderr, c.strStderr) << c.vArgs[0];
+  }
+}
 
 // Settings through the test build of the entry.
 struct DumpCase {
@@ -149,9 +188,11 @@ const DumpCase aDumpCases[] = {
     {"test plays test.wav", {"test"}, {{"file", "test.wav"}, {"record", "0"}}},
     {"my.dir\\test", {"my.dir\\test"}, {{"file", "my.dir\\test"}}},
     {"a path", {"/home/me/take.wav"}, {{"file", "/home/me/take.wav"}, {"record", "0"}}},
-    {"a path with a colon", {"/r", "/tmp/a:b"}, {{"file", "/tmp/a:b.wav"}}},
+    // a new recording: the capital goes to the last path component
+    {"a path with a colon", {"/r", "/sonilo-none/a:b"}, {{"file", "/sonilo-none/A:b.wav"}}},
     {"a name with blanks", {"My Song.wav"}, {{"file", "My Song.wav"}}},
-    {"a path with blanks", {"/r", "/tmp/my dir/take"}, {{"file", "/tmp/my dir/take.wav"}}},
+    {"a path with blanks", {"/r", "/sonilo-none/my dir/take"},
+     {{"file", "/sonilo-none/my dir/Take.wav"}}},
     {"a Rexx procedure with blanks", {"/rexx:my proc.cmd", "x"}, {{"rexx", "my proc.cmd"}}},
     {"CON", {"/r", "con"}, {{"file", ""}, {"stdout", "1"}}},
     {"/debug", {"/debug", "x"}, {{"fDebug", "1"}, {"mixbuf", "400"}}},
@@ -208,7 +249,7 @@ const PagingCase aPagingCases[] = {
     {"Y y, then the second screen", {"/?"}, "YyY", 0,
      strAll + strNoNamePage1 + szExpectedPage2 + szExpectedPrompt},
     {"the whole screen, then the run", {"/?", "x"}, "yy", iRunError, strAll + szPlayRun},
-    {"an option error", {"/zz"}, "n", 0,
+    {"an option error", {"/zz"}, "n", 2,
      ExpectedUsageHead("unknown parameter \"/zz\"") + szExpectedPage1 + szExpectedPrompt},
 };
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +81,45 @@ std::string Repeat(const char* psz, int n) {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+namespace {
+
+void Put32(std::ofstream& f, uint32_t ul) {
+  for (int i = 0; i < 4; ++i) f.put(static_cast<char>(ul >> (8 * i)));
+}
+void Put16(std::ofstream& f, uint16_t us) {
+  f.put(static_cast<char>(us));
+  f.put(static_cast<char>(us >> 8));
+}
+
+}  // namespace
+
+void WriteToneWav(const std::string& strPath, int iSeconds) {
+  const uint32_t ulBytesPerSecond = 44100 * 4;
+  const uint32_t ulDataBytes = static_cast<uint32_t>(iSeconds) * ulBytesPerSecond;
+  std::ofstream f(strPath, std::ios::binary);
+  f.write("RIFF", 4);
+  Put32(f, ulDataBytes + 36);
+  f.write("WAVEfmt ", 8);
+  Put32(f, 16);
+  Put16(f, 1);
+  Put16(f, 2);
+  Put32(f, 44100);
+  Put32(f, ulBytesPerSecond);
+  Put16(f, 4);
+  Put16(f, 16);
+  f.write("data", 4);
+  Put32(f, ulDataBytes);
+  std::vector<char> second(ulBytesPerSecond);
+  for (int i = 0; i < 44100; ++i) {
+    int16_t s = static_cast<int16_t>(3000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+    for (int c = 0; c < 2; ++c) {
+      second[4 * i + 2 * c] = static_cast<char>(s & 0xFF);
+      second[4 * i + 2 * c + 1] = static_cast<char>((s >> 8) & 0xFF);
+    }
+  }
+  for (int i = 0; i < iSeconds; ++i) f.write(second.data(), ulBytesPerSecond);
+}
+
 std::vector<std::string> Utf8Chars(const std::string& s) {
   std::vector<std::string> chars;
   for (size_t i = 0; i < s.size();) {
@@ -105,12 +146,19 @@ PanelPane::~PanelPane() {
 
 bool PanelPane::Available() { return std::system("tmux -V > /dev/null 2>&1") == 0; }
 
-void PanelPane::Start(const std::string& strArgs, const std::string& strDevices) {
+void PanelPane::SetSize(int iColsWanted, int iRowsWanted) {
+  iCols = iColsWanted;
+  iRows = iRowsWanted;
+}
+
+void PanelPane::Start(const std::string& strArgs, const std::string& strDevices,
+                      const std::string& strEnv) {
   {
     // The program takes over the child shell's process: "pid" is its ID.
     std::ofstream child(strDir + "/child.sh");
     child << "echo $$ > pid\n"
-          << "exec " << Quote(SONILO_BIN) << " " << strArgs << " 2>err\n";
+          << "exec " << (strEnv.empty() ? "" : "env " + strEnv + " ") << Quote(SONILO_BIN) << " "
+          << strArgs << (fStderrToFile ? " 2>err" : "") << "\n";
   }
   std::ofstream script(strDir + "/run.sh");
   script << "cd " << Quote(strDir) << "\n"
@@ -119,7 +167,50 @@ void PanelPane::Start(const std::string& strArgs, const std::string& strDevices)
          << "echo \"EXIT=$?\"\n"
          << "sleep 60\n";
   script.close();
-  Tmux("-f /dev/null new-session -d -s t -x 100 -y 40 " + Quote("sh " + strDir + "/run.sh"));
+  Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(iCols) + " -y " +
+       std::to_string(iRows) + " " + Quote("sh " + strDir + "/run.sh"));
+}
+
+void PanelPane::StartShell(const std::string& strDevices) {
+  fs::create_directories(strDir + "/bin");
+  fs::create_symlink(SONILO_BIN, strDir + "/bin/sonilo");
+  std::ofstream rc(strDir + "/bashrc");
+  rc << "cd " << Quote(strDir) << "\n"
+     << "export LANG=C.UTF-8 LC_ALL= SONILO_AUDIO_DEVICES=" << Quote(strDevices) << "\n"
+     << "export PATH=" << Quote(strDir + "/bin") << ":\"$PATH\"\n"
+     << "PS1='$ '\n";
+  rc.close();
+  Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(iCols) + " -y " +
+       std::to_string(iRows) + " " +
+       Quote("bash --noprofile --rcfile " + Quote(strDir + "/bashrc") + " -i"));
+  WaitFor("$ ");
+}
+
+void PanelPane::Run(const std::string& strCommandLine) {
+  Literal(strCommandLine);
+  Keys("Enter");
+}
+
+void PanelPane::Resize(int iColsWanted, int iRowsWanted) {
+  const std::string strWant = std::to_string(iColsWanted) + "x" + std::to_string(iRowsWanted);
+  Tmux("resize-window -t t -x " + std::to_string(iColsWanted) + " -y " +
+       std::to_string(iRowsWanted));
+  for (int i = 0; i < 100; ++i) {
+    if (Tmux("display -p -t t '#{pane_width}x#{pane_height}'") == strWant + "\n") return;
+    SleepMs(20);
+  }
+}
+
+std::string PanelPane::Stty() {
+  std::string strTty = Tmux("display -p -t t '#{pane_tty}'");
+  strTty.erase(strTty.find_last_not_of('\n') + 1);
+  return RunCommand("stty -a -F " + Quote(strTty) + " 2>&1");
+}
+
+std::string PanelPane::TerminalFlags() {
+  std::string s = Tmux("display -p -t t '#{cursor_flag} #{keypad_flag} #{mouse_any_flag}'");
+  s.erase(s.find_last_not_of('\n') + 1);
+  return s;
 }
 
 std::string PanelPane::Tmux(const std::string& strArgs) {

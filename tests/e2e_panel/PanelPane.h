@@ -7,7 +7,7 @@
 #include <vector>
 
 // One cell of the pane: its character (UTF-8) and its foreground colour
-// (the SGR number: 37 grey, 93 yellow, 91 light red; -1 the default).
+// (the SGR number: 93 yellow, 91 light red; -1 the terminal's own).
 struct PaneCell {
   std::string strChar;
   int iForeground;
@@ -25,9 +25,27 @@ class PanelPane {
   static bool Available();
   const std::string& Dir() const { return strDir; }
 
+  // The pane's size for Start and StartShell (default 100 x 40).
+  void SetSize(int iCols, int iRows);
+  // Whether Start sends the program's standard error into the file "err"
+  // (the default) or leaves it on the terminal.
+  void SetStderrToFile(bool fToFile) { fStderrToFile = fToFile; }
   // Runs the program with the arguments (a shell word list) and the audio
   // device entry; "EXIT=<code>" follows on the screen when it ends.
-  void Start(const std::string& strArgs, const std::string& strDevices);
+  // strEnv: more "NAME=value" words for the program's environment.
+  void Start(const std::string& strArgs, const std::string& strDevices,
+             const std::string& strEnv = "");
+  // An interactive bash with job control in the directory, prompt "$ ",
+  // the program as "sonilo" on its PATH; Run types a command line into it.
+  void StartShell(const std::string& strDevices);
+  void Run(const std::string& strCommandLine);
+  // Resizes the pane (the window) and waits until the pane has that size.
+  void Resize(int iCols, int iRows);
+  // The pane terminal's modes as "stty -a" prints them.
+  std::string Stty();
+  // tmux's cursor, keypad and mouse flags of the pane: "cursor keypad mouse"
+  // ("1 0 0" after a clean way out).
+  std::string TerminalFlags();
 
   std::string Tmux(const std::string& strArgs);
   // send-keys with key names ("Escape", "S-Up"), and literal text.
@@ -57,9 +75,15 @@ class PanelPane {
  private:
   std::string strSocket;
   std::string strDir;
+  int iCols = 100;
+  int iRows = 40;
+  bool fStderrToFile = true;
 };
 
 void SleepMs(int ms);
+
+// A WAV file of a quiet 440 Hz tone, 16-bit stereo at 44100 Hz.
+void WriteToneWav(const std::string& strPath, int iSeconds);
 
 template <class F>
 bool PanelPane::WaitUntil(F pred, int ms) {

@@ -18,39 +18,8 @@ const int kSeconds = 40;
 const int kBytesPerSecond = 44100 * 4;  // 16-bit stereo at 44100 Hz
 const int kDataBytes = kSeconds * kBytesPerSecond;  // 7,056,000
 
-void Put32(std::ofstream& f, uint32_t ul) {
-  for (int i = 0; i < 4; ++i) f.put(static_cast<char>(ul >> (8 * i)));
-}
-void Put16(std::ofstream& f, uint16_t us) {
-  f.put(static_cast<char>(us));
-  f.put(static_cast<char>(us >> 8));
-}
-
 // 40 s of a quiet 440 Hz tone, 16-bit stereo at 44100 Hz.
-void WriteTone(const std::string& strPath) {
-  std::ofstream f(strPath, std::ios::binary);
-  f.write("RIFF", 4);
-  Put32(f, kDataBytes + 36);
-  f.write("WAVEfmt ", 8);
-  Put32(f, 16);
-  Put16(f, 1);
-  Put16(f, 2);
-  Put32(f, 44100);
-  Put32(f, kBytesPerSecond);
-  Put16(f, 4);
-  Put16(f, 16);
-  f.write("data", 4);
-  Put32(f, kDataBytes);
-  std::vector<char> second(kBytesPerSecond);
-  for (int i = 0; i < 44100; ++i) {
-    int16_t s = static_cast<int16_t>(3000 * std::sin(2 * M_PI * 440 * i / 44100.0));
-    for (int c = 0; c < 2; ++c) {
-      second[4 * i + 2 * c] = static_cast<char>(s & 0xFF);
-      second[4 * i + 2 * c + 1] = static_cast<char>((s >> 8) & 0xFF);
-    }
-  }
-  for (int i = 0; i < kSeconds; ++i) f.write(second.data(), kBytesPerSecond);
-}
+void WriteTone(const std::string& strPath) { WriteToneWav(strPath, kSeconds); }
 
 std::string Padded(const std::string& s, size_t n) {
   std::string r = s;
@@ -64,8 +33,8 @@ class PlayPanel : public ::testing::Test {
     if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
     WriteTone(pane.Dir() + "/tone.wav");
   }
-  int StartPlaying(const std::string& strOptions) {
-    pane.Start("tone.wav " + strOptions, "sim:");
+  int StartPlaying(const std::string& strOptions, const std::string& strDevice = "sim:") {
+    pane.Start("tone.wav " + strOptions, strDevice);
     EXPECT_TRUE(pane.WaitFor("x1.000 real")) << Screen();
     T = pane.PanelTop();
     return T;
@@ -110,6 +79,18 @@ class PlayPanel : public ::testing::Test {
         [&](const std::vector<std::string>&) { return pane.ExitCode() >= 0; }))
         << Screen();
     EXPECT_EQ(pane.ExitCode(), 27);
+  }
+
+  // Starts paused with the options; without a key the position fields and
+  // the marker (first cell of the window) show the start.
+  void ExpectStartedPausedAt(const std::string& strOptions, const std::string& strBytes,
+                             const std::string& strElapsed, const std::string& strRemaining) {
+    ASSERT_GE(StartPlaying(strOptions), 0) << Screen();
+    ASSERT_TRUE(Shows(1, 38, "paused")) << Screen();
+    EXPECT_TRUE(ShowsPosition(strBytes, strElapsed)) << Screen();
+    EXPECT_TRUE(Shows(5, 45, Padded(strRemaining, 34))) << Screen();
+    EXPECT_TRUE(MarkerAt(1)) << Screen();
+    EndWithEsc();
   }
 
   PanelPane pane;
@@ -174,6 +155,18 @@ TEST_F(PlayPanel, SeekKeysWhilePaused) {
   pane.Keys("Home");
   EXPECT_TRUE(Shows(5, 45, Padded("remaining 00:00:40 - 40.000", 34))) << Screen();
   EndWithEsc();
+}
+
+// Started paused, the position fields and the marker show where the run
+// stands before any key is pressed.
+TEST_F(PlayPanel, StartedPausedShowsThePositionAtOnce) {
+  ExpectStartedPausedAt("/p", "        0    ", "00:00:00 - 0.000", "remaining 00:00:40 - 40.000");
+}
+
+TEST_F(PlayPanel, StartedPausedInsideTheFileShowsTheStartPosition) {
+  // 10.5 s at 44100 Hz: 463050 frames of 4 bytes
+  ExpectStartedPausedAt("/p /st:10.5", "1,852,200    ", "00:00:10 - 10.500",
+                        "remaining 00:00:29 - 29.500");
 }
 
 TEST_F(PlayPanel, OscillatorWaveformsAndFrequency) {
@@ -265,6 +258,29 @@ TEST_F(PlayPanel, MouseSeeksOnTheProgressRow) {
   EXPECT_TRUE(ShowsPosition("  916,360    ", "00:00:05 - 5.195")) << Screen();
   EXPECT_TRUE(MarkerAt(11)) << Screen();
   pane.Literal("\x1b[<0;12;" + std::to_string(iRow + 1) + "m");
+  EndWithEsc();
+}
+
+// ALSA's "null" device has no master volume: the field shows no value and
+// the first attempt to change it says so on the message row.
+TEST_F(PlayPanel, NoMasterVolumeShowsNoValueAndSaysSo) {
+  ASSERT_GE(StartPlaying("/p", "null"), 0) << Screen();
+  EXPECT_TRUE(Shows(1, 10, "M.vol.    %")) << Screen();
+  EXPECT_EQ(pane.Text(T + 6, 1, 24), std::string(24, ' ')) << Screen();
+  pane.Keys("S-Up");
+  EXPECT_TRUE(Shows(6, 1, "no master volume control")) << Screen();
+  EXPECT_EQ(pane.Text(T + 1, 10, 11), "M.vol.    %") << Screen();
+  EndWithEsc();
+}
+
+// The device is lost for a moment and comes back: the gap is counted on the
+// message row while the playback goes on.
+TEST_F(PlayPanel, ALostDeviceShowsOnTheMessageRow) {
+  ASSERT_GE(StartPlaying("", "sim:fail=30,recover=300"), 0) << Screen();
+  EXPECT_TRUE(pane.WaitUntil(
+      [&](const std::vector<std::string>&) { return pane.Text(T + 6, 1, 12) == "1 underrun, "; }, 8000))
+      << Screen();
+  EXPECT_NE(pane.Text(T + 6, 1, 60).find(" frames ("), std::string::npos) << Screen();
   EndWithEsc();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,42 @@ TEST_F(RecordPanel, PauseAndVolumes) {
   EndWithEsc();
 }
 
+// Started paused, the recording shows its position at once: nothing yet, or
+// the buffer or two the device delivered before the pause took hold.
+TEST_F(RecordPanel, StartedPausedShowsThePositionAtOnce) {
+  const int T = StartRecording("/p /ct:2");
+  ASSERT_GE(T, 0) << Screen();
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    return pane.Text(T + 1, 38, 6) == "paused";
+  })) << Screen();
+  const std::regex reBytes(" *[0-9][0-9,]*    ");
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    const std::string strRemaining = pane.Text(T + 5, 45, 26);
+    return std::regex_match(pane.Text(T + 5, 1, 13), reBytes) &&
+           pane.Text(T + 5, 23, 13) == "00:00:00 - 0." &&
+           (strRemaining == "remaining 00:00:02 - 2.000" ||
+            strRemaining.compare(0, 22, "remaining 00:00:01 - 1") == 0);
+  })) << Screen();
+  EndWithEsc();
+}
+
+// The device is lost for a moment and comes back: the recording goes on and
+// the message row counts the gap as an overrun while it runs.
+TEST_F(RecordPanel, ALostDeviceShowsOnTheMessageRow) {
+  const int T = StartRecording("", "sim:capture=counter,fail=30,recover=300");
+  ASSERT_GE(T, 0) << Screen();
+  EXPECT_TRUE(pane.WaitUntil(
+      [&](const std::vector<std::string>&) { return pane.Text(T + 6, 50, 10) == "1 overrun "; }, 8000))
+      << Screen();
+  EXPECT_NE(pane.Text(T + 6, 50, 29).find(" fr "), std::string::npos) << Screen();
+  // the drive space line keeps its place on the row
+  EXPECT_TRUE(pane.WaitUntil(
+      [&](const std::vector<std::string>&) { return pane.Text(T + 6, 1, 12) == "Drive Space "; }, 5000))
+      << Screen();
+  EXPECT_EQ(pane.Text(T + 6, 50, 10), "1 overrun ") << Screen();
+  EndWithEsc();
+}
+
 TEST_F(RecordPanel, EscEndsAndThePanelStays) {
   const int T = StartRecording("/sp");
   ASSERT_GE(T, 0) << Screen();
@@ -222,7 +259,7 @@ struct MeterCase {
   const char* pszOptions;
   int cFull;
   bool fHalf;
-  int iColour;  // 37 grey, 93 yellow, 91 light red
+  int iColour;  // -1 the terminal's own colour (normal attribute), 93 yellow, 91 light red
 };
 
 class MeterColours : public RecordPanel, public ::testing::WithParamInterface<MeterCase> {};
@@ -266,15 +303,15 @@ TEST_P(MeterColours, Bars) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, MeterColours,
-    ::testing::Values(MeterCase{"Grey", 10000, "", 23, true, 37},
-                      MeterCase{"HalfBlock", 21000, "", 49, true, 37},
+    ::testing::Values(MeterCase{"Grey", 10000, "", 23, true, -1},
+                      MeterCase{"HalfBlock", 21000, "", 49, true, -1},
                       MeterCase{"YellowAbove85", 30000, "", 71, false, 93},
-                      MeterCase{"GreyBelowYellowLevel", 20000, "", 47, true, 37},
+                      MeterCase{"GreyBelowYellowLevel", 20000, "", 47, true, -1},
                       MeterCase{"YellowLevel50", 20000, "/ycl:50", 47, true, 93},
                       MeterCase{"RedAtFullScale", 32767, "", 78, false, 91},
                       MeterCase{"NoRed", 32767, "/nrc", 78, false, 93},
-                      MeterCase{"NoYellowNoRed", 32767, "/nyc /nrc", 78, false, 37},
-                      MeterCase{"NoYellowAt30000", 30000, "/nyc", 71, false, 37}),
+                      MeterCase{"NoYellowNoRed", 32767, "/nyc /nrc", 78, false, -1},
+                      MeterCase{"NoYellowAt30000", 30000, "/nyc", 71, false, -1}),
     [](const ::testing::TestParamInfo<MeterCase>& info) { return std::string(info.param.pszName); });
 
 }  // namespace

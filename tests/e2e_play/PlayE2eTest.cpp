@@ -9,64 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "RecordChild.h"
+#include "PlayFiles.h"
 
 namespace {
-
-std::string Le32(uint32_t ul) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(ul >> (8 * i));
-  return s;
-}
-std::string Le16(uint16_t us) { return std::string{char(us & 0xFF), char(us >> 8)}; }
-
-// A canonical WAV file; pszBefore is a chunk put between "fmt " and "data".
-std::string Wav(uint32_t ulBits, uint32_t ulRate, uint32_t ulChannels, const std::string& strData,
-                const std::string& strBefore = "") {
-  uint32_t ulAlign = ulBits / 8 * ulChannels;
-  return "RIFF" + Le32(36 + strBefore.size() + strData.size()) + "WAVEfmt " + Le32(16) + Le16(1) +
-         Le16(ulChannels) + Le32(ulRate) + Le32(ulRate * ulAlign) + Le16(ulAlign) + Le16(ulBits) +
-         strBefore + "data" + Le32(strData.size()) + strData;
-}
-
-std::string Pattern(size_t cb, uint32_t ulSeed) {
-  std::string s(cb, '\0');
-  uint32_t x = ulSeed * 2654435761u + 1;
-  for (size_t i = 0; i < cb; i++) {
-    x = x * 1664525u + 1013904223u;
-    s[i] = static_cast<char>(x >> 24);
-  }
-  return s;
-}
-
-// Where playback goes: the simulated device writing a file, or ALSA's file
-// plugin of the test configuration.
-enum class Device { Sim, Alsa };
-
-std::vector<std::string> DeviceEnv(const RecordChild& child, Device dev) {
-  if (dev == Device::Sim)
-    return {"SONILO_AUDIO_DEVICES=sim:play=" + child.Path("out.raw") + ",pace=fast"};
-  return {"ALSA_CONFIG_PATH=" SONILO_ASOUND_TEST_CONF,
-          "SONILO_AUDIO_DEVICES=test_out:" + child.Path("out.raw")};
-}
-
-// Plays the file with the options; returns what reached the device.
-std::string Play(RecordChild& child, Device dev, const std::vector<std::string>& vArgs) {
-  child.Start(vArgs, DeviceEnv(child, dev));
-  EXPECT_EQ(child.Wait(30), 0) << child.Stderr();
-  return ReadWholeFile(child.Path("out.raw"));
-}
-
-// The data, then silence up to a whole number of buffers.
-void ExpectPlayed(const std::string& strPlayed, const std::string& strData, size_t cbBuffer,
-                  char chSilence) {
-  size_t cbExpect = (strData.size() + cbBuffer - 1) / cbBuffer * cbBuffer;
-  ASSERT_EQ(strPlayed.size(), cbExpect);
-  EXPECT_TRUE(strPlayed.compare(0, strData.size(), strData) == 0);
-  EXPECT_EQ(strPlayed.substr(strData.size()), std::string(cbExpect - strData.size(), chSilence));
-}
-
-bool HaveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 
 struct SizeCase {
   const char* pszName;
@@ -138,6 +83,10 @@ const WindowCase kWindows[] = {
     {"EndWinsOverDuration", {"/st:0.5", "/et:1", "/ct:2"}, 8000, 16000},
     {"EndBeyondTheFile", {"/st:2.5", "/et:10"}, 40000, 48000},
     {"MinutesAndSeconds", {"/st:0:01.5", "/et:0:02"}, 24000, 32000},
+    // times inside a frame: the nearest frame, halves to the even one
+    {"FractionalStartAndEnd", {"/st:0.50003", "/et:1.00009"}, 8000, 16002},
+    {"FractionalDuration", {"/st:0.5", "/ct:0.00019"}, 8000, 8004},
+    {"HalfFrameStart", {"/st:0.0001875", "/et:0.0005"}, 4, 8},
 };
 
 INSTANTIATE_TEST_SUITE_P(Windows, PlayWindow,
@@ -152,7 +101,7 @@ TEST(PlayErrors, EndBeforeStartShowsTheUsageAndPlaysNothing) {
   RecordChild child;
   WriteWholeFile(child.Path("In.wav"), Wav(16, 8000, 1, Pattern(32000, 1)));
   child.Start({"/st:1.5", "/et:1", child.Path("In.wav")}, DeviceEnv(child, Device::Sim));
-  EXPECT_EQ(child.Wait(30), 0);
+  EXPECT_EQ(child.Wait(30), 2) << "a refused command line";
   std::string strOut = ReadWholeFile(child.Path("stdout")) + child.Stderr();
   EXPECT_NE(strOut.find("end befor start"), std::string::npos) << strOut;
   EXPECT_EQ(ReadWholeFile(child.Path("out.raw")), "");
@@ -188,9 +137,10 @@ struct SoxCase {
 const SoxCase kSoxFiles[] = {
     {"Stereo16", "S16.wav", "-r 44100 -c 2 -b 16 -e signed-integer", 8192, 0},
     {"Mono8", "U8.wav", "-r 11025 -c 1 -b 8 -e unsigned-integer", 256, char(0x80)},
-    {"MuLawWav", "Mu.wav", "-r 8000 -c 1 -e mu-law", 256, 0x7F},
-    {"ALawWav", "A.wav", "-r 8000 -c 2 -e a-law", 256, 0x7F},
-    {"MuLawAu", "Mu.au", "-r 8000 -c 1 -e mu-law", 256, 0x7F},
+    // the codes of a zero sample: mu-law 0xFF, A-law 0xD5
+    {"MuLawWav", "Mu.wav", "-r 8000 -c 1 -e mu-law", 256, char(0xFF)},
+    {"ALawWav", "A.wav", "-r 8000 -c 2 -e a-law", 256, char(0xD5)},
+    {"MuLawAu", "Mu.au", "-r 8000 -c 1 -e mu-law", 256, char(0xFF)},
 };
 
 class PlaySox : public ::testing::TestWithParam<SoxCase> {};

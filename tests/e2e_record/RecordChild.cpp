@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,10 @@ void RecordChild::Start(const std::vector<std::string>& vArgs,
     if (afd[0] >= 0) close(afd[0]);
     setsid();  // no controlling terminal
     if (chdir(strDir.c_str()) != 0) _exit(126);
+    if (cbAddressSpace) {
+      const rlimit rl = {cbAddressSpace, cbAddressSpace};
+      if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(125);
+    }
     putenv(const_cast<char*>(strTrace.c_str()));
     for (const std::string& strEnv : vEnv) putenv(const_cast<char*>(strEnv.c_str()));
     std::vector<char*> vArgv;

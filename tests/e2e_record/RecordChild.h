@@ -21,7 +21,10 @@ class RecordChild {
   // "stdout" in the directory, or into a pipe that ReadStdout reads.
   void Start(const std::vector<std::string>& vArgs, const std::vector<std::string>& vEnv,
              StdoutTo to = StdoutTo::File);
+  // Started children get an address-space limit of cb bytes (0: none).
+  void LimitAddressSpace(size_t cb) { cbAddressSpace = cb; }
   void Signal(int iSignal);
+  int Pid() const { return pid; }
   // The exit code (-1 when it ended by a signal, then SignalNumber() says
   // which); kills the child and answers -2 when it did not end in time.
   int Wait(double dSeconds);
@@ -44,6 +47,7 @@ class RecordChild {
   pid_t pid = -1;
   int iSignal = 0;
   int fdStdout = -1;
+  size_t cbAddressSpace = 0;
   std::string strDir;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,54 @@ TEST(RecordLength, DurationTenSecondsAt8000Hz8BitMonoStoresExactly80000Bytes) {
   EXPECT_TRUE(DataOf(strWav) == CounterBytes(0, 80000));
   // 256-byte mixer buffers: 80000 is no multiple of them, the last one is cut.
   EXPECT_TRUE(TraceHas(child.Trace(), "buffers count=32 size=256"));
+}
+
+// A duration that falls inside a frame stores the nearest whole frame
+// (halves to the even frame), so that a later "/app" starts on a frame.
+struct DurationCase {
+  const char* pszName;
+  std::vector<std::string> vFormat;
+  const char* pszDuration;
+  uint32_t ulBytes;
+};
+
+const DurationCase kFractionalDurations[] = {
+    // 11025 x 0.1 = 1102.5 frames of 2 bytes: 1102, not 2205 bytes
+    {"HalfFrameMono", {"/f:11025", "/m"}, "/ct:0.1", 2204},
+    // 44100 x 1.00001 = 44100.441 frames of 4 bytes: 44100, not 176402 bytes
+    {"FractionStereo", {}, "/ct:1.00001", 176400},
+    // 8000 x 0.0013 = 10.4 frames of 2 bytes (8-bit stereo)
+    {"EightBitStereo", {"/f:8000", "/8"}, "/ct:0.0013", 20},
+    // 22050 x 0.03 = 661.5 frames of 2 bytes: the even neighbour 662
+    {"HalfFrameUp", {"/f:22050", "/m"}, "/ct:0.03", 1324},
+};
+
+TEST(RecordLength, FractionalDurationsStoreWholeFramesAndAppendStaysAligned) {
+  for (const DurationCase& c : kFractionalDurations) {
+    SCOPED_TRACE(c.pszName);
+    RecordChild child;
+    const std::string strEnv = "SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast";
+    std::vector<std::string> vArgs = {"/r"};
+    vArgs.insert(vArgs.end(), c.vFormat.begin(), c.vFormat.end());
+    vArgs.push_back(c.pszDuration);
+    vArgs.push_back("Take");
+    child.Start(vArgs, {strEnv});
+    ASSERT_EQ(child.Wait(20), 0) << child.Stderr();
+    WavFields w = ParseWav(ReadWholeFile(child.Path("Take.wav")));
+    ASSERT_TRUE(w.fValid);
+    EXPECT_EQ(w.ulDataSize, c.ulBytes);
+    EXPECT_EQ(w.ulDataSize % w.usAlign, 0u);
+
+    // a second take appended behind the first begins on a frame
+    vArgs.insert(vArgs.begin() + 1, "/app");
+    RecordChild second;
+    WriteWholeFile(second.Path("Take.wav"), ReadWholeFile(child.Path("Take.wav")));
+    second.Start(vArgs, {strEnv});
+    ASSERT_EQ(second.Wait(20), 0) << second.Stderr();
+    std::string strWav = ReadWholeFile(second.Path("Take.wav"));
+    EXPECT_EQ(ParseWav(strWav).ulDataSize, 2 * c.ulBytes);
+    EXPECT_TRUE(DataOf(strWav) == CounterBytes(0, c.ulBytes) + CounterBytes(0, c.ulBytes));
+  }
 }
 
 // One 8192-byte buffer of 44100 Hz stereo 16-bit samples whose peak is
@@ -228,22 +277,68 @@ TEST(RecordStdout, EightBitSamplesGoOutAsTheyAre) {
   EXPECT_TRUE(ReadWholeFile(child.Path("stdout")) == strInput);
 }
 
+// 4096 MB do not fit the ring's 32-bit size: the message names that cause,
+// not a lack of memory.
 TEST(RecordErrors, ARingBufferWithoutMemoryIsRefusedBeforeTheDeviceOpens) {
   RecordChild child;
   child.Start({"/r", "/rb:4096", "big"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
   EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
   EXPECT_NE(child.Stderr().find("ring buffer"), std::string::npos) << child.Stderr();
+  EXPECT_NE(child.Stderr().find("does not fit 32 bits"), std::string::npos) << child.Stderr();
+  EXPECT_EQ(child.Stderr().find("no memory"), std::string::npos) << child.Stderr();
   EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
+  EXPECT_FALSE(std::filesystem::exists(child.Path("Big.wav")));
 }
 
-TEST(RecordErrors, AFailingDeviceEndsWithItsMessageAndAFinishedFile) {
-  RecordChild child;
-  child.Start({"/r", "/i:5", "nodev"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
-  EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
-  EXPECT_NE(child.Stderr().find("MCI_OPEN"), std::string::npos) << child.Stderr();
-  WavFields w = ParseWav(ReadWholeFile(child.Path("Nodev.wav")));
-  EXPECT_TRUE(w.fValid);
-  EXPECT_EQ(w.ulDataSize, 0u);
+size_t CountOf(const std::string& str, const std::string& strPart) {
+  size_t n = 0;
+  for (size_t i = str.find(strPart); i != std::string::npos; i = str.find(strPart, i + 1)) ++n;
+  return n;
+}
+
+// Under a memory limit the ring falls back to a tenth of "/rb" and says so
+// once; a ring that got what it asked for says nothing.
+TEST(RecordRing, ASmallerRingIsSaidOnceOnStandardError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#endif
+  struct RingCase {
+    const char* pszRing;
+    size_t cbLimit;  // address space of the child, 0: unlimited
+    const char* pszSaid;  // nullptr: nothing said
+  };
+  const RingCase cases[] = {
+      {"/rb:4000", size_t(2) << 30, "ring buffer: 400 MiB instead of 4000 MiB\n"},
+      {"/rb:16", 0, nullptr},
+      {"/rb:3000", size_t(1) << 30, "ring buffer: 300 MiB instead of 3000 MiB\n"},
+  };
+  for (const RingCase& c : cases) {
+    SCOPED_TRACE(c.pszRing);
+    RecordChild child;
+    child.LimitAddressSpace(c.cbLimit);
+    child.Start({"/r", c.pszRing, "/ct:0.5", "ring"},
+                {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+    EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+    const std::string strErr = child.Stderr();
+    if (c.pszSaid) {
+      EXPECT_EQ(CountOf(strErr, c.pszSaid), 1u) << strErr;
+    }
+    EXPECT_EQ(CountOf(strErr, "ring buffer:"), c.pszSaid ? 1u : 0u) << strErr;
+    EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Ring.wav"))) == CounterBytes(0, 88200));
+  }
+}
+
+// The file that the run created is removed again, so that the same command
+// fails the same way (not because the file exists now).
+TEST(RecordErrors, AFailingDeviceEndsWithItsMessageAndLeavesNoFile) {
+  for (int iTry = 0; iTry < 2; iTry++) {
+    SCOPED_TRACE(iTry);
+    RecordChild child;
+    child.Start({"/r", "/i:5", "nodev"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+    EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
+    EXPECT_NE(child.Stderr().find("MCI_OPEN"), std::string::npos) << child.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(child.Path("Nodev.wav")));
+  }
 }
 
 TEST(RecordAlsa, TheFilePluginRecordsExactlyTheInputBytes) {

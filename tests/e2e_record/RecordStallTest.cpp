@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,7 @@
 namespace {
 
 const int EXIT_ESC = 27;
+const int EXIT_RUN_ERROR = 232;
 
 TEST(RecordStall, EveryFrameArrivesOnceAndInOrderAcrossATenSecondStall) {
   RecordChild child;
@@ -61,13 +64,21 @@ TEST(RecordDiskFull, AFullFileSystemEndsTheRunWithACompleteHeader) {
   if (!tmpfs.Mount(child.Path("small"), "size=1m", &why)) GTEST_SKIP() << why;
   child.Start({"/r", "small/full"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
   int iExit = child.Wait(30);
-  std::string strWav = ReadWholeFile(child.Path("small/full.wav"));
+  std::string strWav = ReadWholeFile(child.Path("small/Full.wav"));
   EXPECT_TRUE(tmpfs.Unmount());
-  EXPECT_EQ(iExit, 0) << child.Stderr();
+  EXPECT_EQ(iExit, EXIT_RUN_ERROR) << child.Stderr();
+  // Each reason once, on a line of its own.
   std::string strErr = child.Stderr();
-  EXPECT_TRUE(strErr.find("disk full") != std::string::npos ||
-              strErr.find("no space on disk for buffer") != std::string::npos)
-      << strErr;
+  std::set<std::string> setLines;
+  std::istringstream in(strErr);
+  for (std::string strLine; std::getline(in, strLine);) {
+    if (strLine.empty()) continue;
+    EXPECT_TRUE(setLines.insert(strLine).second) << "twice: " << strLine;
+    EXPECT_TRUE(strLine == "write error 10112, disk full: small/Full.wav" ||
+                strLine == "no space on disk for buffer: small/Full.wav")
+        << strLine;
+  }
+  EXPECT_FALSE(setLines.empty()) << strErr;
   WavFields w = ParseWav(strWav);
   ASSERT_TRUE(w.fValid);
   EXPECT_GT(strWav.size(), 512u * 1024u);

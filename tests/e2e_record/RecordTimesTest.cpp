@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -72,9 +73,8 @@ TEST(RecordStartTime, ASignalWhileWaitingEndsWithoutOpeningTheDevice) {
   child.Signal(SIGTERM);
   EXPECT_EQ(child.Wait(10), EXIT_ESC) << child.Stderr();
   EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
-  WavFields w = ParseWav(ReadWholeFile(child.Path("Never.wav")));
-  EXPECT_TRUE(w.fValid);
-  EXPECT_EQ(w.ulDataSize, 0u);
+  // Nothing was recorded: the file the run created is gone again.
+  EXPECT_FALSE(std::filesystem::exists(child.Path("Never.wav")));
 }
 
 TEST(RecordEndTime, TheRunEndsAtTheEndTime) {

@@ -384,7 +384,14 @@ TEST_F(RingStall, AStalledFileWriteDoesNotHoldUpTheProducer) {
     ring.SetSize(1u << 20);
     CWav wav;
     WavFormat f{8, 8000, 1, 1};
-    ASSERT_EQ(OpenMessage(wav, strFifo, WAV_MODE_REPLACE, &f), "");
+    // Opens do not wait for a FIFO's reader (231 until it is there).
+    std::string strOpen;
+    for (int i = 0; i < 500; ++i) {
+      strOpen = OpenMessage(wav, strFifo, WAV_MODE_REPLACE, &f);
+      if (strOpen.find("rc = 231") == std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(strOpen, "");
     ASSERT_EQ(ring.Write(strFirst.data(), static_cast<ULONG>(strFirst.size()), 0), strFirst.size());
     std::thread writer([&] {
       while (ring.ulFill) ring.Read(wav, 4096, 100);

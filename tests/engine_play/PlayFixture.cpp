@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ProcessSettings.h"
+#include "SilenceByte.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ CRecord& PlayTest::Player(ULONG ulBits, ULONG ulChannels, ULONG ulTag) {
   rec_->wav.header.usChannels = static_cast<USHORT>(ulChannels);
   rec_->wav.header.usFormatTag = static_cast<USHORT>(ulTag);
   rec_->wav.header.usBlockAlign = static_cast<USHORT>(ulBits / 8 * ulChannels);
-  rec_->ucSilence = ulBits == 8 ? (ulTag == 1 ? 0x80 : 0x7F) : 0;
+  rec_->ucSilence = SilenceByte(ulBits, ulTag);
   return *rec_;
 }
 

@@ -142,9 +142,10 @@ TEST_F(ResampleTest, BlockModeFasterPlaysTheWindowStart) {
   V16 src;
   for (int i = 0; i < 20; i++) src.push_back(static_cast<int16_t>(i));
   EXPECT_EQ(Resample16(rec, 0, src, 8), (V16{0, 1, 2, 3, 4, 5, 6, 7}));
-  // Backwards it goes down sample by sample from the last frame's first.
+  // Backwards it goes down frame by frame from the last frame, each frame's
+  // channels in their order.
   rec.fBackward = 1;
-  EXPECT_EQ(Resample16(rec, 0, V16{0, 1, 2, 3, 4, 5}, 6), (V16{4, 3, 2, 1, 0, 4}));
+  EXPECT_EQ(Resample16(rec, 0, V16{0, 1, 2, 3, 4, 5}, 8), (V16{4, 5, 2, 3, 0, 1, 4, 5}));
 }
 
 TEST_F(ResampleTest, EightBitHoldsTheBase) {
@@ -175,8 +176,8 @@ TEST_F(ResampleTest, EightBitFasterAndBlock) {
   CRecord& stereo = Player(8, 2);
   stereo.fBackward = 1;
   stereo.ViewSpeed(0, 0.5);
-  // Backwards the first byte of the last frame comes first.
-  EXPECT_EQ(Resample8(stereo, 0, V8{1, 2, 3, 4, 5, 6}, 6), (V8{5, 4, 3, 2, 1, 5}));
+  // Backwards the last frame comes first, its channels in their order.
+  EXPECT_EQ(Resample8(stereo, 0, V8{1, 2, 3, 4, 5, 6}, 8), (V8{5, 6, 3, 4, 1, 2, 5, 6}));
 }
 
 // An output size that is no whole number of frames: the rest is silence.

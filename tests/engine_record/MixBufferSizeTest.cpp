@@ -22,6 +22,14 @@ TEST(MixBufferSize, FollowsTheFiftyMillisecondRule) {
       {10240, 8, 1, 256},    // 512 -> 512 -> 0 (multiple of 1024) -> 256
       {96000, 16, 2, 16384}, // 19200 -> 18944 -> 16384
       {0, 16, 2, 256},
+      // whole frames: 50 ms rounded as above, then down to a multiple of the frame
+      {48000, 16, 6, 28668},  // 28800 -> 28672 -> 28668 (2389 frames of 12 bytes)
+      {96000, 16, 3, 28668},  // 28800 -> 28672 -> 28668 (4778 frames of 6 bytes)
+      {48000, 16, 7, 32760},  // 33600 -> 33280 -> 32768 -> 32760 (2340 frames of 14)
+      {8000, 8, 3, 1023},     // 1200 -> 1024 -> 1023 (341 frames of 3 bytes)
+      {8000, 16, 3, 2046},    // 2400 -> 2048 -> 2046
+      {192000, 16, 8, 151552},
+      {4000, 8, 3, 255},      // 600 -> 512 -> 0 -> 256 -> 255
   };
   for (const SizeCase& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.ulRate << " Hz " << c.ulBits << " bit " << c.ulChannels);
@@ -30,3 +38,26 @@ TEST(MixBufferSize, FollowsTheFiftyMillisecondRule) {
 }
 
 }  // namespace
+
+// Large frames stay whole; sizes that do not fit a
+// mixer buffer give 0 instead of wrapping in 32 bits.
+TEST(MixBufferSize, HostileFormatsGiveZero) {
+  const SizeCase aCases[] = {
+      {1000, 8, 300, 12000},                // 15000 -> 12288 -> 12000 (40 frames)
+      {0xFFFFFFFFu, 16, 8, 0},              // 3.4 GB of 50 ms, 32 bits would wrap
+      {0xFFFFFFFFu, 32760, 65535, 0},       // the largest header values
+      {1000, 65528, 65535, 0},              // a frame of 500 MB
+      {384000, 32, 8, 614400},              // the largest format a device plays
+  };
+  for (const SizeCase& c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.ulRate << " Hz " << c.ulBits << " bit " << c.ulChannels);
+    EXPECT_EQ(MixBufferSize(c.ulRate, c.ulBits, c.ulChannels), c.ulExpected);
+  }
+}
+
+TEST(MixBufferSize, WholeFramesRoundsDownToAtLeastOneFrame) {
+  EXPECT_EQ(WholeFrames(400, 6), 396u);
+  EXPECT_EQ(WholeFrames(400, 4), 400u);
+  EXPECT_EQ(WholeFrames(400, 512), 512u);
+  EXPECT_EQ(WholeFrames(400, 0), 400u);
+}

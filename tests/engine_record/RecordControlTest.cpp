@@ -37,8 +37,10 @@ TEST_F(RecordControl, OpenFileDerivesTheFormatFields) {
       {16, 44100, WAVE_FORMAT_PCM, 2, 0x00, 32767, 4, 35280, 5},
       {16, 22050, WAVE_FORMAT_PCM, 1, 0x00, 32767, 2, 8820, 2},
       {8, 8000, WAVE_FORMAT_PCM, 1, 0x80, 127, 1, 1600, 1},
-      {8, 48000, WAVE_FORMAT_IBM_MULAW, 2, 0x7F, 32767, 2, 19200, 6},
-      {8, 7999, WAVE_FORMAT_IBM_ALAW, 1, 0x7F, 32767, 1, 1599, 0},
+      {8, 48000, WAVE_FORMAT_IBM_MULAW, 2, 0xFF, 32767, 2, 19200, 6},  // mu-law of 0
+      {8, 7999, WAVE_FORMAT_IBM_ALAW, 1, 0xD5, 32767, 1, 1599, 0},     // A-law of 0
+      {8, 8000, WAVE_FORMAT_MULAW, 1, 0xFF, 32767, 1, 1600, 1},
+      {8, 8000, WAVE_FORMAT_ALAW, 2, 0xD5, 32767, 2, 3200, 1},
       {16, 44100, WAVE_FORMAT_IBM_ADPCM, 2, 0x00, 32767, 4, 35280, 5},
   };
   int i = 0;

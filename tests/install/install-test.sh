@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "cmake --install"; }
 for f in bin/sonilo bin/excread lib/sonilo/MDM.so lib/sonilo/MCIAPI.so \
-         lib/sonilo/libsonilo_platform.so share/man/man1/sonilo.1; do
+         lib/sonilo/libsonilo_platform.so share/man/man1/sonilo.1 share/man/man1/excread.1; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 
@@ -40,6 +40,9 @@ grep -q "^/bufcnt buffer count for playing" <<<"$out" || fail "usage text incomp
 MANWIDTH=80 man -l "$prefix/share/man/man1/sonilo.1" 2>"$tmp/man.err" | grep -q "console audio player" ||
   fail "manual page does not render"
 [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "man warned"; }
+MANWIDTH=80 man -l "$prefix/share/man/man1/excread.1" 2>"$tmp/man.err" | grep -q "trap report" ||
+  fail "excread manual page does not render"
+[ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "man warned about excread.1"; }
 
 # A short play (0.25 s of 8-bit mono at 8000 Hz) on the simulated device:
 # the played bytes must be the file's samples.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "TimeBytes.h"
 #include "WavFixture.h"
 
 namespace {
@@ -32,6 +33,35 @@ TEST(WavT2B, SecondsToWholeFrames) {
     CWav wav;
     wav.InitHeader(c.ulBits, c.ulRate, 1, c.ulChannels);
     EXPECT_EQ(wav.T2B(c.dSeconds).Ull(), c.ullBytes);
+  }
+}
+
+// The one conversion behind every time-derived byte count: whole frames,
+// to the nearest or down, in seconds or in ms.
+TEST(TimeToBytes, WholeFramesNearestOrDown) {
+  const struct {
+    double dTime;
+    ULONG ulRate, ulFrameBytes;
+    FrameRound round;
+    ULONG ulUnits;
+    ULONGLONG ullBytes;
+  } cases[] = {
+      {0.1, 11025, 2, FrameRound::Nearest, 1, 2204},     // 1102.5 frames: to even
+      {0.03, 22050, 2, FrameRound::Nearest, 1, 1324},    // 661.5 frames: to even
+      {1.00001, 44100, 4, FrameRound::Nearest, 1, 176400},
+      {0.0013, 8000, 2, FrameRound::Nearest, 1, 20},     // 10.4 frames
+      {0.00187, 8000, 2, FrameRound::Nearest, 1, 30},    // 14.96 frames: up
+      {0.00187, 8000, 2, FrameRound::Down, 1, 28},       // down
+      {200, 7999, 1, FrameRound::Down, 1000, 1599},      // 1599.8 frames
+      {200, 44100, 4, FrameRound::Down, 1000, 35280},
+      {300, 11025, 2, FrameRound::Down, 1000, 6614},     // 3307.5 frames
+      {0, 44100, 4, FrameRound::Nearest, 1, 0},
+      {-3, 44100, 4, FrameRound::Down, 1000, 0},
+      {1e300, 44100, 4, FrameRound::Nearest, 1, 0xFFFFFFFFFFFFFFFFull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dTime << " at " << c.ulRate);
+    EXPECT_EQ(TimeToBytes(c.dTime, c.ulRate, c.ulFrameBytes, c.round, c.ulUnits).Ull(), c.ullBytes);
   }
 }
 

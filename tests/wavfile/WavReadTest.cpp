@@ -56,7 +56,7 @@ TEST_F(WavRead, ChunkLayoutsFindFormatAndData) {
   }
 }
 
-TEST_F(WavRead, ListChunkAfterTheDataIsPlayedAsSamples) {
+TEST_F(WavRead, ListChunkAfterTheDataIsNoSample) {
   const std::string strData = Pattern(200);
   const std::string strList = Chunk("LIST", "INFOICMT" + Le32(4) + "tail");
   WriteFile(Path("x.wav"),
@@ -64,8 +64,12 @@ TEST_F(WavRead, ListChunkAfterTheDataIsPlayedAsSamples) {
   CWav wav;
   WavFormat f;
   ASSERT_EQ(OpenMessage(wav, Path("x.wav"), WAV_MODE_READ, &f), "");
-  EXPECT_EQ(wav.qwDataSize, _qword(strData.size() + strList.size()));
-  EXPECT_EQ(ReadAll(wav), strData + strList);
+  EXPECT_EQ(wav.qwDataSize, _qword(strData.size()));
+  EXPECT_EQ(ReadAll(wav), strData);
+  // A window end behind the data does not reach into the chunk either.
+  wav.qwEndPos = _qword(100000u);
+  wav.SetPos(_qword(150u));
+  EXPECT_EQ(ReadAll(wav), strData.substr(150));
 }
 
 TEST_F(WavRead, DataAtOffset46AlsoAfterSetPos) {
@@ -210,3 +214,56 @@ TEST_F(WavRead, ReadWithoutAFileGivesNothing) {
 }
 
 }  // namespace
+
+// Where the data ends: the data chunk's size when it is plausible (not 0,
+// not all ones, within the file), else the end of the file; whole frames
+// either way. 16-bit stereo, 400 bytes of data.
+TEST_F(WavRead, TheDataEndsWhereItsSizeSaysOrAtTheEndOfTheFile) {
+  const std::string strData = Pattern(400);
+  const std::string strFmt = Chunk("fmt ", FmtFields(1, 2, 8000, 16));
+  const std::string strList = Chunk("LIST", "INFOICMT" + Le32(4) + "tail");
+  struct {
+    const char* pszName;
+    std::string strFile;
+    size_t cbData;
+  } aCases[] = {
+      {"size holds, chunk behind", Riff(strFmt + Chunk("data", strData) + strList), 400},
+      {"size holds, garbage behind", Riff(strFmt + Chunk("data", strData)) + "xyz", 400},
+      {"size of no whole frames", Riff(strFmt + ChunkSized("data", 398, strData)), 396},
+      {"size 0 (a stream)", Riff(strFmt + ChunkSized("data", 0, strData)), 400},
+      {"size all ones", Riff(strFmt + ChunkSized("data", 0xFFFFFFFFu, strData)), 400},
+      {"size past the end (cut)", Riff(strFmt + ChunkSized("data", 1000, strData + "ab")), 400},
+      // an odd chunk before the data is followed by its pad byte
+      {"pad byte", Riff(strFmt + Chunk("LIST", "INFOINAM" + Le32(5) + std::string("Song\0", 5)) +
+                        std::string(1, '\0') +
+                        Chunk("data", strData)), 400},
+  };
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    WriteFile(Path("x.wav"), c.strFile);
+    CWav wav;
+    WavFormat f;
+    ASSERT_EQ(OpenMessage(wav, Path("x.wav"), WAV_MODE_READ, &f), "");
+    EXPECT_EQ(wav.qwDataSize, _qword(static_cast<ULONG>(c.cbData)));
+    EXPECT_EQ(ReadAll(wav), strData.substr(0, c.cbData));
+  }
+}
+
+// The same rule for a Sun/NeXT file, also when the object read a WAV file
+// before (no size of that file is left behind).
+TEST_F(WavRead, SunDataEndsWhereItsSizeSays) {
+  const std::string strData = Pattern(300);
+  WriteFile(Path("a.wav"),
+            Riff(Chunk("fmt ", FmtFields(1, 1, 8000, 8)) + Chunk("data", Pattern(100))));
+  std::string strSun = SunFile(24, 1, 8000, 1, strData);
+  WriteFile(Path("sized.snd"), strSun + "annotation after the data");
+  WriteFile(Path("unknown.snd"), strSun.replace(8, 4, Be32(0xFFFFFFFFu)));
+  CWav wav;
+  WavFormat f;
+  ASSERT_EQ(OpenMessage(wav, Path("a.wav"), WAV_MODE_READ, &f), "");
+  ASSERT_EQ(OpenMessage(wav, Path("sized.snd"), WAV_MODE_READ, &f), "");
+  EXPECT_EQ(ReadAll(wav), strData);
+  ASSERT_EQ(OpenMessage(wav, Path("a.wav"), WAV_MODE_READ, &f), "");
+  ASSERT_EQ(OpenMessage(wav, Path("unknown.snd"), WAV_MODE_READ, &f), "");
+  EXPECT_EQ(ReadAll(wav), strData);
+}

@@ -103,7 +103,8 @@ TEST_F(WavWrite, CreateRefusesAnExistingFileAndReplaceReplacesIt) {
   CWav wav;
   WavFormat f{16, 8000, 1, 1};
   EXPECT_EQ(OpenMessage(wav, Path("old.wav"), WAV_MODE_CREATE, &f),
-            "file " + Path("old.wav") + " could not be opened, rc = 110");
+            "file " + Path("old.wav") +
+                " exists: /o overwrites it, /app appends to it, /cfn records under a new name");
   EXPECT_EQ(ReadFile(Path("old.wav")), "keep me");
   ASSERT_EQ(OpenMessage(wav, Path("old.wav"), WAV_MODE_REPLACE, &f), "");
   ASSERT_EQ(Put(wav, "abcd"), NO_ERROR);
@@ -252,7 +253,8 @@ TEST_F(WavWrite, NewFileKeepsFormatAndCountsOn) {
     CWav wav;
     WavFormat f{16, 44100, 1, 2};
     if (OpenMessage(wav, "", WAV_MODE_CREATE, &f) != "") _exit(3);
-    if (wav.file.Handle() != 1) _exit(4);
+    if (!wav.file.IsStandardStream()) _exit(4);
+    if (::write(1, "text", 4) != 4) _exit(8);  // standard output is standard error now
     ULONG cb = 0;
     const std::string s = Pattern(1000);
     if (wav.Write(s.data(), 1000, &cb) != NO_ERROR || cb != 1000) _exit(5);
@@ -310,7 +312,8 @@ TEST_F(WavWrite, WritesWithoutAFileOrOnAReadOnlyFile) {
   ASSERT_EQ(OpenMessage(wav, Path("r.wav"), WAV_MODE_READ, &f), "");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(wav.Write("abcd", 4, &cb), static_cast<APIRET>(ERROR_ACCESS_DENIED));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "write error 5\n");
+  // The caller reports the error (once, as the run's error).
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(cb, 0u);
   EXPECT_EQ(wav.qwDataSize, _qword(2u));
 }
@@ -340,7 +343,7 @@ TEST_F(WavDiskFull, WritesWholeFramesUntilNothingFitsAndNothingTwice) {
     }
     const std::string strErr = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, static_cast<APIRET>(YM_DISKFULL_NO_SPACE));
-    EXPECT_EQ(strErr, "write error 10112\n");
+    EXPECT_EQ(strErr, "");
     EXPECT_EQ(wav.qwDataSize, _qword(cbTaken));
     EXPECT_EQ(wav.GetBytePos(), _qword(cbTaken));
     // A further write finds no room for a single frame.

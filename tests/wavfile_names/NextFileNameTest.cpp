@@ -120,10 +120,14 @@ TEST_F(NextName, ExistingFilesAreSkipped) {
   EXPECT_EQ(Next(strGiven, YM_NAME_MODE_NUMBERED, &ulNumber), Path("take-004.wav"));
 }
 
-TEST_F(NextName, DirectoryWithTheNameDoesNotCount) {
+// Every name in use is skipped: a directory, a symbolic link whose target
+// is missing, a link to a directory.
+TEST_F(NextName, EveryNameInUseIsSkipped) {
   fs::create_directory(Path("take-001.wav"));
+  fs::create_symlink(Path("missing"), Path("take-002.wav"));
+  fs::create_directory_symlink(Path("take-001.wav"), Path("take-003.wav"));
   ULONG ulNumber = 0;
-  EXPECT_EQ(Next(Path("take.wav"), YM_NAME_MODE_NONE, &ulNumber), Path("take-001.wav"));
+  EXPECT_EQ(Next(Path("take.wav"), YM_NAME_MODE_NONE, &ulNumber), Path("take-004.wav"));
 }
 
 TEST_F(NextName, GivenBufferMayHoldTheGivenName) {

@@ -55,16 +55,18 @@ const ParseCase aParseCases[] = {
     // names, "-" for "/", case
     {"-F:44100", "f=44100", nullptr},
     {"/f:44100 /R", "f=44100 r", nullptr},
-    {"-x", nullptr, "unknown parameter \"/x\""},
+    {"-x", nullptr, "unknown parameter \"-x\""},  // quoted as typed
+    {"--x", nullptr, "unknown parameter \"--x\""},
     {"/nosuch", nullptr, "unknown parameter \"/nosuch\""},
     {"", "", nullptr},
     {"   \t  ", "", nullptr},
     {"  /r   x.wav  ", "r pos=x.wav", nullptr},
     // values
     {"/f", nullptr, "missing argument after \"/f\""},
-    {"-F", nullptr, "missing argument after \"/F\""},
+    {"-F", nullptr, "missing argument after \"-F\""},
     {"/r:1", nullptr, "Unexpected value \"1\" after \"/r\""},
-    {"-r:1,5 x", nullptr, "Unexpected value \"1,5\" after \"/r\""},
+    {"-r:1,5 x", nullptr, "Unexpected value \"1,5\" after \"-r\""},
+    {"/f:1 -f:2", nullptr, "argument \"-f:2\" already defined"},
     {"/f:1,000", "f=1,000", nullptr},
     {"/f:", "f=[]", nullptr},
     {"/f:1 /f:2", nullptr, "argument \"/f:2\" already defined"},
@@ -91,7 +93,7 @@ const ParseCase aParseCases[] = {
     {"/home/me/take.wav", "pos=/home/me/take.wav", nullptr},
     {"/r /tmp/a:b.wav", "r pos=/tmp/a:b.wav", nullptr},
     {"/f:3 /tmp/x /tmp/y", nullptr, "unexpected argument \"/tmp/y\""},
-    {"-tmp/x", nullptr, "unknown parameter \"/tmp/x\""},
+    {"-tmp/x", nullptr, "unknown parameter \"-tmp/x\""},
     {"/", nullptr, "unknown parameter \"/\""},
     // names compared without "/" and with case
     {"on", "on", nullptr},

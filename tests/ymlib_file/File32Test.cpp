@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 struct ProbeRun {
   int iExitCode = -1;
   std::string strOut;
+  std::string strErr;
   std::vector<fs::path> reports;
 };
 
@@ -28,13 +29,14 @@ class File32 : public TestDir {
  protected:
   void SetUp() override {
     TestDir::SetUp();
-    // A trap report goes beside the program as it was started.
     fs::create_symlink(FILE_PROBE, dir_ / "probe");
   }
 
   ProbeRun Probe(const std::string& strMode, bool fHideLargeFiles) {
+    // A trap report goes into the state directory of the run.
     const std::string strEnv =
-        fHideLargeFiles ? "env SONILO_NO_LARGEFILE=1 " : "env -u SONILO_NO_LARGEFILE ";
+        "env -u SONILO_NO_LARGEFILE -u TMPDIR -u TMP -u TEMP XDG_STATE_HOME=" + Path("state") +
+        (fHideLargeFiles ? " SONILO_NO_LARGEFILE=1 " : " ");
     const std::string strCommand = strEnv + Path("probe") + " " + strMode + " " + dir_.string() +
                                    " >" + Path("out") + " 2>" + Path("err");
     ProbeRun run;
@@ -44,8 +46,13 @@ class File32 : public TestDir {
     std::stringstream ss;
     ss << in.rdbuf();
     run.strOut = ss.str();
-    for (const auto& entry : fs::directory_iterator(dir_))
-      if (entry.path().extension() == ".EXC") run.reports.push_back(entry.path());
+    std::ifstream err(Path("err"));
+    std::stringstream ssErr;
+    ssErr << err.rdbuf();
+    run.strErr = ssErr.str();
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_ / "state" / "sonilo", ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".EXC") run.reports.push_back(it->path());
     for (const auto& p : run.reports) fs::remove(p);
     return run;
   }
@@ -53,8 +60,7 @@ class File32 : public TestDir {
 
 std::string TruncationText(int iLine) {
   return "Exception in _qword, line " + std::to_string(iLine) +
-         ", 64 bit to 32 bit truncation\nprogram terminated\nplease send file *.exc to "
-         YM_CONTACT_ADDRESS "\n";
+         ", 64 bit to 32 bit truncation\nprogram terminated\n";
 }
 
 TEST_F(File32, RoundTripThroughThe32BitCalls) {
@@ -81,9 +87,12 @@ TEST_F(File32, TruncationEndsTheProgramNamingTheLine) {
   for (const TruncationCase& c : cases) {
     SCOPED_TRACE(c.pszMode);
     const ProbeRun run = Probe(c.pszMode, true);
-    EXPECT_EQ(run.strOut, TruncationText(c.iLine)) << "on standard output, nothing else";
+    EXPECT_EQ(run.strOut, "") << "standard output may carry data";
     EXPECT_EQ(run.iExitCode, 3);
-    EXPECT_EQ(run.reports.size(), 1u) << "one trap report";
+    ASSERT_EQ(run.reports.size(), 1u) << "one trap report";
+    EXPECT_EQ(run.strErr, TruncationText(c.iLine) + "please send file " +
+                              run.reports[0].string() + " to " YM_CONTACT_ADDRESS "\n")
+        << "on standard error, nothing else";
   }
 }
 

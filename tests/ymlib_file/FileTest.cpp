@@ -1,6 +1,8 @@
 // CFile over real files: nameless opens, open actions, read, write, seek and
 // size, the path field, and positions past 4 GiB in a sparse file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,9 +36,29 @@ struct NamelessCase {
   HFILE hFile;
 };
 
+// Keeps the test's standard output across a nameless write-only open, which
+// turns handle 1 into standard error.
+class SavedStdout {
+ public:
+  SavedStdout() : fd_(::dup(1)) {}
+  ~SavedStdout() {
+    ::dup2(fd_, 1);
+    ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+// Whether two handles refer to the same open file.
+bool SameFile(int fdA, int fdB) {
+  struct stat a, b;
+  return ::fstat(fdA, &a) == 0 && ::fstat(fdB, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 TEST_F(File, NamelessOpens) {
   const NamelessCase cases[] = {
-      {"write-only attaches to standard output", OPEN_ACCESS_WRITEONLY, NO_ERROR, 1},
       {"read-write is refused", OPEN_ACCESS_READWRITE, ERROR_INVALID_PARAMETER, 0},
       {"read-only stays on standard input", OPEN_ACCESS_READONLY, NO_ERROR, 0},
   };
@@ -57,7 +79,31 @@ TEST_F(File, NamelessOpens) {
   }
 }
 
+// Write-only without a name takes standard output over: the data goes
+// through a handle of its own to where standard output went, and standard
+// output itself goes to standard error from then on.
+TEST_F(File, NamelessWriteTakesStandardOutputOver) {
+  SavedStdout saved;
+  const std::string strOut = Path("stdout.bin");
+  const int fdOut = ::open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fdOut, 0);
+  ASSERT_EQ(::dup2(fdOut, 1), 1);
+  ::close(fdOut);
+  CFile file;
+  ULONG ulAction = 77;
+  ASSERT_EQ(file.Open(nullptr, &ulAction, 0u, kCreateNew, OPEN_ACCESS_WRITEONLY), NO_ERROR);
+  EXPECT_GE(file.Handle(), 3u);
+  EXPECT_EQ(ulAction, 77u);
+  EXPECT_TRUE(SameFile(1, 2)) << "standard output now goes to standard error";
+  ULONG cb = 0;
+  EXPECT_EQ(file.Write("data", 4, &cb), NO_ERROR);
+  EXPECT_EQ(::write(1, "text", 4), 4);  // lands on standard error, not in the data
+  EXPECT_EQ(file.Close(), NO_ERROR);
+  EXPECT_EQ(std::filesystem::file_size(strOut), 4u);
+}
+
 TEST_F(File, StandardOutputStaysOpenAfterClose) {
+  SavedStdout saved;
   {
     CFile file;
     ASSERT_EQ(file.Open(nullptr, nullptr, 0u, kCreateNew, OPEN_ACCESS_WRITEONLY), NO_ERROR);

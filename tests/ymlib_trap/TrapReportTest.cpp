@@ -2,16 +2,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Contact.h"
 #include "ExcReport.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +23,14 @@ namespace {
 
 struct Outcome {
   int status = 0;
-  std::vector<fs::path> reports;  // in the program's directory
+  std::vector<fs::path> reports;  // in the state directory the run was given
+  std::string err;                // its standard error
 };
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class TrapReport : public ::testing::Test {
  protected:
@@ -31,23 +40,40 @@ class TrapReport : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    // The report goes beside the program as argv[0] names it.
+    // Started by its full path from a directory of its own, which must stay
+    // free of reports.
     fs::create_symlink(TRAP_VICTIM, dir_ / "victim");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   static std::vector<fs::path> Reports(const fs::path& dir) {
     std::vector<fs::path> v;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.path().extension() == ".EXC") v.push_back(e.path());
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".EXC") v.push_back(it->path());
     return v;
   }
 
+  fs::path StateHome() const { return dir_ / "state"; }
+  fs::path StateDir() const { return StateHome() / "sonilo"; }
+
+  // Runs the victim with XDG_STATE_HOME in the test's directory and no
+  // temporary directories unless env (an "env" prefix of assignments) names
+  // them.
   Outcome Start(const std::string& args, const std::string& env = "") {
-    std::string cmd = env + " " + (dir_ / "victim").string() + " " + args + " >/dev/null 2>&1";
+    return Run("XDG_STATE_HOME=" + StateHome().string() + " " + env, args);
+  }
+  // Runs the victim under the environment prefix alone (TMPDIR, TMP and
+  // TEMP unset, XDG_STATE_HOME too unless the prefix sets it).
+  Outcome Run(const std::string& env, const std::string& args) {
+    std::string cmd = "env -u XDG_STATE_HOME -u TMPDIR -u TMP -u TEMP " + env + " " +
+                      (dir_ / "victim").string() + " " + args + " >/dev/null 2>" +
+                      (dir_ / "err").string();
     Outcome r;
     r.status = std::system(cmd.c_str());
-    r.reports = Reports(dir_);
+    r.reports = Reports(StateDir());
+    r.err = ReadText(dir_ / "err");
+    EXPECT_TRUE(Reports(dir_).empty()) << "a report beside the program";
     return r;
   }
 
@@ -77,7 +103,7 @@ TEST_F(TrapReport, FaultsLeaveOneCompleteReportAndEndWithCode3) {
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.mode);
-    for (const auto& p : Reports(dir_)) fs::remove(p);
+    for (const auto& p : Reports(StateDir())) fs::remove(p);
     Outcome run = Start(c.mode);
     EXPECT_TRUE(ExitedWith(run.status, 3)) << std::hex << run.status;
     ASSERT_EQ(run.reports.size(), 1u);
@@ -85,6 +111,9 @@ TEST_F(TrapReport, FaultsLeaveOneCompleteReportAndEndWithCode3) {
     struct stat st {};
     ASSERT_EQ(::stat(run.reports[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // the last line names the report by its full path
+    EXPECT_EQ(run.err, "please send file " + run.reports[0].string() + " to " YM_CONTACT_ADDRESS "\n");
 
     exc::Report r = Read(run.reports[0]);
     ASSERT_GE(r.recordLengths.size(), 5u);
@@ -171,22 +200,137 @@ void OccupyNames(const fs::path& dir, int seconds) {
   }
 }
 
-TEST_F(TrapReport, TakenNameFallsBackToTmpThenTemp) {
-  fs::path tmp = dir_ / "tmp";
+TEST_F(TrapReport, TakenNameFallsBackToTmpdirThenTmpThenTemp) {
+  fs::create_directories(StateDir());
+  const struct {
+    const char* pszVariable;
+    const char* pszEnv;  // the variables of the run, %s: the directory
+  } cases[] = {
+      {"TMPDIR", "TMPDIR=%s TMP=/nonexistent"},
+      {"TMP", "TMP=%s TEMP=/nonexistent"},
+      {"TEMP", "TEMP=%s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszVariable);
+    const fs::path tmp = dir_ / c.pszVariable;
+    fs::create_directories(tmp);
+    OccupyNames(StateDir(), 4);
+    const size_t taken = Reports(StateDir()).size();
+    char szEnv[512];
+    std::snprintf(szEnv, sizeof szEnv, c.pszEnv, tmp.c_str());
+    Outcome run = Start("null", szEnv);
+    EXPECT_TRUE(ExitedWith(run.status, 3)) << std::hex << run.status;
+    EXPECT_EQ(run.reports.size(), taken);  // nothing overwritten
+    ASSERT_EQ(Reports(tmp).size(), 1u);
+    EXPECT_EQ(Read(Reports(tmp)[0]).ulException, 0xC0000005u);
+    EXPECT_EQ(run.err, "please send file " + Reports(tmp)[0].string() + " to " YM_CONTACT_ADDRESS "\n");
+  }
+}
+
+// Where the report goes: the user's state directory (made 0700), else a
+// temporary directory; never a directory the user does not own, never
+// through a symbolic link, never beside the program.
+TEST_F(TrapReport, ReportGoesToADirectoryOfTheUsersOwn) {
+  const fs::path home = dir_ / "home";
+  const fs::path homeState = home / ".local" / "state" / "sonilo";
+  const fs::path tmp = dir_ / "tmp";
+  const fs::path elsewhere = dir_ / "elsewhere";
   fs::create_directories(tmp);
-  OccupyNames(dir_, 4);
-  size_t taken = Reports(dir_).size();
+  fs::create_directories(elsewhere);
+  const fs::path linked = dir_ / "linked";
+  fs::create_directories(linked);
+  fs::create_directory_symlink(elsewhere, linked / "sonilo");
+  const fs::path foreign = dir_ / "foreign";
+  fs::create_directories(foreign);
+  const bool fForeign = ::chown(foreign.c_str(), 65534, 65534) == 0 && ::geteuid() != 65534;
+  // A HOME under which nothing can be made, even by root: a plain file.
+  const fs::path noHome = dir_ / "plainfile";
+  std::ofstream(noHome) << "x";
+  const std::string strNoHome = "HOME=" + noHome.string();
 
-  Outcome run = Start("null", "TMP=" + tmp.string());
-  EXPECT_EQ(Reports(dir_).size(), taken);  // nothing overwritten
-  ASSERT_EQ(Reports(tmp).size(), 1u);
-  EXPECT_EQ(Read(Reports(tmp)[0]).ulException, 0xC0000005u);
+  const struct {
+    const char* pszTitle;
+    std::string strEnv;
+    fs::path where;  // empty: no report at all
+    bool fNeedsForeign;
+  } cases[] = {
+      {"default under HOME", "HOME=" + home.string(), homeState, false},
+      {"relative XDG_STATE_HOME is ignored", "XDG_STATE_HOME=state HOME=" + home.string(),
+       homeState, false},
+      {"state directory given", "XDG_STATE_HOME=" + StateHome().string(), StateDir(), false},
+      {"a symbolic link is not followed",
+       "XDG_STATE_HOME=" + linked.string() + " TMP=" + tmp.string(), tmp, false},
+      {"a directory of another user is passed over",
+       strNoHome + " TMPDIR=" + foreign.string() + " TMP=" + tmp.string(), tmp, true},
+      {"relative TMP is ignored", strNoHome + " TMP=tmp", fs::path(), false},
+      {"nowhere to write", strNoHome, fs::path(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszTitle);
+    if (c.fNeedsForeign && !fForeign) continue;  // needs root to give a directory away
+    fs::remove_all(home);
+    for (const fs::path& d : {tmp, elsewhere, foreign, StateDir()})
+      for (const auto& p : Reports(d)) fs::remove(p);
+    Outcome run = Run(c.strEnv, "null");
+    EXPECT_TRUE(ExitedWith(run.status, 3)) << std::hex << run.status;
+    EXPECT_TRUE(Reports(elsewhere).empty());
+    EXPECT_TRUE(Reports(foreign).empty());
+    if (c.where.empty()) {
+      EXPECT_EQ(run.err, "no trap report could be written\n");
+      EXPECT_TRUE(Reports(tmp).empty());
+      continue;
+    }
+    const std::vector<fs::path> reports = Reports(c.where);
+    ASSERT_EQ(reports.size(), 1u) << run.err;
+    EXPECT_EQ(run.err, "please send file " + reports[0].string() + " to " YM_CONTACT_ADDRESS "\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(c.where.c_str(), &st), 0);
+    if (c.where == homeState) {
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+  }
+}
 
-  fs::path temp = dir_ / "temp";
-  fs::create_directories(temp);
-  OccupyNames(dir_, 4);
-  Outcome run2 = Start("null", "env -u TMP TEMP=" + temp.string());
-  EXPECT_EQ(Reports(temp).size(), 1u);
+// excread without a file reads the newest report of the report directories.
+TEST_F(TrapReport, ExcreadWithoutAFileReadsTheNewestReport) {
+  Outcome run = Start("null");
+  ASSERT_EQ(run.reports.size(), 1u) << run.err;
+  const fs::path tmp = dir_ / "tmp";
+  fs::create_directories(tmp);
+  const fs::path older = tmp / "older.EXC";
+  fs::copy_file(run.reports[0], older);
+  fs::last_write_time(older, fs::last_write_time(run.reports[0]) - std::chrono::hours(1));
+
+  const std::string strEnv = "env -u TMPDIR -u TEMP XDG_STATE_HOME=" + StateHome().string() +
+                             " TMP=" + tmp.string() + " ";
+  auto Excread = [&](const std::string& strArgs, int* piStatus) {
+    const std::string cmd = strEnv + EXCREAD + " " + strArgs + " >" + (dir_ / "out").string() +
+                            " 2>" + (dir_ / "err").string();
+    *piStatus = std::system(cmd.c_str());
+    return ReadText(dir_ / "out") + ReadText(dir_ / "err");
+  };
+  int iStatus = 0;
+  std::string strOut = Excread("", &iStatus);
+  EXPECT_TRUE(ExitedWith(iStatus, 0)) << strOut;
+  EXPECT_EQ(strOut.rfind("report      " + run.reports[0].string() + "\ndate ", 0), 0u) << strOut;
+
+  const fs::path newer = tmp / "newer.EXC";
+  fs::copy_file(run.reports[0], newer);
+  fs::last_write_time(newer, fs::last_write_time(run.reports[0]) + std::chrono::hours(1));
+  strOut = Excread("", &iStatus);
+  EXPECT_TRUE(ExitedWith(iStatus, 0)) << strOut;
+  EXPECT_EQ(strOut.rfind("report      " + newer.string() + "\n", 0), 0u) << strOut;
+
+  // a file named is read as it is; no report anywhere is an error
+  strOut = Excread(older.string(), &iStatus);
+  EXPECT_TRUE(ExitedWith(iStatus, 0));
+  EXPECT_EQ(strOut.rfind("date ", 0), 0u) << strOut;
+  for (const fs::path& p : {run.reports[0], older, newer}) fs::remove(p);
+  strOut = Excread("", &iStatus);
+  EXPECT_TRUE(ExitedWith(iStatus, 1));
+  EXPECT_EQ(strOut, "excread: no trap report in " + StateDir().string() + ", " + tmp.string() + "\n");
+  Excread("a b", &iStatus);
+  EXPECT_TRUE(ExitedWith(iStatus, 2));
 }
 
 TEST(TrapReader, RejectsDamagedReports) {

@@ -68,6 +68,32 @@ TEST_F(AlsaDevice, RecordingGivesExactlyTheInputBytes) {
   EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), input.begin()));
 }
 
+// A last buffer that ends inside a frame: the device takes whole frames, so
+// the partial frame is completed with silence rather than dropped.
+TEST_F(AlsaDevice, APartialLastFrameIsPlayedCompletedWithSilence) {
+  SetDevices("test_out:" + file_);
+  const ULONG size = 8192;
+  const size_t total = 2 * size + 4098;  // 16-bit stereo: 1024.5 frames in the last buffer
+  std::vector<uint8_t> data = Pattern(total);
+  TestStream s(0, true, {}, 4, size);
+  size_t pos = 0;
+  s.fill = [&](uint8_t* p, ULONG cb) {
+    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - pos));
+    std::copy_n(data.begin() + pos, n, p);
+    pos += n;
+    return n;
+  };
+  ASSERT_EQ(s.Open(), 0u);
+  ASSERT_EQ(s.Start(), 0u);
+  ASSERT_TRUE(s.WaitDone(10000));
+  EXPECT_EQ(s.Close(), 0u);
+  std::vector<uint8_t> got = ReadFile(file_);
+  ASSERT_EQ(got.size(), total + 2);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+  EXPECT_EQ(got[total], 0);
+  EXPECT_EQ(got[total + 1], 0);
+}
+
 struct TagCase {
   ULONG tag, bits, channels;
 };
@@ -103,7 +129,9 @@ TEST_F(AlsaDevice, AMissingAlsaDeviceIsNamedWithItsReason) {
   EXPECT_NE(text.find("playback"), std::string::npos) << text;
 }
 
-TEST_F(AlsaDevice, NullDeviceStreamsAndMasterVolumeIsKeptByTheModule) {
+// "null" has no control device and no card: no master volume, said so,
+// rather than a value kept that changes nothing.
+TEST_F(AlsaDevice, NullDeviceStreamsAndSaysItHasNoMasterVolume) {
   SetDevices("null");
   TestStream s(0, true, {}, 4, 8192);
   int n = 0;
@@ -111,10 +139,14 @@ TEST_F(AlsaDevice, NullDeviceStreamsAndMasterVolumeIsKeptByTheModule) {
   ASSERT_EQ(s.Open(), 0u);
   MCI_MASTERAUDIO_PARMS m = {};
   m.ulMasterVolume = 42;
-  EXPECT_EQ(s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL, &m), 0u);
+  ULONG rc = s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL, &m);
+  EXPECT_EQ(rc & 0xFFFF, static_cast<ULONG>(MCIERR_UNSUPPORTED_FUNCTION));
+  EXPECT_NE(Mdm::Get().Text(rc).find("no master volume control"), std::string::npos) << Mdm::Get().Text(rc);
   MCI_MASTERAUDIO_PARMS q = {};
-  EXPECT_EQ(s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL | MCI_QUERYCURRENTSETTING, &q), 0u);
-  EXPECT_EQ(q.ulReturn, 42u);
+  rc = s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL | MCI_QUERYCURRENTSETTING, &q);
+  EXPECT_EQ(rc & 0xFFFF, static_cast<ULONG>(MCIERR_UNSUPPORTED_FUNCTION));
+  m.ulMasterVolume = 101;  // the range is checked first all the same
+  EXPECT_EQ(s.Command(MCI_MASTERAUDIO, MCI_WAIT | MCI_MASTERVOL, &m) & 0xFFFF, static_cast<ULONG>(MCIERR_OUTOFRANGE));
   ASSERT_EQ(s.Start(), 0u);
   ASSERT_TRUE(s.WaitDone(10000));
   std::vector<StreamEvent> events = s.Events();

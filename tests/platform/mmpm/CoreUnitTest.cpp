@@ -51,6 +51,13 @@ TEST(DeviceList, EntriesParse) {
       {"sim:pace=slow", false, true},
       {"sim:volume=3", false, true},
       {"sim:play", false, true},
+      {"sim:fail=0,recover=0,reopen=0", true, true},
+      {"sim:fail=12,recover=3600000,reopen=500", true, true},
+      {"sim:fail=-1", false, true},
+      {"sim:fail=", false, true},
+      {"sim:fail=3x", false, true},
+      {"sim:recover=3600001", false, true},
+      {"sim:reopen=1e3", false, true},
       {"", false, false},
   };
   for (const EntryCase& c : cases) {
@@ -71,6 +78,11 @@ TEST(DeviceList, EntriesParse) {
   EXPECT_EQ(choice.sim.captureFile, "/tmp/in.raw");
   EXPECT_TRUE(choice.sim.loop);
   EXPECT_FALSE(choice.sim.realTime);
+  EXPECT_EQ(choice.sim.failAfter, -1);
+  ASSERT_TRUE(mmpm::ParseDeviceEntry("sim:fail=7,recover=250,reopen=900", &choice, &why));
+  EXPECT_EQ(choice.sim.failAfter, 7);
+  EXPECT_EQ(choice.sim.recoverMs, 250);
+  EXPECT_EQ(choice.sim.reopenMs, 900);
 }
 
 TEST(DeviceList, TheSettingListsDevicesByIndex) {

@@ -2,6 +2,7 @@
 // volume, gain and master volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "MmpmModules.h"
@@ -215,6 +216,35 @@ TEST_F(MciCommand, ConnectorTypesAreCheckedAndAcceptedWithoutACard) {
   c.ulConnectorType = 22;
   EXPECT_EQ(Low(s.Command(MCI_CONNECTOR, MCI_WAIT | MCI_ENABLE_CONNECTOR | MCI_CONNECTOR_TYPE, &c)),
             static_cast<ULONG>(MCIERR_INVALID_CONNECTOR_TYPE));
+}
+
+struct SourceCase {
+  ULONG type;
+  bool said;  // a named source the device cannot select is said once
+};
+
+TEST_F(MciCommand, ASourceTheDeviceCannotSelectIsSaidOnOneLine) {
+  const SourceCase cases[] = {
+      {MCI_LINE_IN_CONNECTOR, true}, {MCI_MICROPHONE_CONNECTOR, true}, {MCI_AUDIO_IN_CONNECTOR, false}};
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    TestStream s(1, false, {}, 2, 512);
+    ASSERT_EQ(s.Open(), 0u);
+    MCI_CONNECTOR_PARMS p = {};
+    p.ulConnectorType = c.type;
+    p.ulReturn = 7;
+    testing::internal::CaptureStderr();
+    ULONG rc = s.Command(MCI_CONNECTOR, MCI_WAIT | MCI_ENABLE_CONNECTOR | MCI_CONNECTOR_TYPE, &p);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 0u);
+    EXPECT_EQ(p.ulReturn, 0u);  // not selected
+    if (c.said) {
+      EXPECT_NE(err.find("cannot select the capture source"), std::string::npos) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
 }
 
 TEST_F(MciCommand, BadDeviceListEntriesAreExplained) {

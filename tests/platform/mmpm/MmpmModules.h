@@ -29,6 +29,8 @@ struct StreamEvent {
   ULONG flags;
   ULONG length;
   ULONG tid;
+  ULONG xruns = 0;  // the descriptor's ulReserved1 and ulReserved2
+  ULONG lost = 0;
 };
 
 struct StreamFormat {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -337,6 +339,56 @@ TEST_F(SimDevice, StopFromAnotherThreadEndsTheStreamWithoutFurtherEvents) {
   EXPECT_EQ(s.Events().size(), after);
   EXPECT_EQ(s.Close(), 0u);
   EXPECT_EQ(TraceTimes(ReadLines(trace_), "stop").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// An event routine that is still running when another thread stops the
+// stream hands its buffer back as it always does; that buffer must not
+// start the stream again.
+TEST_F(SimDevice, ABufferHandedBackByAnEventRoutineThatOutlivedTheStopIsNotPlayed) {
+  SetDevices("sim:pace=real");
+  TestStream s(0, true, {MCI_WAVE_FORMAT_PCM, 16, 8000, 1}, 4, 160);
+  s.fill = [](uint8_t* p, ULONG cb) {
+    std::fill_n(p, cb, 0);
+    return cb;  // endless
+  };
+  std::mutex m;
+  std::condition_variable cv;
+  bool inside = false, stopping = false;
+  int seen = 0;
+  s.onEvent = [&](const StreamEvent&) {
+    std::unique_lock<std::mutex> lock(m);
+    if (++seen != 3) return;
+    inside = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return stopping; });
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the stop has begun meanwhile
+  };
+  ASSERT_EQ(s.Open(), 0u);
+  ASSERT_EQ(s.Start(), 0u);
+  {
+    std::unique_lock<std::mutex> lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return inside; }));
+  }
+  std::thread stopper([&] {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      stopping = true;
+      cv.notify_all();
+    }
+    MCI_GENERIC_PARMS g = {};
+    EXPECT_EQ(s.Command(MCI_STOP, MCI_WAIT, &g), 0u);
+  });
+  stopper.join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the routine has returned
+  size_t after = s.Events().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // 10 buffers' time
+  EXPECT_EQ(s.Events().size(), after) << "the stream started again after the stop";
+  EXPECT_EQ(s.Close(), 0u);
 }
 
 }  // namespace

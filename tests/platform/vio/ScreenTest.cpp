@@ -43,15 +43,15 @@ TEST(ScreenModel, SendsOnlyWrittenChangedCells) {
   Screen s(5, 80);
   BYTE attr = 0x0E;
   s.Write(2, 4, "ab", 2, &attr);
-  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;5H\x1b[0;93;40mab\x1b" "8");
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;5H\x1b[0;93mab\x1b" "8");
   EXPECT_EQ(Rendered(s), "");                 // nothing new
   s.Write(2, 4, "ab", 2, nullptr);            // same content again
   EXPECT_EQ(Rendered(s), "");
   s.Write(2, 4, "aX", 2, nullptr);
-  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;6H\x1b[0;93;40mX\x1b" "8");
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;6H\x1b[0;93mX\x1b" "8");
   s.ForgetTerminal();                         // e.g. after Ctrl+Z and fg
   s.Write(2, 4, "aX", 2, nullptr);
-  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;5H\x1b[0;93;40maX\x1b" "8");
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;5H\x1b[0;93maX\x1b" "8");
 }
 
 TEST(ScreenModel, AttributeChangesWithinARun) {
@@ -59,7 +59,7 @@ TEST(ScreenModel, AttributeChangesWithinARun) {
   BYTE grey = 0x07, red = 0x0C;
   s.Write(0, 0, "a", 1, &grey);
   s.Write(0, 1, "b", 1, &red);
-  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;1H\x1b[0;37;40ma\x1b[0;91;40mb\x1b" "8");
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;1H\x1b[0ma\x1b[0;91mb\x1b" "8");
 }
 
 TEST(ScreenModel, CellsBeyondTheTerminalAreKeptNotSent) {
@@ -70,7 +70,7 @@ TEST(ScreenModel, CellsBeyondTheTerminalAreKeptNotSent) {
   EXPECT_EQ(Rendered(s), "");
   EXPECT_EQ(s.RowText(4).substr(0, 3), "low");
   s.Write(0, 38, "edge", 4, nullptr);  // two cells fit
-  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;39H\x1b[0;37;40med\x1b" "8");
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;39H\x1b[0med\x1b" "8");
 }
 
 TEST(ScreenModel, WholeScreenScrollMovesModelAndTerminalTogether) {
@@ -90,7 +90,7 @@ TEST(ScreenModel, WholeScreenScrollMovesModelAndTerminalTogether) {
   s.Write(1, 0, "bot", 3, nullptr);
   EXPECT_EQ(Rendered(s), "");  // it shows that already, one line higher
   s.Write(3, 0, "new", 3, nullptr);
-  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[4;1H\x1b[0;37;40mnew\x1b" "8");
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[4;1H\x1b[0mnew\x1b" "8");
 }
 
 TEST(ScreenModel, ScrollOfARectangleRedrawsIt) {
@@ -107,11 +107,39 @@ TEST(ScreenModel, ScrollOfARectangleRedrawsIt) {
   EXPECT_EQ(s.RowText(2).substr(0, 6), "  ... ");
   EXPECT_EQ(s.At(2, 3).attr, 0x0C);
   EXPECT_EQ(Rendered(s),
-            "\x1b" "7\x1b[2;3H\x1b[0;37;40mdef\x1b[3;3H\x1b[0;91;40m...\x1b" "8");
+            "\x1b" "7\x1b[2;3H\x1b[0mdef\x1b[3;3H\x1b[0;91m...\x1b" "8");
   // As many lines as the rectangle has, or more: all blank.
   ASSERT_TRUE(s.ScrollUp(1, 2, 2, 4, 0xFFFF, vio::Cell{' ', 0x07}, &fWhole, &cLines));
   EXPECT_EQ(s.RowText(1).substr(0, 6), "      ");
   EXPECT_FALSE(s.ScrollUp(3, 0, 2, 79, 1, vio::Cell{' ', 0x07}, &fWhole, &cLines));
+}
+
+TEST(ScreenModel, RedrawAllSendsEveryDrawnCellShifted) {
+  Screen s(6, 80);
+  s.Write(2, 0, "ab", 2, nullptr);
+  s.Write(3, 79, "cd", 2, nullptr);  // wraps: "d" on row 4
+  Rendered(s);
+  EXPECT_EQ(Rendered(s), "") << "nothing new";
+  USHORT usTop = 0, usBottom = 0, usRightEnd = 0;
+  ASSERT_TRUE(s.DrawnArea(&usTop, &usBottom, &usRightEnd));
+  EXPECT_EQ(usTop, 2);
+  EXPECT_EQ(usBottom, 4);
+  EXPECT_EQ(usRightEnd, 80);
+  // Shown three rows higher: model row 2 on terminal row 0.
+  s.SetRowShift(-2);
+  s.RedrawAll();
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;1H\x1b[0mab\x1b[2;80Hc\x1b[3;1Hd\x1b" "8");
+  // Rows shifted off the terminal are not sent.
+  s.SetRowShift(-4);
+  s.RedrawAll();
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;1H\x1b[0md\x1b" "8");
+  s.SetVisible(4, 80);
+  s.SetRowShift(0);
+  s.RedrawAll();
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;1H\x1b[0mab\x1b[4;80Hc\x1b" "8")
+      << "row 4 lies below a terminal of 4 rows";
+  Screen empty(3, 80);
+  EXPECT_FALSE(empty.DrawnArea(&usTop, &usBottom, &usRightEnd));
 }
 
 struct GlyphCase {
@@ -143,19 +171,19 @@ TEST(CodePageGlyphs, BoxBlocksArrowsAndLetters) {
 TEST(CodePageGlyphs, RenderedInTheActiveCodePage) {
   Screen s(1, 80);
   s.Write(0, 0, "\xDA\xC4\xDD", 3, nullptr);
-  EXPECT_EQ(Rendered(s, 437, true), "\x1b" "7\x1b[1;1H\x1b[0;37;40m\u250c\u2500\u258c\x1b" "8");
+  EXPECT_EQ(Rendered(s, 437, true), "\x1b" "7\x1b[1;1H\x1b[0m\u250c\u2500\u258c\x1b" "8");
   s.ForgetTerminal();
   s.Write(0, 0, "\xDA\xC4\xDD", 3, nullptr);
-  EXPECT_EQ(Rendered(s, 850, true), "\x1b" "7\x1b[1;1H\x1b[0;37;40m\u250c\u2500\u00a6\x1b" "8");
+  EXPECT_EQ(Rendered(s, 850, true), "\x1b" "7\x1b[1;1H\x1b[0m\u250c\u2500\u00a6\x1b" "8");
   s.ForgetTerminal();
   s.Write(0, 0, "\xDA\xC4\xDD", 3, nullptr);
-  EXPECT_EQ(Rendered(s, 437, false), "\x1b" "7\x1b[1;1H\x1b[0;37;40m+-#\x1b" "8");
+  EXPECT_EQ(Rendered(s, 437, false), "\x1b" "7\x1b[1;1H\x1b[0m+-#\x1b" "8");
 }
 
 TEST(CodePageGlyphs, ArrowsPlaceTheCursorAnew) {
   Screen s(1, 80);
   s.Write(0, 0, "\x18x", 2, nullptr);
-  EXPECT_EQ(Rendered(s, 437, true), "\x1b" "7\x1b[1;1H\x1b[0;37;40m\u2191\x1b[1;2Hx\x1b" "8");
+  EXPECT_EQ(Rendered(s, 437, true), "\x1b" "7\x1b[1;1H\x1b[0m\u2191\x1b[1;2Hx\x1b" "8");
 }
 
 TEST(CodePageGlyphs, TypedCharactersAndLocale) {
@@ -172,9 +200,11 @@ TEST(CodePageGlyphs, TypedCharactersAndLocale) {
 }
 
 TEST(Attributes, SixteenColours) {
-  EXPECT_EQ(vio::SgrOfAttribute(0x07), "\x1b[0;37;40m");
-  EXPECT_EQ(vio::SgrOfAttribute(0x0E), "\x1b[0;93;40m");
-  EXPECT_EQ(vio::SgrOfAttribute(0x0C), "\x1b[0;91;40m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x07), "\x1b[0m");  // the terminal's own colours
+  EXPECT_EQ(vio::SgrOfAttribute(0x87), "\x1b[0;37;5m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x0F), "\x1b[0;97m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x0E), "\x1b[0;93m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x0C), "\x1b[0;91m");
   EXPECT_EQ(vio::SgrOfAttribute(0x1F), "\x1b[0;97;44m");
   EXPECT_EQ(vio::SgrOfAttribute(0x41), "\x1b[0;34;41m");
   EXPECT_EQ(vio::SgrOfAttribute(0xF0), "\x1b[0;30;47;5m");

@@ -144,7 +144,9 @@ TEST(VioTmux, DrawsEchoesAndRestoresOnNormalEnd) {
   std::string colours = pane.Screen(true);
   EXPECT_TRUE(ColouredText(colours, "93", "DEMO")) << colours;  // yellow
   EXPECT_TRUE(ColouredText(colours, "91", "RED")) << colours;   // light red
-  EXPECT_TRUE(ColouredText(colours, "40", "\u250c")) << colours;  // on black
+  // The normal attribute is the terminal's own colours: no black, no grey.
+  EXPECT_FALSE(ColouredText(colours, "40", "\u250c")) << colours;
+  EXPECT_FALSE(ColouredText(colours, "37", "\u250c")) << colours;
 
   const KeyCase aKeys[] = {
       {"letter", "a", false, "key ch=61 scan=1e st=40 sh=0000"},

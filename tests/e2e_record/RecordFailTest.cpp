@@ -1,0 +1,215 @@
+// Failures and signals on the built program: every failure exits 232 with
+// its reason once on a line of its own; a stopped output reader cannot hold
+// a run; ending signals complete the header and end the process by the
+// signal; a file being recorded is locked; closed standard descriptors.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RecordChild.h"
+#include "RunProgram.h"
+#include "WavFields.h"
+
+namespace {
+
+const int EXIT_ESC = 27;
+const int EXIT_RUN_ERROR = 232;
+const char* const kRealCounter = "SONILO_AUDIO_DEVICES=sim:capture=counter,pace=real";
+
+// The non-empty lines of a text; each must be there only once.
+std::vector<std::string> LinesOnce(const std::string& strText) {
+  std::vector<std::string> v;
+  std::set<std::string> setSeen;
+  std::istringstream in(strText);
+  for (std::string strLine; std::getline(in, strLine);) {
+    if (strLine.empty()) continue;
+    EXPECT_TRUE(setSeen.insert(strLine).second) << "twice: " << strLine;
+    v.push_back(strLine);
+  }
+  return v;
+}
+
+void SleepSeconds(double d) { std::this_thread::sleep_for(std::chrono::duration<double>(d)); }
+
+// A header that covers the whole file, and data that is the counter
+// pattern from its start.
+void ExpectCompleteCounterWav(const std::string& strWav, size_t cbAtLeast) {
+  WavFields w = ParseWav(strWav);
+  ASSERT_TRUE(w.fValid);
+  EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
+  EXPECT_EQ(w.ulRiffSize, strWav.size() - 8);
+  EXPECT_GE(strWav.size(), 44 + cbAtLeast);
+  EXPECT_TRUE(strWav.substr(44) == CounterBytes(0, strWav.size() - 44));
+}
+
+TEST(RecordFailure, ABrokenOutputPipeEndsWith232AndItsReasonOnce) {
+  RecordChild child;
+  child.Start({"/r", "CON"}, {kRealCounter}, StdoutTo::Pipe);
+  child.CloseStdout();
+  EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR) << child.Stderr();
+  std::vector<std::string> v = LinesOnce(child.Stderr());
+  ASSERT_EQ(v.size(), 1u) << child.Stderr();
+  EXPECT_EQ(v[0], "write error 109, the reader has gone: standard output");
+}
+
+TEST(RecordFailure, TheFileSizeLimitIsAWriteErrorNotADeath) {
+  // SIGXFSZ from the system at the limit is ignored: the write fails.
+  ProgramRun run;
+  run.strProgram = "/bin/sh";
+  run.vArgs = {"-c", "ulimit -f 200; exec \"$0\" /r take", SONILO_BIN};
+  run.vEnv = {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"};
+  run.fStdinFromNull = true;
+  ProgramResult r = RunProgram(run);
+  EXPECT_EQ(r.iSignal, 0);
+  EXPECT_EQ(r.iExit, EXIT_RUN_ERROR) << r.strStderr;
+  std::vector<std::string> v = LinesOnce(r.strStderr);
+  ASSERT_FALSE(v.empty());
+  for (const std::string& s : v)
+    EXPECT_EQ(s, "write error 50112, the file system refused more data: Take.wav");
+}
+
+// A reader that stopped reading: the signal ends the run within the
+// drain's 5.1 s limit, and the bytes left over are told.
+TEST(RecordFailure, SignalsEndARunWhoseOutputReaderStopped) {
+  for (int iSig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(iSig);
+    RecordChild child;
+    child.Start({"/r", "CON"}, {kRealCounter}, StdoutTo::Pipe);
+    ASSERT_TRUE(child.WaitForTrace("start", 10));
+    SleepSeconds(1.5);  // the pipe is full by now
+    auto t0 = std::chrono::steady_clock::now();
+    child.Signal(iSig);
+    int iExit = child.Wait(15);
+    double dTook = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(iExit, EXIT_RUN_ERROR) << child.Stderr();
+    EXPECT_LT(dTook, 8.0);
+    std::vector<std::string> v = LinesOnce(child.Stderr());
+    ASSERT_EQ(v.size(), 1u) << child.Stderr();
+    EXPECT_NE(v[0].find("of the recording were not delivered: standard output took nothing"),
+              std::string::npos)
+        << v[0];
+  }
+}
+
+TEST(RecordEndingSignals, CompleteTheHeaderAndEndTheProcessByTheSignal) {
+  for (int iSig : {SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                   SIGPROF, SIGSYS}) {
+    SCOPED_TRACE(iSig);
+    RecordChild child;
+    child.Start({"/r", "take"}, {kRealCounter});
+    ASSERT_TRUE(child.WaitForTrace("start", 10));
+    SleepSeconds(1.2);
+    child.Signal(iSig);
+    EXPECT_EQ(child.Wait(15), -1) << child.Stderr();
+    EXPECT_EQ(child.SignalNumber(), iSig);
+    // More than the header refresh's second: the header was completed.
+    ExpectCompleteCounterWav(ReadWholeFile(child.Path("Take.wav")), 176400);
+  }
+}
+
+TEST(RecordEndingSignals, EndPlaybackByTheSignalToo) {
+  RecordChild rec;
+  rec.Start({"/r", "/ct:5", "Take"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+  ASSERT_EQ(rec.Wait(15), 0) << rec.Stderr();
+  for (int iSig : {SIGQUIT, SIGUSR2}) {
+    SCOPED_TRACE(iSig);
+    RecordChild child;
+    child.Start({rec.Path("Take.wav")},
+                {"SONILO_AUDIO_DEVICES=sim:play=" + child.Path("out.raw") + ",pace=real"});
+    ASSERT_TRUE(child.WaitForTrace("start", 10));
+    SleepSeconds(1.0);
+    child.Signal(iSig);
+    EXPECT_EQ(child.Wait(10), -1) << child.Stderr();
+    EXPECT_EQ(child.SignalNumber(), iSig);
+    // Stopped early: less than the file's five seconds reached the device.
+    EXPECT_LT(ReadWholeFile(child.Path("out.raw")).size(), 4u * 176400u);
+  }
+}
+
+// One writer per file: a second recording into a file being recorded is
+// refused and leaves the file to the first.
+TEST(RecordLock, ASecondWriterIsRefusedAndTheFirstIsUntouched) {
+  struct Case {
+    const char* pszOption;
+    const char* pszTarget;  // the file the second writer names
+    std::vector<std::string> vFirst;
+    const char* pszFirstFile;
+  };
+  const Case aCases[] = {
+      {"/o", "Take", {"/r", "Take"}, "Take.wav"},
+      {"/app", "Take", {"/r", "Take"}, "Take.wav"},
+      // The follow-on file is locked too.
+      {"/o", "Take-001", {"/r", "/max:100000", "Take"}, "Take-001.wav"},
+  };
+  for (const Case& c : aCases) {
+    SCOPED_TRACE(std::string(c.pszOption) + " " + c.pszTarget);
+    RecordChild first;
+    first.Start(c.vFirst, {kRealCounter});
+    ASSERT_TRUE(first.WaitForTrace("start", 10));
+    SleepSeconds(1.0);
+    ProgramRun run;
+    run.strProgram = SONILO_BIN;
+    run.vArgs = {"/r", c.pszOption, "/ct:1", c.pszTarget};
+    run.vEnv = {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"};
+    run.fStdinFromNull = true;
+    run.strDir = first.Dir();
+    ProgramResult r = RunProgram(run);
+    EXPECT_EQ(r.iExit, EXIT_RUN_ERROR) << r.strStderr;
+    std::vector<std::string> v = LinesOnce(r.strStderr);
+    ASSERT_EQ(v.size(), 1u) << r.strStderr;
+    EXPECT_NE(v[0].find("is being written by another recording: refused"), std::string::npos)
+        << v[0];
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(15), EXIT_ESC) << first.Stderr();
+    std::string strWav = ReadWholeFile(first.Path(c.pszFirstFile));
+    WavFields w = ParseWav(strWav);
+    ASSERT_TRUE(w.fValid);
+    EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
+    EXPECT_GT(w.ulDataSize, 0u);
+    if (c.vFirst.size() == 2) ExpectCompleteCounterWav(strWav, 176400);
+  }
+}
+
+TEST(RecordLock, TheLockEndsWithTheRun) {
+  RecordChild child;
+  child.Start({"/r", "/ct:0.5", "Take"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
+  ASSERT_EQ(child.Wait(15), 0) << child.Stderr();
+  ProgramRun run;
+  run.strProgram = SONILO_BIN;
+  run.vArgs = {"/r", "/o", "/ct:1", "Take"};
+  run.vEnv = {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"};
+  run.fStdinFromNull = true;
+  run.strDir = child.Dir();
+  ProgramResult r = RunProgram(run);
+  EXPECT_EQ(r.iExit, 0) << r.strStderr;
+  std::string strWav = ReadWholeFile(child.Path("Take.wav"));
+  ExpectCompleteCounterWav(strWav, 176400);
+  EXPECT_EQ(strWav.size(), 44u + 176400u);
+}
+
+// Started as a daemon with 0, 1 and 2 closed: the recording still gets
+// its header and nothing but samples.
+TEST(RecordDescriptors, ClosedStandardDescriptorsLeaveTheFileAlone) {
+  ProgramRun run;
+  run.strProgram = "/bin/sh";
+  run.vArgs = {"-c", "exec \"$0\" /r /ct:1 take <&- >&- 2>&-", SONILO_BIN};
+  run.vEnv = {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"};
+  char szDir[] = "/tmp/sonilo-fd-XXXXXX";
+  ASSERT_NE(mkdtemp(szDir), nullptr);
+  run.strDir = szDir;
+  ProgramResult r = RunProgram(run);
+  EXPECT_EQ(r.iExit, 0);
+  std::string strWav = ReadWholeFile(run.strDir + "/Take.wav");
+  ExpectCompleteCounterWav(strWav, 176400);
+  EXPECT_EQ(strWav.size(), 44u + 176400u);
+  std::string strRemove = "rm -rf '" + run.strDir + "'";
+  EXPECT_EQ(std::system(strRemove.c_str()), 0);
+}
+
+}  // namespace
