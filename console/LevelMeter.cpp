@@ -18,8 +18,8 @@ enum : ULONG { BAR_CELLS_MAX = 256 };
 
 ULONG CRecord::MeasureLevel(PVOID pData, ULONG cbData) {
   YM_GUARD("CRecord::MeasureLevel");
-  const LevelFormat fmt = {ulBitsPerSample, wav.header.usFormatTag, ulChannels, ulFullScale,
-                           ulPeakHold};
+  const LevelFormat fmt = {ulBitsPerSample, wav.SampleTag(), ulChannels, ulFullScale,
+                           ulPeakHold, wav.Coding() == SampleCoding::FloatLE ? 1u : 0u};
   ULONG aulPeak[panel::METER_CHANNELS_MAX];
   const ULONG ulLargest =
       MeasurePeaks(fmt, static_cast<const UCHAR*>(pData), cbData, g_levelRuns, aulPeak);

@@ -2,6 +2,8 @@
 // table of their magnitudes, wider ones read in place.
 #include "LevelPeaks.h"
 
+#include <cstring>
+
 #include "G711.h"
 #include "Trap.h"
 
@@ -42,6 +44,22 @@ const ULONG* ByteTable(ULONG ulFormatTag) {
   return mulaw.aul;
 }
 
+// |x| of a float sample on the 16-bit scale, limited to full scale; a
+// value that is not a number counts as 0.
+ULONG FloatMagnitude(const UCHAR* pb, ULONG cbSample) {
+  double d = 0.0;
+  if (cbSample == 8) {
+    std::memcpy(&d, pb, sizeof d);
+  } else if (cbSample == 4) {
+    float f = 0.0f;
+    std::memcpy(&f, pb, sizeof f);
+    d = f;
+  }
+  if (d < 0) d = -d;
+  if (!(d < 1.0)) return d >= 1.0 ? 32767u : 0u;
+  return static_cast<ULONG>(d * 32767.0);
+}
+
 }  // namespace
 
 ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
@@ -61,6 +79,8 @@ ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns&
       ULONG a;
       if (aulByte) {
         a = aulByte[pbSample[0]];
+      } else if (fmt.fFloat) {
+        a = FloatMagnitude(pbSample, cbSample);
       } else {  // little-endian: the top 16 bits are the sample's last two bytes
         const LONG l = static_cast<SHORT>(pbSample[cbSample - 2] | (pbSample[cbSample - 1] << 8));
         a = static_cast<ULONG>(l < 0 ? -l : l);

@@ -12,6 +12,7 @@ struct LevelFormat {
   ULONG ulChannels;
   ULONG ulFullScale;  // F: 127 for 8-bit PCM, 32767 otherwise
   ULONG ulPeakHold;   // N: full-scale samples in a row that count as clipping
+  ULONG fFloat = 0;   // 1: IEEE float samples of 4 or 8 bytes, 1.0 is full scale
 };
 
 // Full-scale run counter per channel; it carries over from one buffer to
@@ -24,8 +25,9 @@ struct LevelRuns {
 // frames of the buffer:
 //   8-bit PCM: |byte - 128|; other 8-bit data: the G.711 expansion (A-law
 //   for the A-law tags 6 and 0x102, mu-law otherwise); 16 bits: |signed
-//   little-endian sample|; wider samples: the magnitude of their top 16
-//   bits; narrower ones (4-bit ADPCM) count as 0.
+//   little-endian sample|; wider integers: the magnitude of their top 16
+//   bits; floats: |x| x 32767, limited to 32767; narrower ones (4-bit
+//   ADPCM) count as 0.
 // peak[c] is the largest a. A sample at full scale (a >= F) takes 2 off the
 // peak while the channel's run counter is below N and counts it up; a
 // sample below full scale sets the counter to 0. A bar so reaches full

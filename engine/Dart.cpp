@@ -9,6 +9,7 @@ CDart::CDart()
     : pMixBuffers(nullptr),
       MixSetupParms(),
       BufferParms(),
+      WaveExt(),
       tidCallback(0),
       ulBufferCount(0),
       ulCurrentBuffer(0),

@@ -118,6 +118,7 @@ class CDart {
   PMCI_MIX_BUFFER pMixBuffers;      // ulBufferCount descriptors, from Open to Close
   MCI_MIXSETUP_PARMS MixSetupParms;
   MCI_BUFFER_PARMS BufferParms;
+  MCI_MIX_WAVEEXT WaveExt;          // set by the owner before Open for tag 0xFFFE; length 0 = none
   TID tidCallback;                  // thread of the latest mixer callback
   ULONG ulBufferCount;              // set by the owner before Open
   ULONG ulCurrentBuffer;            // next descriptor to hand back, 0..count-1

@@ -33,6 +33,7 @@ void CDart::Open(ULONG fPlayFlag, USHORT usIndex, ULONG ulBufferSize, ULONG ulBi
   MixSetupParms.ulDeviceType = MCI_DEVTYPE_WAVEFORM_AUDIO;
   MixSetupParms.ulFormatMode = fPlay ? MCI_PLAY_MODE : MCI_RECORD_MODE;
   MixSetupParms.pmixEvent = fPlay ? MixPlayHandler : MixRecordHandler;
+  if (ulTag == WAVE_FORMAT_EXTENSIBLE && WaveExt.ulStructLength) MixSetupParms.pExtendedInfo = &WaveExt;
   SendCommand(usDeviceID, MCI_MIXSETUP, MCI_WAIT | MCI_MIXSETUP_INIT, &MixSetupParms, 0,
               "MCI_MIXSETUP");
 

@@ -13,11 +13,24 @@ const UCHAR GRAPH_MARK_8 = 0xFD;
 const ULONG GRAPH_RECORDS_PER_WRITE = 512;  // 2048 bytes a write
 const ULONG GRAPH_WAIT_MS = 1000;
 
-// The first-channel sample of a frame as a signed 16-bit value.
-SHORT FirstSample(const BYTE* pbFrame, ULONG ulBits) {
-  if (ulBits == 16) {
+// The first-channel sample of a frame as a signed 16-bit value: wider
+// integers by their top 16 bits, floats scaled by 32767 and limited.
+SHORT FirstSample(const BYTE* pbFrame, ULONG ulBits, bool fFloat) {
+  if (fFloat) {
+    double d = 0.0;
+    if (ulBits == 64) {
+      std::memcpy(&d, pbFrame, sizeof d);
+    } else {
+      float f;
+      std::memcpy(&f, pbFrame, sizeof f);
+      d = f;
+    }
+    d *= 32767.0;
+    return static_cast<SHORT>(d < -32768.0 ? -32768.0 : d > 32767.0 ? 32767.0 : d == d ? d : 0.0);
+  }
+  if (ulBits >= 16) {
     SHORT s;
-    std::memcpy(&s, pbFrame, sizeof s);
+    std::memcpy(&s, pbFrame + ulBits / 8 - 2, sizeof s);
     return s;
   }
   return static_cast<SHORT>((LONG(pbFrame[0]) - 128) * 256);
@@ -30,6 +43,7 @@ void SendGraph(CRecord& rec, PBYTE pb, ULONG cb) {
   if (!rec.hfGraph || cb == 0) return;
   const ULONG ulBits = rec.wav.header.usBitsPerSample;
   const ULONG ulAlign = rec.wav.BlockAlign() ? rec.wav.BlockAlign() : 1;
+  const bool fFloat = rec.wav.Coding() == SampleCoding::FloatLE;
   if (ulBits == 16 && cb >= sizeof(SHORT))
     std::memcpy(pb, &GRAPH_MARK_16, sizeof GRAPH_MARK_16);
   else if (ulBits != 16)
@@ -42,7 +56,7 @@ void SendGraph(CRecord& rec, PBYTE pb, ULONG cb) {
   for (ULONG i = 0; i < cFrames;) {
     ULONG c = 0;
     for (; c < GRAPH_RECORDS_PER_WRITE && i < cFrames; c++, i++) {
-      asRecords[2 * c] = FirstSample(pb + i * ulAlign, ulBits);
+      asRecords[2 * c] = FirstSample(pb + i * ulAlign, ulBits, fFloat);
       asRecords[2 * c + 1] = i < cTrace ? psTrace[i] : 0;
     }
     ULONG cbWritten = 0;

@@ -144,15 +144,12 @@ ULONG FillResampled(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign, bool* pfNew) 
   if (fDebug || r.hfGraph) std::memset(pb, 0xFF, cb);
   if (cbRead < cbSource) std::memset(pbWork + cbRead, r.ucSilence, cbSource - cbRead);
 
-  // 8- and 16-bit samples of up to 16 channels are converted; anything else
-  // plays silence at these speeds.
-  const ULONG ulBits = r.wav.header.usBitsPerSample;
-  if (r.ulChannels > YM_RECORD_MAX_CHANNELS || (ulBits != 8 && ulBits != 16))
+  // Every format that plays is converted, up to YM_RECORD_MAX_CHANNELS
+  // channels; more play silence at these speeds.
+  if (r.ulChannels > YM_RECORD_MAX_CHANNELS)
     std::memset(pb, r.ucSilence, cb);
-  else if (ulBits == 8)
-    r.Resample8(ulFirst, pb, cbSource, cb);
   else
-    r.Resample16(ulFirst, pb, cbSource, cb);
+    r.Resample(ulFirst, pb, cbSource, cb);
 
   _qword qwNow = r.wav.GetBytePos();
   if (r.fBackward && qwNow == r.ullBytes) {

@@ -20,7 +20,7 @@
 //   engine/BufferThread.cpp  BufferThread, WriteStep, CheckDiskSpace, ChangeFile
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
 //   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
-//   engine/Resample.cpp      Resample16, Resample8
+//   engine/Resample.cpp      Resample, Resample16, Resample8
 //   console/                 GetCurPos, Status, ClockThread, MeasureLevel, Pegel,
 //                            KeyThread, MouseThread
 //   engine/RecordRexx.cpp    SetRexx, PipeWrite, RexxExit, the connect and
@@ -39,7 +39,7 @@
 enum : ULONG {
   YM_RECORD_INTEGRITY = 0x52454344,  // "RECD": both integrity markers
   YM_RECORD_CODE_PAGES = 8,          // entries of the code page list
-  YM_RECORD_MAX_CHANNELS = 16,       // per-channel state of the play path
+  YM_RECORD_MAX_CHANNELS = 32,       // per-channel state of the play path
   YM_RECORD_LEVEL_CHANNELS = 2,      // channels that the level meter measures
   YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
   YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
@@ -147,7 +147,9 @@ class CRecord : public CDart {
   // speed line.
   void ViewSpeed(ULONG fMode, double dNewSpeed);
   // Convert the first cbSource bytes of memWork into cbOut bytes at pOut;
-  // ulFrame numbers the output frames. Return cbOut.
+  // ulFrame numbers the output frames. Return cbOut. Resample takes the
+  // form of the file's format (silence for one that does not play).
+  ULONG Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   ULONG Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   ULONG Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
 
@@ -224,8 +226,10 @@ class CRecord : public CDart {
   ULONG ulSegment;   // interpolation segment length
   ULONG ulInterp;    // position within the segment
   ULONG ulGraphAction;  // action code of opening the graph pipe
-  LONG alSlope[YM_RECORD_MAX_CHANNELS];   // interpolation increments
-  SHORT asBase[YM_RECORD_MAX_CHANNELS];   // interpolation base samples
+  LONGLONG allSlope[YM_RECORD_MAX_CHANNELS];  // interpolation increments (integer samples)
+  LONGLONG allBase[YM_RECORD_MAX_CHANNELS];   // interpolation base samples (integer samples)
+  double adSlope[YM_RECORD_MAX_CHANNELS];     // the same for float samples
+  double adBase[YM_RECORD_MAX_CHANNELS];
   TID tidBuffer;     // buffer writer; 0 once it ended
   TID tidKey;        // keyboard thread
   TID tidClock;      // clock thread

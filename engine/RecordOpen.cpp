@@ -75,10 +75,13 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   }
   if (hfHold) DosClose(hfHold);
 
-  ucSilence = SilenceByte(ulBits, ulTag);
+  // An extensible file's 8-bit samples are silent as their sub-format's.
+  ucSilence = SilenceByte(ulBits, wav.SampleTag());
   // 8-bit slow playing holds its base frame: it starts as silence, not as
   // zero bytes (full scale for PCM, loud for A-law and mu-law).
-  for (SHORT& s : asBase) s = ulBits == 8 ? ucSilence : 0;
+  for (LONGLONG& ll : allBase) ll = ulBits == 8 ? ucSilence : 0;
+  if (!fRecord && ulTag == WAVE_FORMAT_EXT)
+    WaveExt = {sizeof WaveExt, wav.ext.usSubTag, wav.ext.usValidBits, wav.ext.ulChannelMask};
   ullBytes = 0;
 
   ulBitsPerSample = ulBits;

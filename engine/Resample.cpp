@@ -8,11 +8,13 @@
 //          above 1 a frame is copied and the cursor moves by the step plus
 //          one frame at every output frame number that a divisor divides;
 //          below 1 a new base frame is taken at those frame numbers (several
-//          taken at once are averaged) and 16-bit output ramps from it
+//          taken at once are averaged) and linear output ramps from it
 //          toward the next source frame; 8-bit output holds the base.
-// Resample16 works on signed 16-bit samples, Resample8 on bytes. Both use
-// integer arithmetic only per sample. The cursor never leaves the window:
-// a frame it cannot reach plays as silence.
+// One template serves every width: bytes, signed 16, 24 (packed) and 32-bit
+// integers with 64-bit integer arithmetic per sample, and 32 and 64-bit
+// floats with double arithmetic. Resample picks the form of the file's
+// format; Resample16 and Resample8 name two of them. The cursor never
+// leaves the window: a frame it cannot reach plays as silence.
 #include <cstring>
 
 #include "PanelLayout.h"
@@ -46,30 +48,109 @@ struct CDivisors {
   }
 };
 
-// Sample traits: 16-bit signed samples are interpolated, bytes are held.
-struct CSample16 {
-  typedef SHORT T;
-  static const bool fInterpolate = true;
-  static const ULONG ulReadoutDivisor = 2;
+// Sample traits: how a sample is read from its bytes and written back, the
+// type the interpolation state keeps it in, and where that state lives.
+// 8-bit data is held; the linear forms of 16, 24 and 32 bits and the floats
+// are interpolated, each in its own width.
+template <class Acc>
+struct CStateOf;
+template <>
+struct CStateOf<LONGLONG> {
+  static LONGLONG* Base(CRecord& r) { return r.allBase; }
+  static LONGLONG* Slope(CRecord& r) { return r.allSlope; }
 };
-struct CSample8 {
-  typedef UCHAR T;
-  static const bool fInterpolate = false;
-  static const ULONG ulReadoutDivisor = 1;
+template <>
+struct CStateOf<double> {
+  static double* Base(CRecord& r) { return r.adBase; }
+  static double* Slope(CRecord& r) { return r.adSlope; }
 };
 
-LONG Clamp16(LONG l) { return l < -32768 ? -32768 : l > 32767 ? 32767 : l; }
+template <class Raw, LONGLONG llMin, LONGLONG llMax>
+struct CIntSample : CStateOf<LONGLONG> {
+  typedef LONGLONG Acc;
+  static const ULONG cb = sizeof(Raw);
+  static const bool fInterpolate = true;
+  static Acc Load(const BYTE* pb) {
+    Raw v;
+    std::memcpy(&v, pb, sizeof v);
+    return v;
+  }
+  static void Store(BYTE* pb, Acc a) {
+    const Raw v = static_cast<Raw>(a < llMin ? llMin : a > llMax ? llMax : a);
+    std::memcpy(pb, &v, sizeof v);
+  }
+  static SHORT Trace(Acc a) { return static_cast<SHORT>(a >> (8 * (sizeof(Raw) - 2))); }
+};
+typedef CIntSample<SHORT, -32768, 32767> CSample16;
+typedef CIntSample<LONG, -2147483647LL - 1, 2147483647LL> CSample32;
+
+// Packed 3-byte little-endian samples.
+struct CSample24 : CStateOf<LONGLONG> {
+  typedef LONGLONG Acc;
+  static const ULONG cb = 3;
+  static const bool fInterpolate = true;
+  static Acc Load(const BYTE* pb) {
+    return static_cast<LONG>(static_cast<ULONG>(pb[0]) << 8 | static_cast<ULONG>(pb[1]) << 16 |
+                             static_cast<ULONG>(pb[2]) << 24) >> 8;
+  }
+  static void Store(BYTE* pb, Acc a) {
+    const LONG v = static_cast<LONG>(a < -8388608 ? -8388608 : a > 8388607 ? 8388607 : a);
+    pb[0] = static_cast<BYTE>(v);
+    pb[1] = static_cast<BYTE>(v >> 8);
+    pb[2] = static_cast<BYTE>(v >> 16);
+  }
+  static SHORT Trace(Acc a) { return static_cast<SHORT>(a >> 8); }
+};
+
+template <class Raw>
+struct CFloatSample : CStateOf<double> {
+  typedef double Acc;
+  static const ULONG cb = sizeof(Raw);
+  static const bool fInterpolate = true;
+  static Acc Load(const BYTE* pb) {
+    Raw v;
+    std::memcpy(&v, pb, sizeof v);
+    return v;
+  }
+  static void Store(BYTE* pb, Acc a) {
+    const Raw v = static_cast<Raw>(a);
+    std::memcpy(pb, &v, sizeof v);
+  }
+  static SHORT Trace(Acc a) {
+    const double d = a * 32767.0;
+    return static_cast<SHORT>(d < -32768.0 ? -32768.0 : d > 32767.0 ? 32767.0 : d);
+  }
+};
+typedef CFloatSample<float> CSampleFloat;
+typedef CFloatSample<double> CSampleDouble;
+
+struct CSample8 : CStateOf<LONGLONG> {
+  typedef LONGLONG Acc;
+  static const ULONG cb = 1;
+  static const bool fInterpolate = false;
+  static Acc Load(const BYTE* pb) { return *pb; }
+  static void Store(BYTE* pb, Acc a) { *pb = static_cast<BYTE>(a); }
+  static SHORT Trace(Acc a) { return static_cast<SHORT>(a); }
+};
+
+// The "/osz" readout counts 16-bit samples for 16 bits and wider, bytes for
+// 8-bit data.
+template <class S>
+ULONG ReadoutDivisor() { return S::cb == 1 ? 1 : 2; }
 
 template <class S>
 class CResampler {
-  typedef typename S::T T;
+  typedef typename S::Acc Acc;
 
  public:
   CResampler(CRecord& rec, ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut)
       : r(rec),
         ulChannels(rec.ulChannels),
-        pSource(reinterpret_cast<const T*>(rec.memWork.Data())),
-        pOutput(static_cast<T*>(pOut)),
+        cbFrame(rec.ulChannels * S::cb),
+        pSource(rec.memWork.Data()),
+        pOutput(static_cast<PBYTE>(pOut)),
+        aBase(S::Base(rec)),
+        aSlope(S::Slope(rec)),
         cFrames(0),
         cOutFrames(0),
         ulFrameNumber(ulFrame + 1),
@@ -77,7 +158,6 @@ class CResampler {
         cbWritten(0),
         lCursor(0),
         fBack(rec.fBackward != 0) {
-    ULONG cbFrame = ulChannels * sizeof(T);
     if (cbFrame == 0 || ulChannels > YM_RECORD_MAX_CHANNELS) return;
     if (cbSource > rec.memWork.Length()) cbSource = rec.memWork.Length();
     cFrames = cbSource / cbFrame;
@@ -96,40 +176,39 @@ class CResampler {
       Slower();
     }
     // What no whole frame or sample filled stays silent.
-    if (cbWritten < cbOutput)
-      std::memset(reinterpret_cast<PBYTE>(pOutput) + cbWritten, r.ucSilence, cbOutput - cbWritten);
+    if (cbWritten < cbOutput) std::memset(pOutput + cbWritten, r.ucSilence, cbOutput - cbWritten);
     if (fOsz) Readout();
   }
 
  private:
   bool InWindow(LONG lFrame) const { return lFrame >= 0 && ULONG(lFrame) < cFrames; }
-  const T* Frame(LONG lFrame) const { return pSource + ULONG(lFrame) * ulChannels; }
+  const BYTE* Frame(LONG lFrame) const { return pSource + ULONG(lFrame) * cbFrame; }
   LONG Step() const { return fBack ? -1 : 1; }
 
   // Block mode: sample by sample through the window, wrapping at its ends.
   void Block() {
-    ULONG cSamples = cbOutput / sizeof(T);
+    ULONG cSamples = cbOutput / S::cb;
     ULONG cWindow = cFrames * ulChannels;
-    T* p = pOutput;
     if (!fBack) {
       ULONG ulDone = 0;
       while (ulDone < cSamples) {
         ULONG c = cWindow < cSamples - ulDone ? cWindow : cSamples - ulDone;
-        std::memcpy(p + ulDone, pSource, c * sizeof(T));
+        std::memcpy(pOutput + ulDone * S::cb, pSource, c * S::cb);
         ulDone += c;
       }
       lCursor = LONG(cSamples % cWindow) / LONG(ulChannels);
-      cbWritten = cSamples * sizeof(T);
+      cbWritten = cSamples * S::cb;
     } else {
       // Whole frames in reverse order (a sample order reversal would swap
       // the channels), wrapping to the last frame below the first.
       LONG lFrame = LONG(cFrames) - 1;
-      for (ULONG i = 0; i < cOutFrames; i++, p += ulChannels) {
-        std::memcpy(p, Frame(lFrame), ulChannels * sizeof(T));
+      PBYTE p = pOutput;
+      for (ULONG i = 0; i < cOutFrames; i++, p += cbFrame) {
+        std::memcpy(p, Frame(lFrame), cbFrame);
         if (--lFrame < 0) lFrame = LONG(cFrames) - 1;
       }
       lCursor = lFrame;
-      cbWritten = cOutFrames * ulChannels * sizeof(T);
+      cbWritten = cOutFrames * cbFrame;
     }
   }
 
@@ -138,68 +217,86 @@ class CResampler {
   void Faster() {
     CDivisors div(r.aulDiv, ulFrameNumber);
     LONG lStep = LONG(r.ulSpeedStep) * Step();
-    T* p = pOutput;
-    for (ULONG i = 0; i < cOutFrames; i++, p += ulChannels) {
+    PBYTE p = pOutput;
+    for (ULONG i = 0; i < cOutFrames; i++, p += cbFrame) {
       if (InWindow(lCursor))
-        std::memcpy(p, Frame(lCursor), ulChannels * sizeof(T));
+        std::memcpy(p, Frame(lCursor), cbFrame);
       else
-        std::memset(p, r.ucSilence, ulChannels * sizeof(T));
+        std::memset(p, r.ucSilence, cbFrame);
       lCursor += lStep;
       for (ULONG k = 0; k < div.c; k++)
         if (div.aRem[k] == 0) lCursor += Step();
       div.Advance();
     }
-    cbWritten = cOutFrames * ulChannels * sizeof(T);
+    cbWritten = cOutFrames * cbFrame;
   }
 
   // Whether a further frame taken at the same output frame is averaged with
-  // the base (16-bit, 8-bit PCM) or replaces it (8-bit A-law and mu-law).
+  // the base (linear data) or replaces it (8-bit A-law and mu-law).
   bool AverageTakes() const {
-    return S::fInterpolate || r.wav.header.usFormatTag == WAVE_FORMAT_PCM;
+    return S::fInterpolate || r.wav.Coding() == SampleCoding::Unsigned8 ||
+           r.wav.header.usFormatTag == WAVE_FORMAT_PCM;
   }
 
   // Real mode below speed 1: base frames taken at the divisors' output frame
-  // numbers, 16-bit output ramping toward the next source frame.
+  // numbers, linear output ramping toward the next source frame. The state
+  // lives in locals while the loop runs: the output is written as bytes,
+  // which the compiler must otherwise assume to overwrite it.
   void Slower() {
     CDivisors div(r.aulDiv, ulFrameNumber);
     const bool fAverage = AverageTakes();
     SHORT* pTrace = r.hfGraph ? reinterpret_cast<SHORT*>(r.memGraph.Data()) : nullptr;
-    ULONG cTrace = r.hfGraph ? r.memGraph.Length() / sizeof(SHORT) : 0;
-    T* p = pOutput;
-    for (ULONG i = 0; i < cOutFrames; i++, p += ulChannels) {
-      for (ULONG c = 0; c < ulChannels; c++) {
-        if (!S::fInterpolate)
-          p[c] = static_cast<T>(r.asBase[c]);
-        else if (r.ulInterp == 0)
-          p[c] = static_cast<T>(r.asBase[c]);
-        else
-          p[c] = static_cast<T>(Clamp16(r.asBase[c] + r.alSlope[c] * LONG(r.ulInterp)));
+    const ULONG cTrace = r.hfGraph ? r.memGraph.Length() / sizeof(SHORT) : 0;
+    const ULONG cCh = ulChannels, cbF = cbFrame, cWindow = cFrames, cOut = cOutFrames;
+    const BYTE* const pSrc = pSource;
+    const LONG lStep = Step();
+    Acc aB[YM_RECORD_MAX_CHANNELS], aS[YM_RECORD_MAX_CHANNELS];
+    for (ULONG c = 0; c < cCh; c++) {
+      aB[c] = aBase[c];
+      aS[c] = aSlope[c];
+    }
+    ULONG ulInterp = r.ulInterp;
+    LONG lCur = lCursor;
+    PBYTE p = pOutput;
+    for (ULONG i = 0; i < cOut; i++, p += cbF) {
+      if (!S::fInterpolate || ulInterp == 0) {
+        for (ULONG c = 0; c < cCh; c++) S::Store(p + c * S::cb, aB[c]);
+      } else {
+        const Acc aInterp = Acc(ulInterp);
+        for (ULONG c = 0; c < cCh; c++) S::Store(p + c * S::cb, aB[c] + aS[c] * aInterp);
       }
-      if (pTrace && i < cTrace) pTrace[i] = r.asBase[0];
-      r.ulInterp++;
+      if (pTrace && i < cTrace) pTrace[i] = S::Trace(aB[0]);
+      ulInterp++;
 
       ULONG cTaken = 0;
-      for (ULONG k = 0; k < div.c && InWindow(lCursor); k++) {
+      for (ULONG k = 0; k < div.c && lCur >= 0 && ULONG(lCur) < cWindow; k++) {
         if (div.aRem[k] != 0) continue;
-        const T* pFrame = Frame(lCursor);
-        for (ULONG c = 0; c < ulChannels; c++) {
-          if (cTaken == 0 || !fAverage)
-            r.asBase[c] = static_cast<SHORT>(pFrame[c]);
-          else
-            r.asBase[c] = static_cast<SHORT>((LONG(pFrame[c]) + r.asBase[c]) / 2);
+        const BYTE* pFrame = pSrc + ULONG(lCur) * cbF;
+        for (ULONG c = 0; c < cCh; c++) {
+          const Acc a = S::Load(pFrame + c * S::cb);
+          aB[c] = cTaken == 0 || !fAverage ? a : (a + aB[c]) / 2;
         }
         cTaken++;
-        lCursor += Step();
+        lCur += lStep;
       }
-      if (cTaken) NewSegment(div);
+      if (cTaken) {
+        NewSegment(div, lCur, aB, aS);
+        ulInterp = 0;
+      }
       div.Advance();
     }
-    cbWritten = cOutFrames * ulChannels * sizeof(T);
+    for (ULONG c = 0; c < cCh; c++) {
+      aBase[c] = aB[c];
+      aSlope[c] = aS[c];
+    }
+    r.ulInterp = ulInterp;
+    lCursor = lCur;
+    cbWritten = cOutFrames * cbFrame;
   }
 
   // A base was taken: the segment runs to the next take, the slope leads to
-  // the frame at the cursor.
-  void NewSegment(const CDivisors& div) {
+  // the frame at the cursor lCur.
+  void NewSegment(const CDivisors& div, LONG lCur, const Acc* aB, Acc* aS) {
     if (div.c < 2)
       r.ulSegment = div.ad[0];
     else {
@@ -207,10 +304,10 @@ class CResampler {
       ULONG ul1 = div.ad[1] - div.aRem[1];
       r.ulSegment = ul0 < ul1 ? ul0 : ul1;
     }
-    r.ulInterp = 0;
-    const T* pNext = InWindow(lCursor) ? Frame(lCursor) : nullptr;
+    const BYTE* pNext = InWindow(lCur) ? Frame(lCur) : nullptr;
+    const Acc aSegment = Acc(r.ulSegment);
     for (ULONG c = 0; c < ulChannels; c++)
-      r.alSlope[c] = r.ulSegment && pNext ? (LONG(pNext[c]) - r.asBase[c]) / LONG(r.ulSegment) : 0;
+      aS[c] = r.ulSegment && pNext ? (S::Load(pNext + c * S::cb) - aB[c]) / aSegment : Acc(0);
   }
 
   // "/osz": output samples left unwritten and source samples left before the
@@ -219,16 +316,19 @@ class CResampler {
     LONG cbOutLeft = LONG(cbOutput - cbWritten);
     LONG lFramesLeft = fBack ? lCursor + 1 : LONG(cFrames) - lCursor;
     if (lFramesLeft < 0) lFramesLeft = 0;
-    LONG cbSourceLeft = lFramesLeft * LONG(ulChannels * sizeof(T));
+    LONG cbSourceLeft = lFramesLeft * LONG(cbFrame);
+    const LONG lDiv = LONG(ReadoutDivisor<S>());
     YmVioWrtCharStr(r.usPanelRow + panel::ROW_VOLUMES, r.usPanelCol + panel::COL_RESAMPLER,
-                    "% 3ld/% 3ld ", cbOutLeft / LONG(S::ulReadoutDivisor),
-                    cbSourceLeft / LONG(S::ulReadoutDivisor));
+                    "% 3ld/% 3ld ", cbOutLeft / lDiv, cbSourceLeft / lDiv);
   }
 
   CRecord& r;
   const ULONG ulChannels;
-  const T* pSource;
-  T* pOutput;
+  const ULONG cbFrame;
+  const BYTE* pSource;
+  PBYTE pOutput;
+  Acc* aBase;           // the interpolation state of this width
+  Acc* aSlope;
   ULONG cFrames;        // whole frames in the source window
   ULONG cOutFrames;     // whole frames of output
   ULONG ulFrameNumber;  // number of the first output frame
@@ -238,16 +338,42 @@ class CResampler {
   const bool fBack;
 };
 
+template <class S>
+void RunResampler(CRecord& r, ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut) {
+  CResampler<S>(r, ulFrame, pOut, cbSource, cbOut).Run();
+}
+
 }  // namespace
+
+ULONG CRecord::Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut) {
+  YM_GUARD("CRecord::Resample");
+  const SampleCoding coding = wav.Coding();
+  const ULONG ulBits = wav.header.usBitsPerSample;
+  if (ulBits == 8 && coding != SampleCoding::None)
+    RunResampler<CSample8>(*this, ulFrame, pOut, cbSource, cbOut);
+  else if (coding == SampleCoding::SignedLE && ulBits == 16)
+    RunResampler<CSample16>(*this, ulFrame, pOut, cbSource, cbOut);
+  else if (coding == SampleCoding::SignedLE && ulBits == 24)
+    RunResampler<CSample24>(*this, ulFrame, pOut, cbSource, cbOut);
+  else if (coding == SampleCoding::SignedLE && ulBits == 32)
+    RunResampler<CSample32>(*this, ulFrame, pOut, cbSource, cbOut);
+  else if (coding == SampleCoding::FloatLE && ulBits == 32)
+    RunResampler<CSampleFloat>(*this, ulFrame, pOut, cbSource, cbOut);
+  else if (coding == SampleCoding::FloatLE && ulBits == 64)
+    RunResampler<CSampleDouble>(*this, ulFrame, pOut, cbSource, cbOut);
+  else
+    std::memset(pOut, ucSilence, cbOut);  // a format that does not play
+  return cbOut;
+}
 
 ULONG CRecord::Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut) {
   YM_GUARD("CRecord::Resample16");
-  CResampler<CSample16>(*this, ulFrame, pOut, cbSource, cbOut).Run();
+  RunResampler<CSample16>(*this, ulFrame, pOut, cbSource, cbOut);
   return cbOut;
 }
 
 ULONG CRecord::Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut) {
   YM_GUARD("CRecord::Resample8");
-  CResampler<CSample8>(*this, ulFrame, pOut, cbSource, cbOut).Run();
+  RunResampler<CSample8>(*this, ulFrame, pOut, cbSource, cbOut);
   return cbOut;
 }

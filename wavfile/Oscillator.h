@@ -70,6 +70,11 @@ class COscillator {
   // degrees; the square at +-127; the counter's low byte. Triangle and square
   // follow a new target as their 16-bit forms do.
   void Fill8(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulBlock);
+  // The 16-bit forms widened to samples of cbSample bytes (3 or 4) of signed
+  // little-endian integers (the value in the top 16 bits, the rest 0), or of
+  // floats (4 or 8 bytes, value / 32768); the other rules as Fill16.
+  void FillWide(PBYTE pb, ULONG cb, ULONG ulRate, ULONG ulChannels, ULONG ulBlock, ULONG cbSample,
+                bool fFloat);
 
   // The frequency form of a seek: method 0 sets the target to dHz, method 1
   // adds dHz to it (both cut toward zero); other methods do nothing. The

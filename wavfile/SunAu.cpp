@@ -1,5 +1,8 @@
 // CWav: the header of a Sun/NeXT audio file (".snd", big-endian numbers).
-// Only 8-bit mu-law data (encoding 1) is played; it becomes format tag 7.
+// Mu-law data (encoding 1) plays as format tag 7; the linear encodings 2 to 5
+// (8 to 32-bit signed integers) as PCM and 6, 7 (float, double) as IEEE
+// float, their samples brought to little-endian (8 bits: unsigned) as they
+// are read.
 #include "Contact.h"
 #include "Trap.h"
 #include "Wav.h"
@@ -7,9 +10,29 @@
 namespace {
 
 enum : ULONG {
-  SUN_HEADER_SIZE = 24,     // magic and five numbers
-  SUN_ENCODING_MULAW8 = 1,
+  SUN_HEADER_SIZE = 24,  // magic and five numbers
 };
+
+// The encodings that play and what they become.
+struct SUNENCODING {
+  ULONG ulEncoding;
+  USHORT usTag;
+  USHORT usBits;
+};
+
+const SUNENCODING kSunEncodings[] = {
+    {1, WAVE_FORMAT_MULAW, 8},       {2, WAVE_FORMAT_PCM, 8},
+    {3, WAVE_FORMAT_PCM, 16},        {4, WAVE_FORMAT_PCM, 24},
+    {5, WAVE_FORMAT_PCM, 32},        {6, WAVE_FORMAT_IEEE_FLOAT, 32},
+    {7, WAVE_FORMAT_IEEE_FLOAT, 64},
+};
+
+const SUNENCODING* FindSunEncoding(ULONG ulEncoding) {
+  YM_GUARD("FindSunEncoding");
+  for (const SUNENCODING& e : kSunEncodings)
+    if (e.ulEncoding == ulEncoding) return &e;
+  return nullptr;
+}
 
 ULONG FromBigEndian(const BYTE* pb) {
   YM_GUARD("FromBigEndian");
@@ -17,7 +40,30 @@ ULONG FromBigEndian(const BYTE* pb) {
          (static_cast<ULONG>(pb[2]) << 8) | pb[3];
 }
 
+// Reverses the bytes of every whole sample of cbSample bytes.
+template <ULONG cbSample>
+void ReverseSamples(PBYTE pb, ULONG cb) {
+  for (PBYTE pbEnd = pb + cb / cbSample * cbSample; pb < pbEnd; pb += cbSample)
+    for (ULONG i = 0; i < cbSample / 2; ++i) {
+      const BYTE b = pb[i];
+      pb[i] = pb[cbSample - 1 - i];
+      pb[cbSample - 1 - i] = b;
+    }
+}
+
 }  // namespace
+
+void CWav::ConvertSunSamples(PBYTE pb, ULONG cb) const {
+  switch (cbSunSwap) {
+    case 2: ReverseSamples<2>(pb, cb); break;
+    case 3: ReverseSamples<3>(pb, cb); break;
+    case 4: ReverseSamples<4>(pb, cb); break;
+    case 8: ReverseSamples<8>(pb, cb); break;
+    default: break;
+  }
+  if (fSunSigned8)
+    for (ULONG i = 0; i < cb; ++i) pb[i] ^= 0x80;
+}
 
 bool CWav::ReadSunHeader(_qword qwFileSize) {
   YM_GUARD("CWav::ReadSunHeader");
@@ -28,18 +74,24 @@ bool CWav::ReadSunHeader(_qword qwFileSize) {
   const ULONG ulEncoding = FromBigEndian(ab + 8);
   const ULONG ulRate = FromBigEndian(ab + 12);
   const ULONG ulChannels = FromBigEndian(ab + 16);
-  if (ulEncoding != SUN_ENCODING_MULAW8)
+  const SUNENCODING* pEncoding = FindSunEncoding(ulEncoding);
+  if (!pEncoding)
     throw CString("Sorry, format not supported. Please send eMail to " YM_CONTACT_ADDRESS);
   // The data cannot start inside the header or beyond the end of the file.
   if (ulOffset < SUN_HEADER_SIZE || _qword(ulOffset) > qwFileSize) return false;
+  if (ulChannels > 0xFFFF) return false;
 
   header.ulRiffSize = ulSize;  // until the sizes are recomputed
   header.ulDataSize = ulSize;  // all ones: unknown, the data runs to the end of the file
-  header.usFormatTag = WAVE_FORMAT_MULAW;
-  header.usBitsPerSample = 8;
+  header.usFormatTag = pEncoding->usTag;
+  header.usBitsPerSample = pEncoding->usBits;
   header.ulSamplesPerSec = ulRate;
   header.usChannels = static_cast<USHORT>(ulChannels);
-  header.ulAvgBytesPerSec = ulRate * header.usChannels;
+  header.ulAvgBytesPerSec =
+      static_cast<ULONG>(static_cast<ULONGLONG>(ulRate) * header.usChannels * (pEncoding->usBits / 8));
+  const bool fLinear = pEncoding->usTag != WAVE_FORMAT_MULAW;
+  cbSunSwap = fLinear && pEncoding->usBits > 8 ? pEncoding->usBits / 8u : 0u;
+  fSunSigned8 = fLinear && pEncoding->usBits == 8;
   qwDataStart = ulOffset;
   qwSizeFieldPos = 0u;  // no RIFF layout
   return file.Seek(qwDataStart, FILE_BEGIN) == qwDataStart;

@@ -49,7 +49,10 @@ CWav::CWav()
       qwSizeFieldPos(),
       qwFactPos(),
       fCreated(0),
-      fKeepLayout(0) {
+      fKeepLayout(0),
+      ext(),
+      cbSunSwap(0),
+      fSunSigned8(0) {
   YM_GUARD("CWav::CWav");
   std::memset(&header, 0, sizeof header);
   DosCreateMutexSem(nullptr, &hmtxWav, 0, FALSE);

@@ -1,7 +1,7 @@
 // CWav: the one audio file of a run.
 //
-// Playing: opens a RIFF WAVE file (or a Sun/NeXT ".snd" file with 8-bit
-// mu-law data), finds its format and its sample data, and hands the samples
+// Playing: opens a RIFF WAVE file (or a Sun/NeXT ".snd" file with mu-law or
+// linear data), finds its format and its sample data, and hands the samples
 // out in pieces from a window of the data. Recording: creates, replaces or
 // appends to a WAV file (or writes raw samples to standard output), writes
 // the 44-byte header at once, takes the data from the writer thread, retries
@@ -19,7 +19,7 @@
 // ..." (a new recording),
 // " error %lu on writing header of file %s", and "Sorry, format not
 // supported. Please send eMail to <address>" (Sun/NeXT encodings other than
-// 8-bit mu-law).
+// mu-law and the linear ones 2 to 7).
 #pragma once
 
 #include <optional>
@@ -110,6 +110,13 @@ class CWav {
 
   // Bytes per sample frame of the header image.
   ULONG BlockAlign() const { return header.usBlockAlign; }
+  // The tag that describes the samples: an extensible file's sub-format tag,
+  // else the header's tag.
+  USHORT SampleTag() const {
+    return header.usFormatTag == WAVE_FORMAT_EXT ? ext.usSubTag : header.usFormatTag;
+  }
+  // How the samples are coded (None for a format that does not play).
+  SampleCoding Coding() const { return FindSampleCoding(SampleTag(), header.usBitsPerSample); }
 
   ULONG fWriteMode;      // 1 after an open for writing
   _qword qwPos;          // bytes of data consumed or written, from the data start
@@ -127,6 +134,9 @@ class CWav {
   _qword qwFactPos;       // file offset of a "fact" chunk's sample count; 0 = none
   ULONG fCreated;         // 1 when the last open for writing created the file
   ULONG fKeepLayout;      // 1 for an appended file: only its size fields are rewritten
+  WAVEXTENSION ext;       // an extensible file's extension; all 0 for other files
+  ULONG cbSunSwap;        // Sun/NeXT linear data: bytes per sample to reverse (0: none)
+  ULONG fSunSigned8;      // Sun/NeXT 8-bit linear data: signed, played as unsigned
 
  private:
   // Takes the object's mutex into lock; false when it cannot be had.
@@ -150,6 +160,13 @@ class CWav {
 
   bool ReadRiffHeader(_qword qwFileSize);
   bool ReadSunHeader(_qword qwFileSize);
+  // Sun/NeXT linear samples read into pb become little-endian (8-bit:
+  // unsigned) in place.
+  void ConvertSunSamples(PBYTE pb, ULONG cb) const;
+  // Reads the cbLeft bytes of a format chunk after its format fields (with
+  // the pad byte): the extension of an extensible format, skipping
+  // everything else.
+  bool ReadFormatExtension(_qword cbLeft, _qword qwFileSize);
   // The identifier and the size of the next chunk; false on a short read.
   bool ReadChunkHeader(CHAR* pachId, PULONG pulSize);
   // Moves the file pointer by cb bytes; false when that leaves the file.

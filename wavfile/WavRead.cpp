@@ -50,9 +50,29 @@ bool IsPlayableFormat(const WAVHEADER& h) {
 
 }  // namespace
 
+bool CWav::ReadFormatExtension(_qword cbLeft, _qword qwFileSize) {
+  YM_GUARD("CWav::ReadFormatExtension");
+  USHORT cbExtension = 0;
+  WAVEXTENSIONIMAGE image;
+  if (header.usFormatTag == WAVE_FORMAT_EXT && header.ulFmtSize == WAV_FMT_SIZE &&
+      cbLeft >= _qword(2u + sizeof image)) {
+    if (!ReadExact(&cbExtension, 2)) return false;
+    cbLeft -= 2u;
+    if (cbExtension >= sizeof image) {
+      if (!ReadExact(&image, sizeof image)) return false;
+      cbLeft -= static_cast<ULONG>(sizeof image);
+      ext = ParseExtension(image);
+    }
+  }
+  return SkipBytes(cbLeft, qwFileSize);
+}
+
 bool CWav::ReadHeader() {
   YM_GUARD("CWav::ReadHeader");
   if (file.Handle() == 0) return false;
+  ext = WAVEXTENSION{};
+  cbSunSwap = 0;
+  fSunSigned8 = 0;
   const _qword qwFileSize = file.QuerySize();
   bool fFound = false;
   if (file.Seek(0u, FILE_BEGIN) == _qword() && ReadExact(header.achRiff, 4)) {
@@ -86,7 +106,9 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
     const ULONG cbFmt = ulSize < WAV_FMT_SIZE ? ulSize : WAV_FMT_SIZE;
     header.ulFmtSize = cbFmt;
     if (cbFmt && !ReadExact(&header.usFormatTag, cbFmt)) return false;
-    if (!SkipBytes(PaddedSize(ulSize) - cbFmt, qwFileSize)) return false;
+    // An extensible format without its extension counts as PCM.
+    if (header.usFormatTag == WAVE_FORMAT_EXT) ext.usSubTag = WAVE_FORMAT_PCM;
+    if (!ReadFormatExtension(PaddedSize(ulSize) - cbFmt, qwFileSize)) return false;
     break;
   }
 
@@ -116,8 +138,13 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
   std::optional<CSem> lock;
   if (osc.Runs()) {
     if (!Lock(lock)) return 0;
+    const SampleCoding coding = Coding();
     if (header.usBitsPerSample == 16)
       osc.Fill16(pb, cb, header.ulSamplesPerSec, header.usChannels, header.usBlockAlign);
+    else if (header.usBitsPerSample > 16 &&
+             (coding == SampleCoding::SignedLE || coding == SampleCoding::FloatLE))
+      osc.FillWide(pb, cb, header.ulSamplesPerSec, header.usChannels, header.usBlockAlign,
+                   header.usBitsPerSample / 8u, coding == SampleCoding::FloatLE);
     else
       osc.Fill8(pb, cb, header.ulSamplesPerSec, header.usBlockAlign);
     return cb;
@@ -132,6 +159,7 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
       const ULONG cbWant = qwLeft < _qword(cb) ? qwLeft.ulLo : cb;
       if (file.Read(pb, cbWant, &cbRead) != NO_ERROR || cbRead > cbWant) cbRead = 0;
       qwPos += cbRead;
+      if (cbSunSwap || fSunSigned8) ConvertSunSamples(pb, cbRead);
     }
   }
   if (cbRead < cb) std::memset(pb + cbRead, 0, cb - cbRead);

@@ -161,7 +161,8 @@ typedef ULONG HWND;  // callback windows do not exist here; always 0
 #define DATATYPE_MULAW 0x0101
 #define DATATYPE_ALAW 0x0102
 #define DATATYPE_ADPCM_AVC 0x0103  // carries 16-bit linear samples here
-#define WAVE_FORMAT_EXTENSIBLE 0xFFFE  // 8 or 16 bits: PCM
+#define MCI_WAVE_FORMAT_IEEE_FLOAT 0x0003  // 32 or 64 bits, playing only
+#define WAVE_FORMAT_EXTENSIBLE 0xFFFE  // PCM, or the sub-format that MCI_MIX_WAVEEXT names
 // event status after a playback underrun (with MIX_STREAM_ERROR)
 #define ERROR_DEVICE_UNDERRUN 5627
 // event status when the device was lost and could not be opened again
@@ -238,6 +239,17 @@ typedef struct _MCI_MIXSETUP_PARMS {
   ULONG ulBufferSize;   // out: a proposal (about 50 ms)
   ULONG ulNumBuffers;   // out: a proposal
 } MCI_MIXSETUP_PARMS, *PMCI_MIXSETUP_PARMS;
+
+// What MCI_MIXSETUP_PARMS.pExtendedInfo may point to for format tag 0xFFFE
+// (without it, 0xFFFE is PCM): the sub-format's tag (1 PCM, 3 IEEE float),
+// the valid bits of each container (0: all) and the speaker positions of the
+// channels (0: none given), which the device's channel map follows.
+typedef struct _MCI_MIX_WAVEEXT {
+  ULONG ulStructLength;  // sizeof(MCI_MIX_WAVEEXT)
+  ULONG ulSubFormatTag;
+  ULONG ulValidBits;
+  ULONG ulChannelMask;
+} MCI_MIX_WAVEEXT, *PMCI_MIX_WAVEEXT;
 
 typedef struct _MCI_BUFFER_PARMS {
   HWND hwndCallback;

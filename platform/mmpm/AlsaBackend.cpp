@@ -9,6 +9,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "AlsaPlug.h"
+#include "ChannelMap.h"
+
 namespace mmpm {
 
 // ---------------------------------------------------------------- messages
@@ -45,6 +48,10 @@ snd_pcm_format_t AlsaFormat(SampleKind kind) {
     case SampleKind::U8: return SND_PCM_FORMAT_U8;
     case SampleKind::MuLaw: return SND_PCM_FORMAT_MU_LAW;
     case SampleKind::ALaw: return SND_PCM_FORMAT_A_LAW;
+    case SampleKind::S24_3: return SND_PCM_FORMAT_S24_3LE;
+    case SampleKind::S32: return SND_PCM_FORMAT_S32_LE;
+    case SampleKind::F32: return SND_PCM_FORMAT_FLOAT_LE;
+    case SampleKind::F64: return SND_PCM_FORMAT_FLOAT64_LE;
     case SampleKind::S16: break;
   }
   return SND_PCM_FORMAT_S16_LE;
@@ -114,12 +121,29 @@ bool AlsaBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy)
   }
   if (snd_pcm_hw_params_malloc(&hw_) < 0 || !SetFormat(hw_, pWhy)) {
     if (pWhy->empty()) *pWhy = Describe("out of memory", -ENOMEM);
+    const std::string plug = fPlay && format.IsWide() && RefusesFormat(pcm_, AlsaFormat(format.kind))
+                                 ? PlugNameFor(name_) : std::string();
     Close();
+    if (!plug.empty()) return OpenThroughPlug(plug, format, pWhy);
     return false;
   }
   snd_pcm_info_t* info;
   snd_pcm_info_alloca(&info);
   if (snd_pcm_info(pcm_, info) == 0) card_ = snd_pcm_info_get_card(info);
+  return true;
+}
+
+bool AlsaBackend::OpenThroughPlug(const std::string& plug, const AudioFormat& format, std::string* pWhy) {
+  const std::string original = name_;
+  name_ = plug;
+  std::string why;
+  if (!Open(format, true, &why)) {
+    name_ = original;
+    return false;  // the device's own refusal in *pWhy says more
+  }
+  std::fprintf(stderr, "ALSA device \"%s\" does not take %s: ALSA's plug layer converts it\n",
+               original.c_str(), format.KindName());
+  pWhy->clear();
   return true;
 }
 
@@ -138,6 +162,7 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
     *pWhy = Describe("buffer set-up failed", rc);
     return false;
   }
+  if (play_) ApplyChannelMap(pcm_, format_.channelMask, format_.channels);  // where the device takes one
   canPause_ = snd_pcm_hw_params_can_pause(hw_) != 0;
   snd_pcm_uframes_t buffer = 0;
   snd_pcm_hw_params_get_buffer_size(hw_, &buffer);

@@ -152,8 +152,16 @@ ULONG MixSetup(Device& dev, ULONG flags, PMCI_MIXSETUP_PARMS p) {
                                                     " is neither play (4) nor record (14)");
   AudioFormat format;
   const char* whyFormat = nullptr;
-  if (ULONG rc = ResolveFormat(p->ulFormatTag, p->ulBitsPerSample, p->ulSamplesPerSec, p->ulChannels, &format,
-                               &whyFormat)) {
+  const MCI_MIX_WAVEEXT* pExt = static_cast<const MCI_MIX_WAVEEXT*>(p->pExtendedInfo);
+  if (pExt && pExt->ulStructLength < sizeof(MCI_MIX_WAVEEXT)) pExt = nullptr;
+  ULONG rcFormat = ResolveFormat(p->ulFormatTag, p->ulBitsPerSample, p->ulSamplesPerSec, p->ulChannels, pExt,
+                                 &format, &whyFormat);
+  if (rcFormat == MCIERR_SUCCESS && p->ulFormatMode == MCI_RECORD && (format.IsWide() || format.channels > 8)) {
+    // Recording keeps its formats: 8 or 16 bits, up to 8 channels.
+    rcFormat = format.IsWide() ? MCIERR_UNSUPP_BITSPERSAMPLE : MCIERR_UNSUPP_CHANNELS;
+    whyFormat = format.IsWide() ? "recording takes 8 or 16 bits" : "recording takes 1..8 channels";
+  }
+  if (ULONG rc = rcFormat) {
     return Fail(rc, dev.index, std::string("MCI_MIXSETUP: ") + whyFormat + " (tag " + Hex(p->ulFormatTag) + ", " +
                                    std::to_string(p->ulBitsPerSample) + " bits, " +
                                    std::to_string(p->ulSamplesPerSec) + " Hz, " + std::to_string(p->ulChannels) +

@@ -159,6 +159,7 @@ void SimBackend::Generate(uint8_t* pData, ULONG cb) {
           case SampleKind::U8: byte = static_cast<uint8_t>((s >> 8) + 128); break;
           case SampleKind::MuLaw: byte = LinearToMuLaw(s); break;
           case SampleKind::ALaw: byte = LinearToALaw(s); break;
+          default: break;  // the wide kinds do not record
         }
         pData[i] = byte;
       }

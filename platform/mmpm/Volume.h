@@ -1,5 +1,6 @@
-// Volume and gain on samples: a percentage 0..100 applied to PCM 8/16 bits,
-// and to mu-law and A-law through their linear values.
+// Volume and gain on samples: a percentage 0..100 applied to PCM of 8 to 32
+// bits, to float samples, and to mu-law and A-law through their linear
+// values.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,7 @@ namespace mmpm {
 class VolumeScaler {
  public:
   // Apply: out[i] := in[i] scaled by percent; in and out may be the same
-  // buffer. 16-bit data is little-endian; a trailing odd byte is copied. At
+  // buffer. Wider data is little-endian; a trailing partial sample is copied. At
   // 100 percent the bytes are copied unchanged. No allocation.
   void Apply(SampleKind kind, unsigned percent, const uint8_t* in, uint8_t* out, size_t bytes);
 

@@ -2,6 +2,7 @@
 // the peaks and draws the bars; Pegel draws one bar in its colour.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,34 @@ TEST_F(MeterRecorder, EightBitPcm) {
   EXPECT_EQ(rec->MeasureLevel(data.data(), 4), 126u);
   EXPECT_EQ(rec->aulLevel[0], 126u);
   EXPECT_EQ(rec->aulLevel[1], 32u);
+}
+
+// The file's format decides how samples are measured: a float file by |x|
+// with 1.0 as full scale, an extensible one by its sub-format.
+TEST_F(MeterRecorder, FloatAndExtensibleFilesByTheirSampleFormat) {
+  rec->ulBitsPerSample = 32;
+  rec->ulFrameBytes = 8;
+  rec->wav.header.usBitsPerSample = 32;
+  const float af[] = {0.5f, -0.25f};
+  std::vector<UCHAR> data(sizeof af);
+  std::memcpy(data.data(), af, sizeof af);
+  rec->wav.header.usFormatTag = 3;
+  EXPECT_EQ(rec->MeasureLevel(data.data(), 8), 16383u);
+  EXPECT_EQ(rec->aulLevel[1], 8191u);
+  rec->wav.header.usFormatTag = 0xFFFE;
+  rec->wav.ext.usSubTag = 3;
+  EXPECT_EQ(rec->MeasureLevel(data.data(), 8), 16383u);
+  // The same bytes as 32-bit PCM: their top 16 bits.
+  rec->wav.ext.usSubTag = 1;
+  EXPECT_EQ(rec->MeasureLevel(data.data(), 8), 16768u);  // -0.25f is 0xBE800000: 0xBE80
+  EXPECT_EQ(rec->aulLevel[0], 16128u);                    // 0.5f is 0x3F000000: 0x3F00
+  // 8-bit PCM in an extensible file: |byte - 128|, not the mu-law table.
+  rec->ulBitsPerSample = 8;
+  rec->ulFullScale = 127;
+  rec->ulFrameBytes = 2;
+  rec->wav.header.usBitsPerSample = 8;
+  std::vector<UCHAR> bytes = {138, 100};
+  EXPECT_EQ(rec->MeasureLevel(bytes.data(), 2), 28u);
 }
 
 TEST_F(MeterRecorder, PegelLevelZeroBlanksTheBar) {

@@ -2,6 +2,7 @@
 // counter across buffers, channels beyond the second; the G.711 expansion.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,24 @@
 #include "LevelPeaks.h"
 
 namespace {
+
+template <class T>
+std::vector<UCHAR> Floats(std::initializer_list<T> samples) {
+  std::vector<UCHAR> v;
+  for (T x : samples) {
+    UCHAR ab[sizeof x];
+    std::memcpy(ab, &x, sizeof x);
+    v.insert(v.end(), ab, ab + sizeof x);
+  }
+  return v;
+}
+
+std::vector<UCHAR> Pcm32(std::initializer_list<long> samples) {
+  std::vector<UCHAR> v;
+  for (long s : samples)
+    for (int i = 0; i < 4; ++i) v.push_back(static_cast<UCHAR>((static_cast<unsigned long>(s) >> (8 * i)) & 0xFF));
+  return v;
+}
 
 std::vector<UCHAR> Pcm16(std::initializer_list<int> samples) {
   std::vector<UCHAR> v;
@@ -80,6 +99,26 @@ INSTANTIATE_TEST_SUITE_P(
         // 24-bit samples by their top 16 bits: 0x123456 is 0x1234.
         PeakCase{"Pcm24", {24, 1, 1, 32767, 5}, {0x56, 0x34, 0x12, 0x00, 0x00, 0x80}, 32768 - 2,
                  0, 32766},
+        // 32-bit samples by their top 16 bits, also 24 valid bits in 32.
+        PeakCase{"Pcm32", {32, 1, 2, 32767, 5}, Pcm32({0x12345678, -0x01000000}), 0x1234, 0x100,
+                 0x1234},
+        PeakCase{"Pcm24In32", {32, 1, 1, 32767, 0}, Pcm32({0x7FFFFF00}), 32767, 0, 32767},
+        // Floats: |x| with 1.0 as full scale; beyond it and infinity count as
+        // full scale, not-a-number as 0.
+        PeakCase{"Float32", {32, 3, 2, 32767, 5, 1}, Floats<float>({0.5f, -0.25f}), 16383, 8191,
+                 16383},
+        PeakCase{"Float32Negative", {32, 3, 1, 32767, 5, 1}, Floats<float>({-0.75f, 0.1f}), 24575,
+                 0, 24575},
+        PeakCase{"Float64", {64, 3, 2, 32767, 5, 1}, Floats<double>({-0.125, 0.0625}), 4095, 2047,
+                 4095},
+        PeakCase{"FloatBeyondFullScale", {32, 3, 1, 32767, 0, 1}, Floats<float>({-3.0f}), 32767, 0,
+                 32767},
+        PeakCase{"FloatInfinity", {64, 3, 1, 32767, 0, 1}, Floats<double>({-1.0 / 0.0}), 32767, 0,
+                 32767},
+        PeakCase{"FloatNotANumber", {32, 3, 1, 32767, 0, 1}, Floats<float>({0.0f / 0.0f}), 0, 0, 0},
+        // Full-scale floats follow the clip rule too.
+        PeakCase{"FloatFullScaleHeld", {32, 3, 1, 32767, 5, 1}, Floats<float>({1.0f, -1.0f}), 32765,
+                 0, 32765},
         // 4-bit data has no defined magnitude: 0.
         PeakCase{"Adpcm4", {4, 0x11, 1, 32767, 5}, {0xFF, 0xFF}, 0, 0, 0},
         // A partial frame at the end is left out.

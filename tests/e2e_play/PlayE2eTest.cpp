@@ -187,3 +187,101 @@ TEST(PlaySoxList, AListChunkBeforeTheDataIsSkipped) {
   std::string strSox = ReadWholeFile(child.Path("sox.raw"));
   ExpectPlayed(Play(child, Device::Alsa, {child.Path("List.wav")}), strSox, 4096, 0);
 }
+
+// Hi-res and multichannel files of SoX play unchanged at speed 1, forwards,
+// on both devices: what reaches the device is SoX's little-endian raw form
+// of the file (for 8-bit linear .au: unsigned, the device's 8-bit format).
+struct WideCase {
+  const char* pszName;
+  const char* pszFile;
+  const char* pszOptions;  // output options of "sox -n"
+  const char* pszRaw;      // options of the raw reference
+  size_t cbBuffer;         // the mixer buffer of the format (whole frames)
+  char chSilence;
+};
+
+const WideCase kWideFiles[] = {
+    {"Pcm24Stereo", "S24.wav", "-r 44100 -c 2 -b 24 -e signed-integer", "", 12288, 0},
+    {"Pcm24ThreeChannels", "S24c3.wav", "-r 44100 -c 3 -b 24 -e signed-integer", "", 16380, 0},
+    {"Pcm32Mono", "S32.wav", "-r 44100 -c 1 -b 32 -e signed-integer", "", 8192, 0},
+    {"Float32Stereo", "F32.wav", "-r 44100 -c 2 -b 32 -e floating-point", "", 16384, 0},
+    {"Float64Mono", "F64.wav", "-r 44100 -c 1 -b 64 -e floating-point", "", 16384, 0},
+    {"SixChannels16", "C6.wav", "-r 44100 -c 6 -b 16 -e signed-integer", "", 24576, 0},
+    {"TenChannelsFloat", "C10.wav", "-r 44100 -c 10 -b 32 -e floating-point", "", 86000, 0},
+    {"ThirtyTwoChannels", "C32.wav", "-r 22050 -c 32 -b 24 -e signed-integer", "", 102336, 0},
+    {"Au16", "S16.au", "-r 44100 -c 1 -b 16 -e signed-integer", "-L", 4096, 0},
+    {"Au24Stereo", "S24.au", "-r 44100 -c 2 -b 24 -e signed-integer", "-L", 12288, 0},
+    {"Au32", "S32.au", "-r 44100 -c 1 -b 32 -e signed-integer", "-L", 8192, 0},
+    {"AuFloat", "F32.au", "-r 44100 -c 1 -b 32 -e floating-point", "-L", 8192, 0},
+    {"AuDouble", "F64.au", "-r 44100 -c 2 -b 64 -e floating-point", "-L", 32768, 0},
+    {"Au8", "S8.au", "-r 44100 -c 1 -b 8 -e signed-integer", "-e unsigned-integer", 2048,
+     char(0x80)},
+};
+
+class PlaySoxWide : public ::testing::TestWithParam<std::tuple<WideCase, Device>> {};
+
+TEST_P(PlaySoxWide, DeliversWhatSoxDecodes) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  const WideCase& c = std::get<0>(GetParam());
+  RecordChild child;
+  std::string strFile = child.Path(c.pszFile);
+  std::string strMake = std::string("sox -n ") + c.pszOptions + " '" + strFile +
+                        "' synth 0.4 sine 300-2000 vol 0.7 2>/dev/null";
+  ASSERT_EQ(std::system(strMake.c_str()), 0) << strMake;
+  std::string strDecode =
+      "sox '" + strFile + "' -t raw " + c.pszRaw + " '" + child.Path("sox.raw") + "'";
+  ASSERT_EQ(std::system(strDecode.c_str()), 0) << strDecode;
+  std::string strSox = ReadWholeFile(child.Path("sox.raw"));
+  ASSERT_FALSE(strSox.empty());
+  ExpectPlayed(Play(child, std::get<1>(GetParam()), {strFile}), strSox, c.cbBuffer, c.chSilence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlaySoxWide,
+                         ::testing::Combine(::testing::ValuesIn(kWideFiles),
+                                            ::testing::Values(Device::Sim, Device::Alsa)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).pszName) +
+                                  (std::get<1>(info.param) == Device::Sim ? "Sim" : "Alsa");
+                         });
+
+// A device that does not take float samples: the program plays through
+// ALSA's plug layer, which converts, and says so in one line.
+TEST(PlayPlugFallback, AFormatTheDeviceRefusesPlaysConverted) {
+  if (!HaveSox()) GTEST_SKIP() << "sox is not installed";
+  RecordChild child;
+  std::string strFile = child.Path("F32.wav");
+  ASSERT_EQ(std::system(("sox -n -r 8000 -c 1 -b 32 -e floating-point '" + strFile +
+                         "' synth 0.5 sine 440 vol 0.5 2>/dev/null").c_str()),
+            0);
+  child.Start({strFile}, {"ALSA_CONFIG_PATH=" SONILO_ASOUND_TEST_CONF,
+                          "SONILO_AUDIO_DEVICES=test_mulaw_out:" + child.Path("out.raw")});
+  ASSERT_EQ(child.Wait(30), 0) << child.Stderr();
+  const std::string strLine = "does not take FLOAT_LE: ALSA's plug layer converts it\n";
+  const std::string strErr = child.Stderr();
+  ASSERT_NE(strErr.find(strLine), std::string::npos) << strErr;
+  EXPECT_EQ(strErr.find(strLine), strErr.rfind(strLine)) << "one line";
+  // 4000 frames of one mu-law byte each, then the last buffer's silence.
+  const std::string strOut = ReadWholeFile(child.Path("out.raw"));
+  EXPECT_GE(strOut.size(), 4000u);
+  EXPECT_LT(strOut.size(), 4000u + 8192u);
+  // Decoded to 16 bits, the converted samples follow the file's within
+  // one mu-law step.
+  WriteWholeFile(child.Path("out4000.raw"), strOut.substr(0, 4000));
+  ASSERT_EQ(std::system(("sox -t raw -e mu-law -r 8000 -c 1 '" + child.Path("out4000.raw") +
+                         "' -t raw -e signed -b 16 '" + child.Path("out16.raw") + "'").c_str()),
+            0);
+  ASSERT_EQ(std::system(("sox '" + strFile + "' -t raw -e signed -b 16 '" + child.Path("ref16.raw") +
+                         "'").c_str()),
+            0);
+  const std::string strGot = ReadWholeFile(child.Path("out16.raw"));
+  const std::string strRef = ReadWholeFile(child.Path("ref16.raw"));
+  ASSERT_EQ(strGot.size(), 8000u);
+  ASSERT_EQ(strRef.size(), 8000u);
+  size_t cFar = 0;
+  for (size_t i = 0; i < 8000; i += 2) {
+    const int iGot = int16_t(uint8_t(strGot[i]) | (uint8_t(strGot[i + 1]) << 8));
+    const int iRef = int16_t(uint8_t(strRef[i]) | (uint8_t(strRef[i + 1]) << 8));
+    if (std::abs(iGot - iRef) > std::abs(iRef) / 16 + 16) ++cFar;
+  }
+  EXPECT_EQ(cFar, 0u);
+}

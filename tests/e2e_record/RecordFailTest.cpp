@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -153,6 +154,11 @@ TEST(RecordLock, ASecondWriterIsRefusedAndTheFirstIsUntouched) {
     first.Start(c.vFirst, {kRealCounter});
     ASSERT_TRUE(first.WaitForTrace("start", 10));
     SleepSeconds(1.0);
+    // The file the second writer names is open (a follow-on file comes
+    // after 100000 bytes); on a loaded machine that may take longer.
+    const std::string strTarget = first.Path(std::string(c.pszTarget) + ".wav");
+    for (int i = 0; i < 100 && !std::filesystem::exists(strTarget); ++i) SleepSeconds(0.1);
+    ASSERT_TRUE(std::filesystem::exists(strTarget));
     ProgramRun run;
     run.strProgram = SONILO_BIN;
     run.vArgs = {"/r", c.pszOption, "/ct:1", c.pszTarget};

@@ -221,12 +221,12 @@ TEST_F(PlayPathTest, OtherSpeedsEndAfterTheLastData) {
   EXPECT_EQ(FillOnce(rec, 256).ulResult, 0u);
 }
 
-// Widths other than 8 and 16 bits, and more than 16 channels, at other
-// speeds: silence, while the position moves on. At speed 1 they play.
+// Widths that no format has, and more than 32 channels, at other speeds:
+// silence, while the position moves on. At speed 1 they play.
 TEST_F(PlayPathTest, UnconvertibleFormatsPlaySilenceAtOtherSpeeds) {
   struct {
     ULONG ulBits, ulChannels;
-  } cases[] = {{24, 2}, {32, 1}, {16, 17}};
+  } cases[] = {{40, 2}, {48, 1}, {16, 33}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ulChannels);
     ULONG ulAlign = c.ulBits / 8 * c.ulChannels;

@@ -192,12 +192,12 @@ TEST_F(ResampleTest, PartialFrameAtTheEndIsSilence) {
   EXPECT_EQ(Resample16(rec16, 0, src, 5), (V16{1, 2, 5, 6, 0}));
 }
 
-// The per-channel state has room for 16 channels; more play silence.
-TEST_F(ResampleTest, MoreThanSixteenChannelsPlaySilence) {
-  CRecord& rec = Player(16, 17);
+// The per-channel state has room for 32 channels; more play silence.
+TEST_F(ResampleTest, MoreThanThirtyTwoChannelsPlaySilence) {
+  CRecord& rec = Player(16, 33);
   rec.ViewSpeed(1, 0.5);
-  V16 src(17 * 8, 1234);
-  EXPECT_EQ(Resample16(rec, 0, src, 17 * 4), V16(17 * 4, 0));
+  V16 src(33 * 8, 1234);
+  EXPECT_EQ(Resample16(rec, 0, src, 33 * 4), V16(33 * 4, 0));
 }
 
 // "/osz": output samples left and source samples left beside the resampler.

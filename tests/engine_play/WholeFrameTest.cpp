@@ -154,7 +154,8 @@ TEST_P(PlayWholeFrames, OtherSpeedsNeverMoveAChannel) {
     rec_->wav.SetPos(m.fBackward ? qwMiddle : _qword(0u));
     rec_->ullBytes = rec_->wav.GetBytePos();
     rec_->ulInterp = 0;  // a new run: no ramp of the mode before
-    std::fill(std::begin(rec_->alSlope), std::end(rec_->alSlope), 0);
+    std::fill(std::begin(rec_->allSlope), std::end(rec_->allSlope), 0);
+    std::fill(std::begin(rec_->adSlope), std::end(rec_->adSlope), 0.0);
     rec_->fBackward = m.fBackward;
     rec_->fInteractive = m.fBackward;  // set by the key that turned the direction
     rec_->ViewSpeed(m.fReal, m.dSpeed);

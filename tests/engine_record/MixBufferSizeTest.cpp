@@ -30,6 +30,13 @@ TEST(MixBufferSize, FollowsTheFiftyMillisecondRule) {
       {8000, 16, 3, 2046},    // 2400 -> 2048 -> 2046
       {192000, 16, 8, 151552},
       {4000, 8, 3, 255},      // 600 -> 512 -> 0 -> 256 -> 255
+      // Frames that do not divide the size: rounded down to whole frames.
+      {44100, 24, 1, 4095},    // 6615 -> 6144 -> 4096 -> 1365 frames of 3 bytes
+      {44100, 24, 2, 12288},   // 13230 -> 12800 -> 12288 = 2048 frames of 6
+      {44100, 24, 3, 16380},   // 19845 -> 19456 -> 16384 -> 1820 frames of 9
+      {48000, 32, 6, 57336},   // 57600 -> 57344 -> 2389 frames of 24
+      {8000, 24, 1, 1023},     // 1200 -> 1024 -> 341 frames of 3
+      {1000, 32, 32, 4096},    // 6400 -> 6144 -> 4096 = 32 frames of 128
   };
   for (const SizeCase& c : aCases) {
     SCOPED_TRACE(testing::Message() << c.ulRate << " Hz " << c.ulBits << " bit " << c.ulChannels);

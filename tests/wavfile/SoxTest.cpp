@@ -158,11 +158,11 @@ TEST_F(WavSox, SunMuLawFilesOfSox) {
   EXPECT_EQ(f.ulChannels, 1u);
   EXPECT_TRUE(ReadAll(wav) == strReference);
 
-  // 16-bit linear (encoding 3) is refused.
-  Shell("sox -n -r 8000 -c 1 -e signed -b 16 '" + Path("lin.au") + "' synth 0.01 sine 440", &fOk);
+  // A-law (encoding 27) is refused.
+  Shell("sox -n -r 8000 -c 1 -e a-law '" + Path("alaw.au") + "' synth 0.01 sine 440", &fOk);
   ASSERT_TRUE(fOk);
-  CWav wav16;
-  EXPECT_EQ(OpenMessage(wav16, Path("lin.au"), WAV_MODE_READ, &f).substr(0, 30),
+  CWav wavALaw;
+  EXPECT_EQ(OpenMessage(wavALaw, Path("alaw.au"), WAV_MODE_READ, &f).substr(0, 30),
             "Sorry, format not supported. P");
 }
 

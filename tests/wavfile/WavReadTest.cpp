@@ -122,8 +122,8 @@ TEST_F(WavRead, SunMuLawPlaysFromTheHeadersOffset) {
   EXPECT_EQ(ReadAll(wav, 77), strData);
 }
 
-TEST_F(WavRead, SunEncodingsOtherThanMuLawAreRefused) {
-  for (uint32_t ulEncoding : {2u, 3u, 27u}) {
+TEST_F(WavRead, SunEncodingsOtherThanMuLawAndLinearAreRefused) {
+  for (uint32_t ulEncoding : {0u, 8u, 23u, 27u}) {
     SCOPED_TRACE(ulEncoding);
     WriteFile(Path("x.snd"), SunFile(24, ulEncoding, 8000, 1, Pattern(100)));
     CWav wav;

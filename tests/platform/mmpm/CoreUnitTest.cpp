@@ -1,8 +1,15 @@
-// Pieces of the multimedia core tested directly: G.711, the device list.
+// Pieces of the multimedia core tested directly: G.711, the device list,
+// the sample formats, channel maps and volume on the wide formats.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "AudioFormat.h"
+#include "ChannelMap.h"
 #include "DeviceList.h"
 #include "G711.h"
+#include "Volume.h"
 
 namespace {
 
@@ -101,6 +108,99 @@ TEST(DeviceList, TheSettingListsDevicesByIndex) {
   ASSERT_EQ(mmpm::LookupDevice(0, &choice, &why), 0u);
   EXPECT_EQ(choice.alsaName, "default");
   EXPECT_NE(mmpm::LookupDevice(1, &choice, &why), 0u);
+}
+
+struct ResolveCase {
+  ULONG tag, bits, channels;
+  bool fExt;
+  MCI_MIX_WAVEEXT ext;
+  ULONG expected;
+  mmpm::SampleKind kind;
+  const char* name;
+};
+
+TEST(AudioFormat, TagsWidthsAndExtensionsResolve) {
+  using mmpm::SampleKind;
+  const ULONG L = sizeof(MCI_MIX_WAVEEXT);
+  const ResolveCase cases[] = {
+      {1, 24, 2, false, {}, 0, SampleKind::S24_3, "S24_3LE"},
+      {1, 32, 1, false, {}, 0, SampleKind::S32, "S32_LE"},
+      {3, 32, 2, false, {}, 0, SampleKind::F32, "FLOAT_LE"},
+      {3, 64, 2, false, {}, 0, SampleKind::F64, "FLOAT64_LE"},
+      {0xFFFE, 16, 2, false, {}, 0, SampleKind::S16, "S16_LE"},
+      {0xFFFE, 32, 6, true, {L, 1, 24, 0x3F}, 0, SampleKind::S32, "S32_LE"},
+      {0xFFFE, 32, 2, true, {L, 3, 32, 0x3}, 0, SampleKind::F32, "FLOAT_LE"},
+      {0xFFFE, 64, 1, true, {L, 3, 0, 0}, 0, SampleKind::F64, "FLOAT64_LE"},
+      {0xFFFE, 24, 32, true, {L, 1, 24, 0}, 0, SampleKind::S24_3, "S24_3LE"},
+      {0xFFFE, 16, 2, true, {L, 7, 16, 0}, MCIERR_UNSUPP_FORMAT_TAG, SampleKind::S16, ""},
+      {0xFFFE, 16, 2, true, {L, 0, 16, 0}, MCIERR_UNSUPP_FORMAT_TAG, SampleKind::S16, ""},
+      {0xFFFE, 24, 2, true, {L, 1, 32, 0}, MCIERR_UNSUPP_BITSPERSAMPLE, SampleKind::S16, ""},
+      {0xFFFE, 24, 2, true, {L, 3, 24, 0}, MCIERR_UNSUPP_BITSPERSAMPLE, SampleKind::S16, ""},
+      {3, 8, 1, false, {}, MCIERR_UNSUPP_BITSPERSAMPLE, SampleKind::S16, ""},
+      {1, 16, 33, false, {}, MCIERR_UNSUPP_CHANNELS, SampleKind::S16, ""},
+  };
+  for (const ResolveCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tag << " " << c.bits << " " << c.channels << " " << c.ext.ulSubFormatTag);
+    mmpm::AudioFormat f;
+    const char* why = nullptr;
+    EXPECT_EQ(mmpm::ResolveFormat(c.tag, c.bits, 48000, c.channels, c.fExt ? &c.ext : nullptr, &f, &why),
+              c.expected);
+    if (c.expected) {
+      EXPECT_NE(why, nullptr);
+      continue;
+    }
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_STREQ(f.KindName(), c.name);
+    EXPECT_EQ(f.FrameBytes(), c.bits / 8 * c.channels);
+    EXPECT_EQ(f.SilenceByte(), 0);
+    EXPECT_EQ(f.channelMask, c.fExt ? c.ext.ulChannelMask : 0u);
+  }
+}
+
+TEST(ChannelMap, MaskBitsBecomePositionsInOrder) {
+  unsigned a[8];
+  mmpm::ChannelPositions(0x3F, 6, a);  // 5.1
+  EXPECT_EQ(std::vector<unsigned>(a, a + 6),
+            (std::vector<unsigned>{SND_CHMAP_FL, SND_CHMAP_FR, SND_CHMAP_FC, SND_CHMAP_LFE, SND_CHMAP_RL,
+                                   SND_CHMAP_RR}));
+  mmpm::ChannelPositions(0x604, 4, a);  // centre, side left, side right, and one beyond the mask
+  EXPECT_EQ(std::vector<unsigned>(a, a + 4),
+            (std::vector<unsigned>{SND_CHMAP_FC, SND_CHMAP_SL, SND_CHMAP_SR, SND_CHMAP_UNKNOWN}));
+  mmpm::ChannelPositions(0x80000000u, 1, a);  // a bit without a position
+  EXPECT_EQ(a[0], unsigned{SND_CHMAP_UNKNOWN});
+}
+
+template <class T>
+std::vector<uint8_t> BytesOf(const std::vector<T>& v) {
+  std::vector<uint8_t> b(v.size() * sizeof(T));
+  std::memcpy(b.data(), v.data(), b.size());
+  return b;
+}
+
+TEST(VolumeWide, IntegerAndFloatSamplesScale) {
+  mmpm::VolumeScaler scaler;
+  // 32-bit: 64-bit products, no overflow at full scale.
+  std::vector<int32_t> v32 = {0, 2147483647, -2147483647 - 1, 1000, -1001};
+  std::vector<uint8_t> b = BytesOf(v32);
+  scaler.Apply(mmpm::SampleKind::S32, 50, b.data(), b.data(), b.size());
+  EXPECT_EQ(b, BytesOf(std::vector<int32_t>{0, 1073741823, -1073741824, 500, -500}));
+  // Floats by the factor.
+  std::vector<float> vf = {1.0f, -0.5f, 0.25f};
+  b = BytesOf(vf);
+  scaler.Apply(mmpm::SampleKind::F32, 50, b.data(), b.data(), b.size());
+  EXPECT_EQ(b, BytesOf(std::vector<float>{0.5f, -0.25f, 0.125f}));
+  std::vector<double> vd = {-1.0, 0.5};
+  b = BytesOf(vd);
+  scaler.Apply(mmpm::SampleKind::F64, 25, b.data(), b.data(), b.size());
+  EXPECT_EQ(b, BytesOf(std::vector<double>{-0.25, 0.125}));
+  // Packed 24-bit, with a partial sample at the end copied.
+  std::vector<uint8_t> in = {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x10, 0x00, 0x00, 0xAB};
+  std::vector<uint8_t> out(in.size());
+  scaler.Apply(mmpm::SampleKind::S24_3, 50, in.data(), out.data(), in.size());
+  EXPECT_EQ(out, (std::vector<uint8_t>{0xFF, 0xFF, 0x3F, 0x00, 0x00, 0xC0, 0x08, 0x00, 0x00, 0xAB}));
+  // 100 percent is byte exact.
+  scaler.Apply(mmpm::SampleKind::S24_3, 100, in.data(), out.data(), in.size());
+  EXPECT_EQ(out, in);
 }
 
 }  // namespace

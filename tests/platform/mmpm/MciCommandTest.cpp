@@ -124,7 +124,14 @@ TEST_F(MciCommand, MixerSetUpChecksTheFormat) {
   const FormatCase cases[] = {
       {MCI_WAVE_FORMAT_PCM, 8, 8000, 1, 0},
       {MCI_WAVE_FORMAT_PCM, 16, 44100, 2, 0},
-      {MCI_WAVE_FORMAT_PCM, 24, 44100, 2, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_PCM, 24, 44100, 2, 0},
+      {MCI_WAVE_FORMAT_PCM, 32, 96000, 6, 0},
+      {MCI_WAVE_FORMAT_PCM, 20, 44100, 2, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_IEEE_FLOAT, 32, 48000, 2, 0},
+      {MCI_WAVE_FORMAT_IEEE_FLOAT, 64, 48000, 1, 0},
+      {MCI_WAVE_FORMAT_IEEE_FLOAT, 16, 48000, 1, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_PCM, 16, 44100, 32, 0},
+      {MCI_WAVE_FORMAT_PCM, 16, 44100, 33, MCIERR_UNSUPP_CHANNELS},
       {MCI_WAVE_FORMAT_MULAW, 16, 8000, 1, MCIERR_UNSUPP_BITSPERSAMPLE},
       {DATATYPE_ALAW, 8, 8000, 1, 0},
       {DATATYPE_ADPCM_AVC, 16, 22050, 1, 0},
@@ -135,6 +142,23 @@ TEST_F(MciCommand, MixerSetUpChecksTheFormat) {
   };
   for (const FormatCase& c : cases) {
     TestStream s(0, true, {c.tag, c.bits, c.rate, c.channels}, 2, 512);
+    ULONG rc = s.Open();
+    EXPECT_EQ(Low(rc), c.expected) << "tag " << c.tag << " bits " << c.bits << ": " << mdm.Text(rc);
+  }
+}
+
+// Recording keeps its formats: the wide ones and more than 8 channels play
+// only.
+TEST_F(MciCommand, RecordingRefusesThePlayOnlyFormats) {
+  const FormatCase cases[] = {
+      {MCI_WAVE_FORMAT_PCM, 24, 44100, 2, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_PCM, 32, 44100, 1, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_IEEE_FLOAT, 32, 44100, 2, MCIERR_UNSUPP_BITSPERSAMPLE},
+      {MCI_WAVE_FORMAT_PCM, 16, 44100, 9, MCIERR_UNSUPP_CHANNELS},
+      {MCI_WAVE_FORMAT_PCM, 16, 44100, 8, 0},
+  };
+  for (const FormatCase& c : cases) {
+    TestStream s(0, false, {c.tag, c.bits, c.rate, c.channels}, 2, 512);
     ULONG rc = s.Open();
     EXPECT_EQ(Low(rc), c.expected) << "tag " << c.tag << " bits " << c.bits << ": " << mdm.Text(rc);
   }
