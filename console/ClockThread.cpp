@@ -63,7 +63,10 @@ void CRecord::ClockThread(CRecord* pRecord) {
       DosSleep(TICK_MS);
     }
 
-    for (ULONG& ulLevel : rec.aulLevel) ulLevel = ulLevel > LEVEL_FALL ? ulLevel - LEVEL_FALL : 0;
+    for (std::atomic<ULONG>& level : rec.aulLevel) {
+      const ULONG ulLevel = level;
+      level = ulLevel > LEVEL_FALL ? ulLevel - LEVEL_FALL : 0;
+    }
     if (rec.fShowLevel && !rec.fEnded) {
       const ULONG cMeter = MeterChannels(rec.ulChannels);
       for (ULONG c = 0; c < cMeter; ++c)

@@ -122,7 +122,7 @@ class CDart {
   TID tidCallback;                  // thread of the latest mixer callback
   ULONG ulBufferCount;              // set by the owner before Open
   ULONG ulCurrentBuffer;            // next descriptor to hand back, 0..count-1
-  USHORT usDeviceID;                // 0 while no device is open
+  std::atomic<USHORT> usDeviceID;   // 0 while no device is open
   ULONG fStarted;                   // 1 from a successful Open until Close
   ULONG fPlay;                      // 1 playing, 0 recording
   HMTX hmtxDart;                    // serialises callbacks, Open, Start, Pause, Close
