@@ -88,12 +88,14 @@ LONG RunRecord(CRunSettings& rs) {
 
   rec.GetCurPos();
   YmVioWrtCharStrAt(rec.taFile, "open file %s", rs.szFileName);
+  VioShowBuf(0, 0, 0);  // replaced right after: sent now, so that it shows
   rec.OpenFile(rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType, rs.ulChannels);
   empty.Note(rec.wav);
   // Esc or a signal while waiting for a FIFO's reader: nothing was opened.
   if (rec.fEnded) return static_cast<LONG>(rec.ulResult);
   PCSZ pszRexx = rs.fRexx ? rs.strRexx.Text() : nullptr;
   YmVioWrtCharStrAt(rec.taFile, "set Rexx to %s", pszRexx ? pszRexx : "-");
+  VioShowBuf(0, 0, 0);
   rec.SetRexx(pszRexx);
   if (rs.szFileName[0])
     YmVioWrtCharStrAt(rec.taFile, "recording file %s", rec.szOutName);

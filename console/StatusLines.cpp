@@ -1,8 +1,10 @@
-// CRecord::Status: the position fields after every buffer, key or seek:
+// CRecord::Status: the position fields after a key or seek, and from the
+// data path (StatusPaced) at most every 50 ms and at the end:
 // bytes, elapsed and remaining time, and when playing the progress marker
 // (redrawn only when its cell changes, or while it stands on the first).
 #include <cstring>
 
+#include "Clock.h"
 #include "FormatQword.h"
 #include "PanelLayout.h"
 #include "PlayWindow.h"
@@ -35,7 +37,19 @@ void WriteField(const TextArea& ta, PSZ pszText, size_t cbText) {
   YmVioWrtCharStrAt(ta, pszText);
 }
 
+// A person sees no more than this; the terminal is sent no more often.
+const ULONGLONG STATUS_INTERVAL_US = 50000;
+
 }  // namespace
+
+void CRecord::StatusPaced(bool fLast) {
+  YM_GUARD("CRecord::StatusPaced");
+  const ULONGLONG ullNow = MonotonicMicros();
+  if (!fLast && ullNow - ullStatusShown < STATUS_INTERVAL_US) return;
+  ullStatusShown = ullNow;
+  if (fRecord) ShowRingFill();
+  Status();
+}
 
 void CRecord::Status() {
   YM_GUARD("CRecord::Status");

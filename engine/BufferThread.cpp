@@ -1,6 +1,10 @@
 // The buffer writer thread: takes the recorded data out of the ring buffer
-// into the WAV file in pieces of at most 4096 bytes, watches the free disk
-// space, continues in follow-on files, and ends the run on a write error.
+// into the WAV file in pieces of at most 64 KiB (4096 bytes once the free
+// disk space runs low, so that a disk filling up is met in small steps),
+// watches the free disk space, continues in follow-on files, and ends the run
+// on a write error. The file's size is counted from the bytes written; the
+// free space and the writer's panel lines are looked at up to ten times a
+// second and after the last piece.
 #include <cstring>
 
 #include "Clock.h"
@@ -15,12 +19,17 @@
 
 namespace {
 
-const ULONG PIECE_MAX = 4096;
+const ULONG PIECE_MAX = 0x10000;
+const ULONG PIECE_LOW_SPACE = 4096;
+// Free space below which the pieces are small.
+const ULONG LOW_SPACE = 16 * PIECE_MAX;
 const ULONG READ_TIMEOUT_MS = 100;
 // While recording into a file, the header's sizes are brought up to date at
 // least this often, so that a recording killed outright keeps a header that
 // covers nearly all of its data.
 const ULONGLONG HEADER_REFRESH_US = 1000000;
+// The free-space check and the ring and disk lines, at most this often.
+const ULONGLONG LINES_US = 100000;
 
 bool IsDiskFull(APIRET rc) {
   YM_GUARD("IsDiskFull");
@@ -49,32 +58,46 @@ void CRecord::BufferThread(CRecord* pRecord) {
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   else
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 27, 0);
+  WriterState ws;
   // The size of the file as opened: the header, or what an appended file
   // holds already, counts toward the maximum file size.
-  _qword qwFileSize = pRecord->fStdout ? _qword(0) : pRecord->wav.file.QuerySize();
-  ULONGLONG ullLastHeader = MonotonicMicros();
-  while (pRecord->WriteStep(qwFileSize, ullLastHeader)) {
+  ws.qwFileSize = pRecord->fStdout ? _qword(0) : pRecord->wav.file.QuerySize();
+  ws.ullLastHeader = MonotonicMicros();
+  ws.ullLastLines = 0;  // the first piece draws the lines
+  ws.qwFree = qwAllOnes;
+  while (pRecord->WriteStep(ws)) {
   }
 }
 
-bool CRecord::WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader) {
+bool CRecord::WriteStep(WriterState& ws) {
   YM_GUARD("CRecord::WriteStep");
   const ULONG cbFrame = ulFrameBytes ? ulFrameBytes : 1;
+  const ULONG cbMax = ws.qwFree < _qword(LOW_SPACE) ? PIECE_LOW_SPACE : PIECE_MAX;
   ULONG cbPiece = 0;
   if (fStdout) {
-    cbPiece = PIECE_MAX / cbFrame * cbFrame;
-  } else if (!fNewFile && qwFileSize < _qword(ullMaxFileSize)) {
-    _qword qwRoom = _qword(ullMaxFileSize) - qwFileSize;
-    ULONG cbRoom = qwRoom < _qword(PIECE_MAX) ? qwRoom.ToUlong() : PIECE_MAX;
+    cbPiece = cbMax / cbFrame * cbFrame;
+  } else if (!fNewFile && ws.qwFileSize < _qword(ullMaxFileSize)) {
+    _qword qwRoom = _qword(ullMaxFileSize) - ws.qwFileSize;
+    ULONG cbRoom = qwRoom < _qword(cbMax) ? qwRoom.ToUlong() : cbMax;
     cbPiece = cbRoom / cbFrame * cbFrame;  // 0: less than a frame left, the file is full
   }
 
   if (cbPiece == 0) {
     // A failed change ends the writer: there is no file to write to.
-    if (!ChangeFile(qwFileSize)) return false;
+    if (!ChangeFile(ws.qwFileSize)) return false;
+    ws.ullLastLines = 0;
   } else {
+    const _qword qwDataBefore = wav.qwDataSize;
     APIRET rc = ringBuffer.Read(wav, cbPiece, READ_TIMEOUT_MS);
-    ShowRingFill();
+    // Also what a failed or timed-out piece wrote counts toward the size.
+    if (!fStdout) ws.qwFileSize += wav.qwDataSize - qwDataBefore;
+    const bool fLast = fEnded && ringBuffer.ulFill == 0;
+    const ULONGLONG ullNow = MonotonicMicros();
+    const bool fLines = fLast || rc != NO_ERROR || ullNow - ws.ullLastLines >= LINES_US;
+    if (fLines) {
+      ShowRingFill();
+      ws.ullLastLines = ullNow;
+    }
     // The output took nothing for a while (a reader that stopped reading):
     // try again, until the drain gives up.
     if (rc == ERROR_TIMEOUT) return !fGiveUp;
@@ -85,22 +108,20 @@ bool CRecord::WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader) {
       return false;
     }
     if (!fStdout) {
-      if (ulDrive != YM_RECORD_NO_DRIVE) CheckDiskSpace();
-      qwFileSize = wav.file.QuerySize();
-      ULONGLONG ullNow = MonotonicMicros();
-      if (ullNow - ullLastHeader >= HEADER_REFRESH_US) {
+      if (fLines && ulDrive != YM_RECORD_NO_DRIVE) ws.qwFree = CheckDiskSpace();
+      if (ullNow - ws.ullLastHeader >= HEADER_REFRESH_US) {
         wav.WriteSizes();
-        ullLastHeader = ullNow;
+        ws.ullLastHeader = ullNow;
       }
     }
   }
   return !(fEnded && ringBuffer.ulFill == 0) && !fGiveUp;
 }
 
-void CRecord::CheckDiskSpace() {
+_qword CRecord::CheckDiskSpace() {
   YM_GUARD("CRecord::CheckDiskSpace");
   FSALLOCATE fsa = {};
-  if (DosQueryFSInfoPath(szOutName, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return;
+  if (DosQueryFSInfoPath(szOutName, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return qwAllOnes;
   _qword qwFree = _qword(fsa.cUnitAvail) * _qword(fsa.cbSector) * _qword(fsa.cSectorUnit);
   _qword qwBytesPerSec = _qword(ulFrameBytes) * _qword(ulSamplesPerSec);
   _qword qwSecs = qwBytesPerSec ? qwFree / qwBytesPerSec : _qword(0);
@@ -115,6 +136,7 @@ void CRecord::CheckDiskSpace() {
     ReportRunError(CString("no space on disk for buffer: %s", szOutName));
     EndOfStream();
   }
+  return qwFree;
 }
 
 bool CRecord::ChangeFile(_qword& qwFileSize) {

@@ -11,6 +11,7 @@ CDart::CDart()
       BufferParms(),
       WaveExt(),
       tidCallback(0),
+      tidClosedBy(0),
       ulBufferCount(0),
       ulCurrentBuffer(0),
       usDeviceID(0),

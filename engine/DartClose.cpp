@@ -3,13 +3,33 @@
 // never throws; only the first of several calls does work.
 #include "Dart.h"
 #include "Malloc.h"
+#include "Thread.h"
 #include "Trap.h"
+
+namespace {
+
+// Closed from the mixer's thread (the end of the stream, in its event
+// routine), the device's thread still finishes after the close returns: it
+// takes the device down and reports its losses. A later Close from another
+// thread (the run's end) waits for that, so that the process does not end
+// first; bounded, since the thread ID might have been given out again.
+const ULONG MIXER_END_WAIT_MS = 2000;
+
+}  // namespace
 
 void CDart::Close() {
   YM_GUARD("CDart::Close");
   // A callback that does not return within the time-out does not keep the
   // device open: Close goes on without the mutex.
   bool fLocked = DosRequestMutexSem(hmtxDart, YM_DART_CLOSE_TIMEOUT) == NO_ERROR;
+  const TID tidSelf = YmGetThreadID();
+  if (!usDeviceID && tidClosedBy && tidClosedBy != tidSelf) {
+    const TID tidMixer = tidClosedBy;
+    tidClosedBy = 0;
+    if (fLocked) DosReleaseMutexSem(hmtxDart);
+    DosWaitThreadTimed(tidMixer, MIXER_END_WAIT_MS);
+    return;
+  }
   MCI_GENERIC_PARMS GenericParms = {};
   if (fStarted) {
     fStarted = 0;
@@ -20,6 +40,7 @@ void CDart::Close() {
   if (usDeviceID) {
     SendDirect(usDeviceID, MCI_CLOSE, MCI_WAIT, &GenericParms);
     usDeviceID = 0;
+    if (tidCallback == tidSelf) tidClosedBy = tidSelf;
   }
   YmFree(&pMixBuffers);
   if (fLocked) DosReleaseMutexSem(hmtxDart);

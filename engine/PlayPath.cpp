@@ -188,7 +188,7 @@ ULONG CRecord::ReadHandler(PVOID pBuffer, ULONG cbBuffer) {
   DosReleaseMutexSem(hmtxPos);
 
   ULONG ulResult = fNew || fInteractive ? cbBuffer : 0;
-  Status();
+  StatusPaced(ulResult == 0);
   if (ulResult) {
     ullFrames += cbBuffer / ulAlign;
     if (fShowLevel) MeasureLevel(pb, ulResult);

@@ -79,6 +79,7 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
       ulVolumeRow(0),
       ulVolumeCol(0),
       ulMarkCell(0),
+      ullStatusShown(0),
       ulDrive(YM_RECORD_NO_DRIVE),
       szOutName(),
       usPanelRow(0),

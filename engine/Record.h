@@ -130,14 +130,24 @@ class CRecord : public CDart {
   // One recorded buffer from the mixer thread: level, noise gate, length
   // limit, into the ring buffer. Returns 1. Virtual operation 3 of CDart.
   ULONG WriteHandler(PVOID pData, ULONG cbData) override;
-  // The buffer writer thread: ring buffer to file in pieces of at most 4096
-  // bytes, disk space, follow-on files, write errors.
+  // What the buffer writer keeps between its steps: the size of the file
+  // (counted, not asked for), the times of the last header refresh and of
+  // the last disk-space check and panel lines, and the last free space seen.
+  struct WriterState {
+    _qword qwFileSize;
+    ULONGLONG ullLastHeader;
+    ULONGLONG ullLastLines;
+    _qword qwFree;
+  };
+  // The buffer writer thread: ring buffer to file in pieces of at most 64 KiB
+  // (4096 bytes when the disk runs low), disk space, follow-on files, write
+  // errors.
   static void BufferThread(CRecord* pRecord);
   // Parts of the buffer writer: one pass of its loop (false: the thread
   // ends), the disk-space line and check, the change to a follow-on file
   // (false: it failed, the run has ended and the ring is emptied).
-  bool WriteStep(_qword& qwFileSize, ULONGLONG& ullLastHeader);
-  void CheckDiskSpace();
+  bool WriteStep(WriterState& ws);
+  _qword CheckDiskSpace();  // the free space seen; all ones when unknown
   bool ChangeFile(_qword& qwFileSize);
   // "buf. FILL / FREE" on the panel.
   void ShowRingFill();
@@ -161,6 +171,11 @@ class CRecord : public CDart {
   void GetCurPos();
   // Rewrites the position fields (and, playing, the progress marker).
   void Status();
+  // The same from the data path after every buffer, at most every 50 ms
+  // (what the terminal shows) and for the buffer that ends the stream
+  // (fLast); recording, also the ring's line. Run draws them once more at
+  // its end.
+  void StatusPaced(bool fLast);
   // Draws the position fields where the run starts (used when it starts
   // paused).
   void ShowStartPosition();
@@ -267,6 +282,7 @@ class CRecord : public CDart {
   ULONG ulVolumeRow;
   ULONG ulVolumeCol;
   ULONG ulMarkCell;  // progress cell last drawn
+  ULONGLONG ullStatusShown;  // monotonic microseconds of the last paced status
 
   CWav wav;          // the WAV file
 

@@ -76,10 +76,10 @@ ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
   if (fStore && cb > 0) {
     if (fStdout && ulBitsPerSample == 16) SwapSampleBytes(static_cast<PBYTE>(pData), cb);
     ringBuffer.Write(pData, cb, SEM_INDEFINITE_WAIT);
-    ShowRingFill();
     ullBytes += cb;
   }
-  Status();
-  if ((fLimit && ullBytes >= qwEnd) || g_fEndAfterTrail >= 2) EndOfStream();
+  const bool fLast = (fLimit && ullBytes >= qwEnd) || g_fEndAfterTrail >= 2;
+  StatusPaced(fLast);
+  if (fLast) EndOfStream();
   return 1;
 }

@@ -166,19 +166,13 @@ APIRET YmKillThread(ULONG hab, TID tid, LONG lTimeout) {
   if (rc != NO_ERROR && rc != ERROR_THREAD_NOT_TERMINATED) return rc;
 
   if (lTimeout == 0) return CheckEnded(tid);
+  // The waits are woken by the thread's end, not polled.
   if (lTimeout == -1) {
-    while ((rc = CheckEnded(tid)) == ERROR_THREAD_NOT_TERMINATED) DosSleep(100);
-    return rc;
+    DosWaitThreadTimed(tid, SEM_INDEFINITE_WAIT);
+    return ERROR_INVALID_THREADID;  // it ended during the wait, or before it
   }
   if (lTimeout > 0) {
-    ULONG ulLeft = static_cast<ULONG>(lTimeout);
-    rc = CheckEnded(tid);
-    while (rc == ERROR_THREAD_NOT_TERMINATED && ulLeft) {
-      const ULONG ulStep = ulLeft < 50 ? ulLeft : 50;
-      DosSleep(ulStep);
-      ulLeft -= ulStep;
-      rc = CheckEnded(tid);
-    }
+    rc = DosWaitThreadTimed(tid, static_cast<ULONG>(lTimeout));
   } else {
     rc = CheckEnded(tid);
   }

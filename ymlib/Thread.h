@@ -98,8 +98,8 @@ TID YmCreateThread(std::nullptr_t, R (*pfnProc)(A...), ULONG cbStack, B&&... arg
 
 // Kills thread tid and waits for its end. lTimeout 0: one check without
 // waiting; -1: no limit (returns the first answer of the check other than
-// 294, which is 309 once the thread is gone); > 0: at most that many ms in
-// steps of 50 ms; other negative values: one check. For time-outs other than
+// 294, which is 309 once the thread is gone); > 0: at most that many ms,
+// woken by the thread's end; other negative values: one check. For time-outs other than
 // 0 and -1 an ended thread (309) gives 0. Returns DosKillThread's code when
 // it is neither 0 nor 294, and 294 when the thread outlived the time-out.
 APIRET YmKillThread(TID tid, LONG lTimeout);

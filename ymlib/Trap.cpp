@@ -66,7 +66,7 @@ CYmGuard::CYmGuard(const char* pszName, ULONG ulValue1, ULONG ulValue2, ULONG ul
   ULONG ulNesting;
   DosEnterMustComplete(&ulNesting);
   Fill(pszName);
-  DosSetExceptionHandler(&reg);
+  DosSetExceptionHandlerInline(&reg);
   Store32(abRecord + YM_GUARD_VALUES_OFFSET, ulValue1);
   Store32(abRecord + YM_GUARD_VALUES_OFFSET + 4, ulValue2);
   Store32(abRecord + YM_GUARD_VALUES_OFFSET + 8, ulValue3);
@@ -86,7 +86,7 @@ CYmGuard::CYmGuard(PFNYMRECOVERY pfn, ULONG_PTR ulData, ULONG_PTR ulValue) noexc
   Store32(abRecord + YM_GUARD_VALUES_OFFSET + 12, static_cast<ULONG>(ulValue));
   Store32(abRecord + YM_GUARD_RECOVERY_OFFSET,
           static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(pfn)));
-  DosSetExceptionHandler(&reg);
+  DosSetExceptionHandlerInline(&reg);
   DosExitMustComplete(&ulNesting);
 }
 

@@ -8,11 +8,13 @@
 //  39 reserved word                   43 values 1 to 4 (32-bit each)
 //  59 recovery procedure (low 32 bits)
 //  63 report mask, 40 bits            68 unregistered flag
-// The record is filled in the constructor, without allocation or system call.
+// The record is filled in the constructor, without allocation or system call,
+// and put on the chain inline (os2chain.h), without a call into the layer.
 #pragma once
 
 #include <cstring>
 
+#include "os2chain.h"
 #include "os2cp.h"
 
 // Recovery procedure of a recovery guard: (exception report, data, value);
@@ -46,7 +48,7 @@ class CYmGuard {
   // literal its length is known where the guard is built.
   explicit CYmGuard(const char* pszName) noexcept {
     FillNamed(pszName);
-    DosSetExceptionHandler(&reg);
+    DosSetExceptionHandlerInline(&reg);
   }
   // Guard with a name and four values that help to read a report.
   CYmGuard(const char* pszName, ULONG ulValue1, ULONG ulValue2, ULONG ulValue3,
@@ -68,7 +70,7 @@ class CYmGuard {
   // Takes the guard off the chain (once).
   void Close() noexcept {
     if (!abRecord[YM_GUARD_UNREGISTERED_OFFSET]) {
-      DosUnsetExceptionHandler(&reg);
+      DosUnsetExceptionHandlerInline(&reg);
       abRecord[YM_GUARD_UNREGISTERED_OFFSET] = 1;
     }
   }

@@ -8,6 +8,7 @@
 //                            the same hour; goal: at most 1.5 x aplay's CPU
 //   PlayPath/HalfSpeedReal   speed 0.5, real mode, 16-bit stereo; goal: at
 //                            least 1000 x real time
+//   PlayPath/DoubleSpeedReal the same at speed 2.0
 //   Program/PacedPanel       10 s paced in real time with the panel (on a
 //                            pseudo terminal) and "/sp"; goal: under 1 % of
 //                            one core, peak memory under 16 MiB
@@ -202,8 +203,9 @@ void BM_PlayPathSpeedOne(benchmark::State& state) {
   }
 }
 
-void BM_PlayPathHalfSpeedReal(benchmark::State& state) {
-  CPlayer player(0.5);
+// Speed 0.5 or 2.0 (state.range(0) / 1000), real mode: seconds of output.
+void BM_PlayPathSpeedReal(benchmark::State& state) {
+  CPlayer player(static_cast<double>(state.range(0)) / 1000.0);
   const double dAudio = 600.0;
   for (auto _ : state) {
     double d = player.Play(dAudio);
@@ -219,7 +221,8 @@ BENCHMARK(BM_PlayPathSpeedOne)->Name("PlayPath/SpeedOne")->UseManualTime()->Iter
 BENCHMARK(BM_ProgramSimFast)->Name("Program/SimFast")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramAlsaNull)->Name("Program/AlsaNull")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AplayAlsaNull)->Name("Aplay/AlsaNull")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayPathHalfSpeedReal)->Name("PlayPath/HalfSpeedReal")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayPathSpeedReal)->Name("PlayPath/HalfSpeedReal")->Arg(500)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayPathSpeedReal)->Name("PlayPath/DoubleSpeedReal")->Arg(2000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProgramPacedPanel)->Name("Program/PacedPanel")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,18 +2,19 @@
 // list through the callers' records, innermost first, ending in END_OF_CHAIN.
 #include "ExceptionChain.h"
 
-namespace cp {
+#include "os2chain.h"
 
-namespace {
 // Null until the thread registers its first record (END_OF_CHAIN is not a
 // constant expression, and a thread_local with a dynamic initializer would
-// need an init call on every access, also in signal handlers).
-__attribute__((tls_model("initial-exec"))) thread_local PEXCEPTIONREGISTRATIONRECORD t_pHead = nullptr;
-}
+// need an init call on every access, also in signal handlers). Exported for
+// the inline registration of os2chain.h.
+__thread PEXCEPTIONREGISTRATIONRECORD DosXcptChainHead = nullptr;  // declared in os2chain.h
+
+namespace cp {
 
 PEXCEPTIONREGISTRATIONRECORD& ChainHead() {
-  if (!cp::t_pHead) cp::t_pHead = END_OF_CHAIN;
-  return t_pHead;
+  if (!DosXcptChainHead) DosXcptChainHead = END_OF_CHAIN;
+  return DosXcptChainHead;
 }
 
 }  // namespace cp
@@ -24,7 +25,7 @@ extern "C" APIRET DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec) 
   // The record must be complete before it becomes visible to a signal
   // handler on this thread.
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
-  cp::t_pHead = pERegRec;
+  DosXcptChainHead = pERegRec;
   return NO_ERROR;
 }
 
@@ -34,7 +35,7 @@ extern "C" APIRET DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec
   // the records registered after it.
   for (PEXCEPTIONREGISTRATIONRECORD p = cp::ChainHead(); p != END_OF_CHAIN && p; p = p->prev_structure) {
     if (p == pERegRec) {
-      cp::t_pHead = pERegRec->prev_structure;
+      DosXcptChainHead = pERegRec->prev_structure;
       return NO_ERROR;
     }
   }

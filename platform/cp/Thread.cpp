@@ -120,6 +120,22 @@ APIRET WaitForThread(TID tid) {
   });
 }
 
+// Waits until the thread with this ID and generation has ended or the
+// deadline (0: none) has passed.
+APIRET WaitForThreadUntil(TID tid, uint64_t deadlineNs) {
+  return cp::BlockingCall([tid, deadlineNs]() -> APIRET {
+    cp::CLock lock(cp::TableLock());
+    cp::ThreadSlot* p = cp::FindRunning(tid);
+    if (!p) return ERROR_INVALID_THREADID;
+    const ULONG ulGen = p->ulGen;
+    while (p->fRunning && p->ulGen == ulGen) {
+      if (!cp::WaitUntil(cp::ThreadEndedCond(), cp::TableLock(), deadlineNs))
+        return p->fRunning && p->ulGen == ulGen ? ERROR_THREAD_NOT_TERMINATED : NO_ERROR;
+    }
+    return NO_ERROR;
+  });
+}
+
 // Whether a thread other than the caller runs that a wait for "any" could see.
 bool OtherThreadsRun(TID tidSelf) {
   for (TID tid = 1; tid <= cp::kMaxThreadId; ++tid) {
@@ -154,4 +170,13 @@ extern "C" APIRET DosWaitThread(PTID ptid, ULONG ulWait) {
   }
   if (tid == tidSelf) return ERROR_INVALID_THREADID;
   return WaitForThread(tid);
+}
+
+extern "C" APIRET DosWaitThreadTimed(TID tid, ULONG ulTimeout) {
+  if (tid == 0 || tid == cp::CurrentTid()) return ERROR_INVALID_THREADID;
+  if (ulTimeout == 0) {
+    cp::CLock lock(cp::TableLock());
+    return cp::FindRunning(tid) ? ERROR_THREAD_NOT_TERMINATED : ERROR_INVALID_THREADID;
+  }
+  return WaitForThreadUntil(tid, cp::DeadlineAfterMs(ulTimeout));
 }

@@ -83,6 +83,12 @@ APIRET DosKillThread(TID tid);
 // DCWW_NOWAIT answers 294; both answer 309 when no such thread runs. A
 // blocking call. Returns 87 for a null ptid or another ulWait.
 APIRET DosWaitThread(PTID ptid, ULONG ulWait);
+// DosWaitThreadTimed (an addition of this layer): waits up to ulTimeout ms
+// (SEM_INDEFINITE_WAIT: no limit; 0: no wait) for thread tid to end, woken by
+// its end. 0 when it ended during the wait; 309 at once when it is unknown,
+// has ended already or is the calling thread; 294 when it still runs at the
+// time-out. A blocking call.
+APIRET DosWaitThreadTimed(TID tid, ULONG ulTimeout);
 
 #define EXIT_THREAD 0
 #define EXIT_PROCESS 1

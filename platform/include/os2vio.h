@@ -113,8 +113,16 @@ APIRET VioScrollUp(USHORT usTopRow, USHORT usLeftCol, USHORT usBotRow, USHORT us
 // the screen.
 APIRET VioWrtCharStr(PCH pchStr, USHORT cb, USHORT usRow, USHORT usCol, HVIO hvio);
 // VioWrtCharStrAtt: the same, giving every written cell the attribute *pbAttr.
+// For both, the terminal is brought up to the written cells at most every 50 ms (at
+// once after a pause of that long, or when the program has just taken a key
+// or mouse event; otherwise at the end of the 50 ms, and at the latest when
+// the process ends or the cursor is moved or the screen scrolled).
 APIRET VioWrtCharStrAtt(PCH pchStr, USHORT cb, USHORT usRow, USHORT usCol, PBYTE pbAttr,
                         HVIO hvio);
+// VioShowBuf: sends the written cells to the terminal at once, for a text
+// that is replaced right after and is to be seen all the same. The range
+// (usOffset, cb) is not looked at: every written cell goes.
+APIRET VioShowBuf(USHORT usOffset, USHORT cb, HVIO hvio);
 // VioReadCellStr: reads *pcb bytes of cells (character, attribute pairs)
 // from (row, column), wrapping like the writes; *pcb receives the bytes read.
 APIRET VioReadCellStr(PCH pchCellStr, PUSHORT pcb, USHORT usRow, USHORT usCol, HVIO hvio);

@@ -148,11 +148,16 @@ void SimBackend::Generate(uint8_t* pData, ULONG cb) {
     case CaptureSource::Sine: {
       ULONG fb = format_.FrameBytes();
       ULONG bps = format_.BytesPerSample();
+      // One sample value per frame, computed once for all its bytes; the
+      // position in the frame is counted, not divided out per byte.
+      uint64_t frame = p / fb;
+      ULONG inFrame = static_cast<ULONG>(p % fb);
+      int16_t s = 0;
       for (ULONG i = 0; i < cb; ++i) {
-        uint64_t frame = (p + i) / fb;
-        ULONG inFrame = static_cast<ULONG>((p + i) % fb);
-        double t = static_cast<double>(frame) / format_.rate;
-        int16_t s = static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * options_.sineHz * t)));
+        if (i == 0 || inFrame == 0) {
+          double t = static_cast<double>(frame) / format_.rate;
+          s = static_cast<int16_t>(std::lround(16383.0 * std::sin(2.0 * M_PI * options_.sineHz * t)));
+        }
         uint8_t byte = 0;
         switch (format_.kind) {
           case SampleKind::S16: byte = static_cast<uint8_t>((inFrame % bps) ? (s >> 8) : s); break;
@@ -162,6 +167,10 @@ void SimBackend::Generate(uint8_t* pData, ULONG cb) {
           default: break;  // the wide kinds do not record
         }
         pData[i] = byte;
+        if (++inFrame == fb) {
+          inFrame = 0;
+          ++frame;
+        }
       }
       break;
     }

@@ -105,6 +105,8 @@ Console::Console()
   pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
 
   usCursorRow_ = static_cast<USHORT>(pScreen_->Rows() - 1);  // if the terminal does not answer
+  // Runs before the terminal's restore at exit (registered after it).
+  atexit(FlushAtExit);
   QueryCursor();
 }
 
@@ -112,17 +114,8 @@ void Console::Send(const std::string& s) {
   if (fd_ >= 0 && !s.empty() && TtyIsForeground()) TtyWrite(fd_, s.data(), s.size());
 }
 
-void Console::Flush() {
-  if (fd_ < 0) return;  // without a terminal the model alone is kept: nothing to send
-  // In the background, and until the input thread has found the drawing's
-  // place after a resize or a continue, the changes wait in the model.
-  if (!TtyIsForeground() || TtyChangePending()) return;
-  std::string s;
-  pScreen_->Render(s, CodePage(), fUtf8_);
-  Send(s);
-}
-
 void Console::SetCursor(USHORT usRow, USHORT usCol) {
+  if (fPending_) FlushNow();  // the cells go before the cursor moves, as they were written
   usCursorRow_ = usRow;
   usCursorCol_ = usCol;
   const int iRow = std::min(usRow + pScreen_->RowShift(), pScreen_->VisibleRows() - 1);
@@ -132,6 +125,7 @@ void Console::SetCursor(USHORT usRow, USHORT usCol) {
 void Console::ScrollTerminal(USHORT cLines) {
   usCursorRow_ = usCursorRow_ >= cLines ? static_cast<USHORT>(usCursorRow_ - cLines) : 0;
   if (fd_ < 0 || cLines == 0) return;
+  if (fPending_) FlushNow();
   USHORT usRows = pScreen_->Rows(), usCols;
   TerminalSize(fd_, &usRows, &usCols);
   // Line feeds on the bottom row move the top lines into the scrollback.

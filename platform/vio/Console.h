@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -25,7 +26,11 @@ class Console {
   std::mutex& ScreenMutex() { return mtxScreen_; }
   // Under the screen lock:
   Screen& Model() { return *pScreen_; }
-  void Flush();                       // sends the written cells
+  // Sends the written cells: at once when the last send is kRenderInterval
+  // old or input was just taken, otherwise the pacer thread sends them when
+  // the interval is over (changes meanwhile go along).
+  void Flush();
+  void FlushNow();  // sends the written cells at once
   void SetCursor(USHORT usRow, USHORT usCol);  // moves the terminal's cursor
   void ScrollTerminal(USHORT cLines);  // scrolls the terminal (the model already did)
   void KnownCursor(USHORT* pusRow, USHORT* pusCol) const {
@@ -37,6 +42,10 @@ class Console {
   // known cursor. Not under the screen lock. False without an answer, and
   // at once while the program is in the background.
   bool QueryCursor();
+
+  // The program took a key or mouse event (not under the screen lock): what
+  // it draws in answer in the next moments is sent at once.
+  void TookInput();
 
   bool HasTerminal() const { return fd_ >= 0; }
   ULONG CodePage() const { return ulCodePage_.load(); }
@@ -50,6 +59,10 @@ class Console {
  private:
   Console();
   void Send(const std::string& s);  // under the screen lock
+  void WakePacer();                 // under the screen lock
+  static void* PacerThread(void* pv);
+  void Pace();
+  static void FlushAtExit();
   static void* InputThread(void* pv);
   void ReadInput();
   // Hands the decoded events on: keys and mouse events into their queues
@@ -81,6 +94,11 @@ class Console {
   std::atomic<ULONG> ulCodePage_;
   std::mutex mtxScreen_;
   Screen* pScreen_ = nullptr;
+  std::chrono::steady_clock::time_point tpLastSend_{};
+  std::chrono::steady_clock::time_point tpImmediateUntil_{};
+  bool fPending_ = false;      // written cells wait for the pacer
+  bool fPacerStarted_ = false;
+  std::condition_variable cvPending_;
   USHORT usCursorRow_ = 0;  // model row and column of the terminal's cursor
   USHORT usCursorCol_ = 0;
 

@@ -19,5 +19,6 @@ extern "C" APIRET KbdCharIn(PKBDKEYINFO pkbci, USHORT fWait, HKBD hkbd) {
     keys.Wait();  // without a terminal nothing ever comes: waits until killed
   }
   *pkbci = key;
+  vio::Console::Get().TookInput();
   return NO_ERROR;
 }

@@ -39,6 +39,7 @@ extern "C" APIRET MouReadEventQue(PMOUEVENTINFO pmouevEvent, PUSHORT pfWait, HMO
     events.Wait();
   }
   *pmouevEvent = ev;
+  vio::Console::Get().TookInput();
   return NO_ERROR;
 }
 

@@ -56,7 +56,13 @@ Screen::Screen(USHORT usRows, USHORT usCols)
       shown_(model_.size(), kBlankCell),
       known_(model_.size(), 0),
       written_(model_.size(), 0),
-      drawn_(model_.size(), 0) {}
+      drawn_(model_.size(), 0),
+      rowWritten_(usRows_, 0) {}
+
+void Screen::MarkRows(size_t iFirst, size_t iLast) {
+  for (size_t r = iFirst; r <= iLast && r < rowWritten_.size(); ++r) rowWritten_[r] = 1;
+  fAnyWritten_ = true;
+}
 
 std::string Screen::RowText(USHORT usRow) const {
   std::string s;
@@ -75,6 +81,7 @@ bool Screen::Write(USHORT usRow, USHORT usCol, const char* pch, size_t cb, const
     written_[i] = 1;
     drawn_[i] = 1;
   }
+  if (n) MarkRows(usRow, (i - 1) / usCols_);
   return true;
 }
 
@@ -109,6 +116,12 @@ bool Screen::ScrollUp(USHORT usTop, USHORT usLeft, USHORT usBottom, USHORT usRig
       }
     }
   }
+  if (fWhole) {
+    // Written cells moved with the lines: every row may hold some now.
+    MarkRows(0, usRows_ - 1u);
+  } else {
+    MarkRows(usTop, usBottom);
+  }
   *pfWholeScreen = fWhole;
   if (fWhole) *pcTerminalLines = static_cast<USHORT>(std::min<ULONG>(cMove, usVisibleRows_));
   return true;
@@ -124,6 +137,7 @@ void Screen::ForgetTerminal() { std::fill(known_.begin(), known_.end(), 0); }
 void Screen::RedrawAll() {
   ForgetTerminal();
   written_ = drawn_;
+  MarkRows(0, usRows_ - 1u);
 }
 
 bool Screen::DrawnArea(USHORT* pusTop, USHORT* pusBottom, USHORT* pusRightEnd) const {
@@ -142,7 +156,11 @@ bool Screen::DrawnArea(USHORT* pusTop, USHORT* pusBottom, USHORT* pusRightEnd) c
 void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
   std::string s;
   int attrLast = -1;
+  if (!fAnyWritten_) return;
+  fAnyWritten_ = false;
   for (USHORT r = 0; r < usRows_; ++r) {
+    if (!rowWritten_[r]) continue;
+    rowWritten_[r] = 0;
     const int iTermRow = r + iRowShift_;
     const bool fRowShown = iTermRow >= 0 && iTermRow < usVisibleRows_;
     bool fPlaced = false;  // the terminal's cursor stands at the next cell

@@ -68,8 +68,12 @@ class Screen {
   int RowShift() const { return iRowShift_; }
   void SetRowShift(int iShift) { iRowShift_ = iShift; }
 
+  // Whether cells were written since the last Render.
+  bool HasWritten() const { return fAnyWritten_; }
+
   // Appends the sequences for the written cells that the terminal does not
-  // show yet, in code page ulCodePage as UTF-8 or ASCII, and takes them as
+  // show yet (only the rows with written cells are looked at), in code page
+  // ulCodePage as UTF-8 or ASCII, and takes them as
   // shown. Appends nothing when nothing is to be sent. The sequences save
   // and restore the terminal's cursor and rendition around the changes.
   void Render(std::string& out, ULONG ulCodePage, bool fUtf8);
@@ -78,6 +82,8 @@ class Screen {
   size_t Index(USHORT usRow, USHORT usCol) const {
     return static_cast<size_t>(usRow) * usCols_ + usCol;
   }
+  // Marks rows iFirst..iLast (inclusive) as holding written cells.
+  void MarkRows(size_t iFirst, size_t iLast);
 
   USHORT usRows_;
   USHORT usCols_;
@@ -89,6 +95,8 @@ class Screen {
   std::vector<char> written_;  // the program wrote the cell since it was last sent
   std::vector<char> drawn_;    // the program ever wrote the cell
   int iRowShift_ = 0;
+  std::vector<char> rowWritten_;  // the row holds a written cell
+  bool fAnyWritten_ = false;
 };
 
 // SGR sequence of a PC attribute: "\x1b[0m" for the normal attribute 0x07,

@@ -120,6 +120,15 @@ extern "C" APIRET VioWrtCharStrAtt(PCH pchStr, USHORT cb, USHORT usRow, USHORT u
   return Write(pchStr, cb, usRow, usCol, pbAttr, hvio);
 }
 
+extern "C" APIRET VioShowBuf(USHORT /*usOffset*/, USHORT /*cb*/, HVIO hvio) {
+  if (hvio != 0) return ERROR_VIO_INVALID_HANDLE;
+  vio::NoCancelScope noCancel;
+  Console& con = Console::Get();
+  std::lock_guard<std::mutex> lock(con.ScreenMutex());
+  con.FlushNow();
+  return NO_ERROR;
+}
+
 extern "C" APIRET VioSetCp(USHORT usReserved, USHORT usCodePage, HVIO hvio) {
   if (hvio != 0) return ERROR_VIO_INVALID_HANDLE;
   if (usReserved != 0) return ERROR_VIO_INVALID_PARMS;

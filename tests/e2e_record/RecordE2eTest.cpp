@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -222,6 +223,28 @@ TEST(RecordSplit, MaxFileSizeContinuesInNumberedFilesWithNothingLostOrDoubled) {
   EXPECT_EQ(ReadWholeFile(child.Path("Take.wav")).size(), 1048576u);
   EXPECT_EQ(strJoined.size(), strInput.size());
   EXPECT_TRUE(strJoined == strInput);
+}
+
+// The maximum counts what an appended file held already: the first file
+// ends exactly at it (the writer counts the bytes it wrote on top of the
+// size the file had when opened), the rest follows in the next file.
+TEST(RecordSplit, AnAppendedFileFillsUpToTheMaximumExactly) {
+  RecordChild child;
+  const std::string strFirst = CounterBytes(0, 100000);
+  ASSERT_EQ(RecordWholeFile(child, {"/r", "Take"}, strFirst), EXIT_ESC) << child.Stderr();
+  ASSERT_EQ(ReadWholeFile(child.Path("Take.wav")).size(), 44u + 100000u);
+  std::remove(child.TracePath().c_str());  // the second run's trace starts empty
+  const std::string strMore = CounterBytes(100000, 1500000);
+  EXPECT_EQ(RecordWholeFile(child, {"/r", "/app", "/max:1048576", "Take"}, strMore), EXIT_ESC)
+      << child.Stderr();
+  const std::string strWav = ReadWholeFile(child.Path("Take.wav"));
+  EXPECT_EQ(strWav.size(), 1048576u);
+  const WavFields w = ParseWav(strWav);
+  ASSERT_TRUE(w.fValid);
+  EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
+  const std::string strJoined = DataOf(strWav) + DataOf(ReadWholeFile(child.Path("Take-001.wav")));
+  EXPECT_EQ(strJoined.size(), strFirst.size() + strMore.size());
+  EXPECT_TRUE(strJoined == strFirst + strMore);
 }
 
 TEST(RecordNaming, CfnStartsWithANumberedNameWhenTheFileExists) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CpTestUtil.h"
+#include "os2chain.h"
 #include "os2cp.h"
 
 namespace {
@@ -323,6 +324,55 @@ TEST(FaultDeath, UnhandledFaultEndsWithCode3AfterExitListAndHooks) {
         *reinterpret_cast<volatile int*>(page.pc) = 1;
       },
       testing::ExitedWithCode(3), "^\\[exitlist:trap\\]\\[hook\\]$");
+}
+
+// Registration without a call into the layer keeps the chain the library
+// sees: the records of both ways link up innermost first, the thread's
+// information block points at the innermost, and removing an outer record
+// inline drops the records after it as the library call does.
+PEXCEPTIONREGISTRATIONRECORD ChainOfThisThread() {
+  PTIB ptib = nullptr;
+  DosGetInfoBlocks(&ptib, nullptr);
+  return ptib ? static_cast<PEXCEPTIONREGISTRATIONRECORD>(ptib->tib_pexchain) : nullptr;
+}
+
+ULONG NeverCalled(PEXCEPTIONREPORTRECORD, PEXCEPTIONREGISTRATIONRECORD, PCONTEXTRECORD, PVOID) {
+  return XCPT_CONTINUE_SEARCH;
+}
+
+TEST(ExceptionChainInline, MixesWithTheLibraryCalls) {
+  EXCEPTIONREGISTRATIONRECORD a = {nullptr, NeverCalled}, b = a, c = a;
+  const PEXCEPTIONREGISTRATIONRECORD pBefore = ChainOfThisThread();
+  DosSetExceptionHandlerInline(&a);
+  EXPECT_EQ(a.prev_structure, pBefore);
+  ASSERT_EQ(DosSetExceptionHandler(&b), NO_ERROR);
+  DosSetExceptionHandlerInline(&c);
+  EXPECT_EQ(ChainOfThisThread(), &c);
+  EXPECT_EQ(c.prev_structure, &b);
+  EXPECT_EQ(b.prev_structure, &a);
+  EXPECT_EQ(DosUnsetExceptionHandlerInline(&c), NO_ERROR);
+  EXPECT_EQ(ChainOfThisThread(), &b);
+  ASSERT_EQ(DosSetExceptionHandler(&c), NO_ERROR);
+  EXPECT_EQ(DosUnsetExceptionHandlerInline(&a), NO_ERROR);  // outer: b and c go too
+  EXPECT_EQ(ChainOfThisThread(), pBefore);
+  EXPECT_EQ(DosUnsetExceptionHandlerInline(&a), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(DosUnsetExceptionHandlerInline(nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST(ExceptionChainInline, AThreadsFirstRecordEndsTheChain) {
+  static PEXCEPTIONREGISTRATIONRECORD s_pPrev;
+  static PEXCEPTIONREGISTRATIONRECORD s_pSeen;
+  TID tid = 0;
+  ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) {
+    EXCEPTIONREGISTRATIONRECORD r = {nullptr, NeverCalled};
+    DosSetExceptionHandlerInline(&r);
+    s_pPrev = r.prev_structure;
+    s_pSeen = ChainOfThisThread() == &r ? &r : nullptr;
+    DosUnsetExceptionHandlerInline(&r);
+  }, 0, 0, 0), NO_ERROR);
+  ASSERT_EQ(cptest::WaitGone(tid), NO_ERROR);
+  EXPECT_EQ(s_pPrev, END_OF_CHAIN);
+  EXPECT_NE(s_pSeen, nullptr);
 }
 
 }  // namespace

@@ -85,6 +85,38 @@ TEST(Thread, WaitThreadCodes) {
   DosCloseEventSem(hev);
 }
 
+// The timed wait: 294 when the thread outlives the time-out (after about
+// that long), 0 as soon as it ends during the wait (long before a generous
+// time-out), 309 for a thread that has ended, an unknown one or the caller.
+TEST(Thread, TimedWaitForAThreadsEnd) {
+  using Clock = std::chrono::steady_clock;
+  HEV hev;
+  ASSERT_EQ(DosCreateEventSem(nullptr, &hev, 0, FALSE), NO_ERROR);
+  TID tid = 0;
+  ASSERT_EQ(DosCreateThread(&tid, WaitForEvent, hev, 0, 0), NO_ERROR);
+  EXPECT_EQ(DosWaitThreadTimed(tid, 0), ERROR_THREAD_NOT_TERMINATED);
+  Clock::time_point t0 = Clock::now();
+  EXPECT_EQ(DosWaitThreadTimed(tid, 120), ERROR_THREAD_NOT_TERMINATED);
+  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(115));
+  static HEV s_hev;
+  s_hev = hev;
+  TID tidPoster;
+  ASSERT_EQ(DosCreateThread(&tidPoster, [](ULONG_PTR) {
+    DosSleep(50);
+    DosPostEventSem(s_hev);
+  }, 0, 0, 0), NO_ERROR);
+  t0 = Clock::now();
+  EXPECT_EQ(DosWaitThreadTimed(tid, 30000), NO_ERROR);
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(15));  // woken by the end
+  EXPECT_EQ(cptest::WaitGone(tidPoster), NO_ERROR);
+  EXPECT_EQ(DosWaitThreadTimed(tid, 100), ERROR_INVALID_THREADID);
+  EXPECT_EQ(DosWaitThreadTimed(tid, SEM_INDEFINITE_WAIT), ERROR_INVALID_THREADID);
+  EXPECT_EQ(DosWaitThreadTimed(4000, 100), ERROR_INVALID_THREADID);
+  EXPECT_EQ(DosWaitThreadTimed(MyTid(), 100), ERROR_INVALID_THREADID);
+  EXPECT_EQ(DosWaitThreadTimed(0, 100), ERROR_INVALID_THREADID);
+  DosCloseEventSem(hev);
+}
+
 TEST(Thread, WaitForAnyThreadGivesItsId) {
   TID tid = 0;
   ASSERT_EQ(DosCreateThread(&tid, [](ULONG_PTR) { DosSleep(100); }, 0, 0, 0), NO_ERROR);

@@ -114,6 +114,31 @@ TEST(ScreenModel, ScrollOfARectangleRedrawsIt) {
   EXPECT_FALSE(s.ScrollUp(3, 0, 2, 79, 1, vio::Cell{' ', 0x07}, &fWhole, &cLines));
 }
 
+// Only rows with written cells are looked at: the rows a wrapped write
+// reaches, and the rows that written cells moved to in a scroll, are all
+// sent; HasWritten tells whether a Render has anything to look at.
+TEST(ScreenModel, WrittenRowsAreFollowedThroughWrapsAndScrolls) {
+  Screen s(4, 80);
+  EXPECT_FALSE(s.HasWritten());
+  s.Write(0, 78, "wxyz", 4, nullptr);
+  EXPECT_TRUE(s.HasWritten());
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[1;79H\x1b[0mwx\x1b[2;1Hyz\x1b" "8");
+  EXPECT_FALSE(s.HasWritten());
+  // Written on the bottom row and not yet sent, then the screen scrolls by
+  // one: the cells are sent where they now stand.
+  s.Write(3, 0, "new", 3, nullptr);
+  bool fWhole = false;
+  USHORT cLines = 0;
+  ASSERT_TRUE(s.ScrollUp(0, 0, 0xFFFF, 0xFFFF, 1, vio::Cell{' ', 0x07}, &fWhole, &cLines));
+  ASSERT_TRUE(fWhole);
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[3;1H\x1b[0mnew\x1b" "8");
+  // A scrolled rectangle that moved no written cell is still redrawn.
+  s.Write(1, 0, "abc", 3, nullptr);
+  Rendered(s);
+  ASSERT_TRUE(s.ScrollUp(1, 0, 2, 2, 1, vio::Cell{'.', 0x07}, &fWhole, &cLines));
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[2;1H\x1b[0mnew\x1b[3;1H...\x1b" "8");
+}
+
 TEST(ScreenModel, RedrawAllSendsEveryDrawnCellShifted) {
   Screen s(6, 80);
   s.Write(2, 0, "ab", 2, nullptr);
