@@ -67,7 +67,7 @@ void CRecord::ClockThread(CRecord* pRecord) {
       const ULONG ulLevel = level;
       level = ulLevel > LEVEL_FALL ? ulLevel - LEVEL_FALL : 0;
     }
-    if (rec.fShowLevel && !rec.fEnded) {
+    if (rec.fShowLevel && rec.fFormatSet && !rec.fEnded) {
       const ULONG cMeter = MeterChannels(rec.ulChannels);
       for (ULONG c = 0; c < cMeter; ++c)
         rec.Pegel(rec.aulLevel[c], rec.ulFullScale, rec.usMeterRow + c, rec.usPanelCol + 1u);

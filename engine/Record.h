@@ -272,6 +272,7 @@ class CRecord : public CDart {
   ULONG ulTrailBytes;  // trailing time in bytes
   ULONG ulTrailLeft;   // bytes still to record below the noise level
   ULONG fStdout;     // recording to standard output
+  std::atomic<ULONG> fFormatSet{0};  // channels and full scale are set (OpenFile)
   std::atomic<ULONG> fEnded;  // the run has ended; never goes back to 0
   std::atomic<ULONG> fGiveUp;  // the drain gave up on an output that took nothing: the
                      // writer ends with the rest of the ring undelivered

@@ -32,7 +32,7 @@ std::string RunOnTerminal(const RexxChild& child, const std::string& strArgs,
   int iStatus = -1;
   std::thread th([&] {
     iStatus = std::system(strCommand.c_str());
-    fDone = true;
+    __atomic_store_n(&fDone, true, __ATOMIC_RELEASE);
   });
   bool fSaw = false;
   while (!__atomic_load_n(&fDone, __ATOMIC_ACQUIRE)) {
