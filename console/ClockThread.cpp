@@ -63,8 +63,11 @@ void CRecord::ClockThread(CRecord* pRecord) {
       DosSleep(TICK_MS);
     }
 
-    for (ULONG& ulLevel : rec.aulLevel) ulLevel = ulLevel > LEVEL_FALL ? ulLevel - LEVEL_FALL : 0;
-    if (rec.fShowLevel && !rec.fEnded) {
+    for (std::atomic<ULONG>& level : rec.aulLevel) {
+      const ULONG ulLevel = level;
+      level = ulLevel > LEVEL_FALL ? ulLevel - LEVEL_FALL : 0;
+    }
+    if (rec.fShowLevel && rec.fFormatSet && !rec.fEnded) {
       const ULONG cMeter = MeterChannels(rec.ulChannels);
       for (ULONG c = 0; c < cMeter; ++c)
         rec.Pegel(rec.aulLevel[c], rec.ulFullScale, rec.usMeterRow + c, rec.usPanelCol + 1u);

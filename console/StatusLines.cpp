@@ -8,6 +8,7 @@
 #include "FormatQword.h"
 #include "PanelLayout.h"
 #include "PlayWindow.h"
+#include "PosLock.h"
 #include "Record.h"
 #include "StatusText.h"
 #include "Trap.h"
@@ -53,6 +54,9 @@ void CRecord::StatusPaced(bool fLast) {
 
 void CRecord::Status() {
   YM_GUARD("CRecord::Status");
+  // The mixer's thread and the key and mouse threads draw it: the position
+  // and the marker cell are read and changed under the position mutex.
+  CPosLock lock(hmtxPos);
   // The texts are put together here and written unformatted: this runs
   // after every buffer. They are those of "%s    ", "%s" and "remaining %s".
   const _qword qwPos = ullBytes;

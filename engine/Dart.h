@@ -119,11 +119,11 @@ class CDart {
   MCI_MIXSETUP_PARMS MixSetupParms;
   MCI_BUFFER_PARMS BufferParms;
   MCI_MIX_WAVEEXT WaveExt;          // set by the owner before Open for tag 0xFFFE; length 0 = none
-  TID tidCallback;                  // thread of the latest mixer callback
+  std::atomic<TID> tidCallback;     // thread of the latest mixer callback
   TID tidClosedBy;                  // the mixer's thread when it closed the device itself
   ULONG ulBufferCount;              // set by the owner before Open
   ULONG ulCurrentBuffer;            // next descriptor to hand back, 0..count-1
-  USHORT usDeviceID;                // 0 while no device is open
+  std::atomic<USHORT> usDeviceID;   // 0 while no device is open
   ULONG fStarted;                   // 1 from a successful Open until Close
   ULONG fPlay;                      // 1 playing, 0 recording
   HMTX hmtxDart;                    // serialises callbacks, Open, Start, Pause, Close

@@ -5,24 +5,30 @@
 // EndOfStream ends the run.
 //
 // All fields are public: the console threads (panel, level meter, keyboard,
-// mouse) read and change them directly. Single 32-bit flags such as fEnded,
-// fNewFile, fPaused and the volumes are read and written without a lock.
+// mouse) read and change them directly. Single 32-bit words that several
+// threads read and write (fEnded, fNewFile, fPaused, the volumes, the level
+// peaks, the result) are atomic and taken without a lock.
 //
 // The members are implemented in several files, one concept each:
 //   engine/Record.cpp        construction, destruction, RecordExit
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
 //   engine/RecordFifo.cpp    WaitForFifoReader (recording into a FIFO)
-//   engine/RecordRun.cpp     Start, Run, EndOfStream, the interrupt routine
-//   engine/RecordPause.cpp   SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
-//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread)
-//   engine/BufferThread.cpp  BufferThread (ring buffer to file)
+//   engine/RecordRun.cpp     Start, Run, EndOfStream
+//   engine/RecordDrain.cpp   DrainRing, RunDebugPlayback
+//   engine/RecordSignal.cpp  InterruptRoutine (SIGINT, SIGTERM, SIGHUP)
+//   engine/RecordVolume.cpp  SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
+//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread), ShowRingFill
+//   engine/BufferThread.cpp  BufferThread, WriteStep, CheckDiskSpace, ChangeFile
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
-//   the play path's files    ReadHandler, ViewSpeed, Resample, Resample16, Resample8
+//   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
+//   engine/Resample.cpp      Resample, Resample16, Resample8
 //   console/                 GetCurPos, Status, ClockThread, MeasureLevel, Pegel,
 //                            KeyThread, MouseThread
 //   engine/RecordRexx.cpp    SetRexx, PipeWrite, RexxExit, the connect and
 //                            Rexx threads (the control pipe)
 #pragma once
+
+#include <atomic>
 
 #include "Buffer.h"
 #include "Dart.h"
@@ -219,18 +225,18 @@ class CRecord : public CDart {
   UCHAR ucSilence;        // the byte that plays as silence (SilenceByte)
   ULONG ulMouseState;     // event bits of the last mouse event read
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
-  ULONG fPaused;
+  std::atomic<ULONG> fPaused;
   ULONG fNoMasterTold = 0;  // "no master volume control" has been shown
-  ULONG ulVolume;         // percent, volume (playing) or gain (recording)
-  ULONG ulMasterVolume;   // percent
+  std::atomic<ULONG> ulVolume;  // percent, volume (playing) or gain (recording)
+  std::atomic<ULONG> ulMasterVolume;  // percent
   ULONG fVolumeSet;       // the program has set the volume
 
   // Control pipe and Rexx hook.
   PCSZ pszRexx;                          // procedure name, or null
   HPIPE hPipe;                           // control pipe; 0 while there is none
   CHAR szPipeName[YM_RECORD_NAME_SIZE];  // "\pipe\Sonilo<pid>"
-  TID tidRexx;                           // the Rexx thread
-  TID tidConnect;                        // the connect thread; 0 once it ended
+  std::atomic<TID> tidRexx;                          // the Rexx thread
+  std::atomic<TID> tidConnect;                       // the connect thread; 0 once it ended
   CHAR szPipePath[YM_RECORD_NAME_SIZE];  // the FIFO's path, handed to the procedure
 
   HFILE hfGraph;     // graph pipe (debug playback); 0 when not open
@@ -242,11 +248,11 @@ class CRecord : public CDart {
   LONGLONG allBase[YM_RECORD_MAX_CHANNELS];   // interpolation base samples (integer samples)
   double adSlope[YM_RECORD_MAX_CHANNELS];     // the same for float samples
   double adBase[YM_RECORD_MAX_CHANNELS];
-  TID tidBuffer;     // buffer writer; 0 once it ended
-  TID tidKey;        // keyboard thread
-  TID tidClock;      // clock thread
+  std::atomic<TID> tidBuffer;    // buffer writer; 0 once it ended
+  std::atomic<TID> tidKey;       // keyboard thread
+  std::atomic<TID> tidClock;     // clock thread
   HEV hevStop;       // posted when the run is to end
-  ULONG fNewFile;    // continue the recording in a new file
+  std::atomic<ULONG> fNewFile;  // continue the recording in a new file
   ULONG aulDiv[4];   // speed divisors; 0 ends the list
   ULONG ulSpeedStep; // integer part of the speed
   double dSpeed;     // speed factor
@@ -255,10 +261,10 @@ class CRecord : public CDart {
   _qword ullFrames;  // frames handed to the mixer while playing
   HMTX hmtxPos;      // guards position, speed and direction
   HEV hevClockTick;  // the clock thread waits on it between ticks
-  ULONG aulLevel[YM_RECORD_LEVEL_CHANNELS];  // last peaks of the first two channels
+  std::atomic<ULONG> aulLevel[YM_RECORD_LEVEL_CHANNELS];  // last peaks of the first two channels
   ULONG ulPeakHold;  // rate / 8000: full-scale run before a clip shows
   ULONG fRecord;     // 1 recording, 0 playing
-  ULONG fSignal;     // last recorded buffer was above the noise level
+  std::atomic<ULONG> fSignal;  // last recorded buffer was above the noise level
   ULONG ulFullScale; // 127 8-bit PCM, else 32767
   ULONG fShowLevel;  // level meter on
   ULONG ulNoise;     // noise level, promille of full scale; 0: gate off
@@ -266,8 +272,9 @@ class CRecord : public CDart {
   ULONG ulTrailBytes;  // trailing time in bytes
   ULONG ulTrailLeft;   // bytes still to record below the noise level
   ULONG fStdout;     // recording to standard output
-  ULONG fEnded;      // the run has ended; never goes back to 0
-  ULONG fGiveUp;     // the drain gave up on an output that took nothing: the
+  std::atomic<ULONG> fFormatSet{0};  // channels and full scale are set (OpenFile)
+  std::atomic<ULONG> fEnded;  // the run has ended; never goes back to 0
+  std::atomic<ULONG> fGiveUp;  // the drain gave up on an output that took nothing: the
                      // writer ends with the rest of the ring undelivered
 
   // Screen positions of the panel's fixed fields.
@@ -292,8 +299,8 @@ class CRecord : public CDart {
   USHORT usPanelWidth;  // 78
   USHORT usMeterRow;    // first level-meter row (meter only)
 
-  ULONG ulResult;      // 0, or 27 after Esc
-  ULONG fInteractive;  // the user moved, sped or turned the playback
+  std::atomic<ULONG> ulResult;  // 0, or 27 after Esc
+  std::atomic<ULONG> fInteractive;  // the user moved, sped or turned the playback
   CBuffer ringBuffer;  // the record path's ring
   CMem memWork;        // play path work buffer, 100 mixer buffers
   ULONG ulMixBufSize;  // bytes of one mixer buffer

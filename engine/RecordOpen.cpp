@@ -93,6 +93,7 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   ulTrailLeft = 1;
   ulTrailBytes = TrailBytes(ulTrailMs, ulRate, ulFrameBytes);
   ulPeakHold = static_cast<ULONG>(ulRate * PEAK_HOLD_PER_SAMPLE);
+  fFormatSet = 1;  // the clock thread may draw the meter from now on
 
   if (fRecord) YmCreateThread(&tidBuffer, BufferThread, BUFFER_THREAD_STACK, this);
   YmCreateThread(&tidKey, KeyThread, KEY_THREAD_STACK, this);

@@ -40,6 +40,11 @@ void ConnectThread(HPIPE hPipe) {
 // one recorder; a copy, since a procedure may outlive the recorder).
 TextArea g_taRexxLine = {};
 bool g_fRexxLine = false;
+// The procedure's file and its argument, the FIFO's path: copies for the
+// same reason, in storage that lives as long as the process.
+const size_t REXX_NAME_MAX = 4096;
+CHAR g_szRexxProc[REXX_NAME_MAX];
+CHAR g_szRexxArg[REXX_NAME_MAX];
 
 // A "say" or trace line of the procedure: on the panel's message row while
 // the panel is on the terminal that standard error goes to, else a line on
@@ -59,9 +64,9 @@ void ShowRexxLine(PCSZ pchLine, ULONG cchLine) {
 }
 
 // Runs the procedure with the FIFO's path as its argument.
-void RexxThread(CRecord* pRecord) {
+void RexxThread() {
   YM_GUARD("RexxThread");
-  const LONG lResult = YmRexxRun(pRecord->pszRexx, pRecord->szPipePath, -1, ShowRexxLine);
+  const LONG lResult = YmRexxRun(g_szRexxProc, g_szRexxArg, -1, ShowRexxLine);
   if (lResult != 0) {
     std::fprintf(stderr, "Rexx Error %lu", static_cast<unsigned long>(static_cast<ULONG>(lResult)));
     std::fflush(stderr);
@@ -107,7 +112,13 @@ void CRecord::SetRexx(PCSZ pszRexxName) {
   YmCreateThread(&tidConnect, ConnectThread, PIPE_THREAD_STACK, hPipe);
   g_taRexxLine = taMessage;
   g_fRexxLine = true;
-  YmCreateThread(&tidRexx, RexxThread, REXX_THREAD_STACK, this);
+  if (std::strlen(pszRexxName) >= REXX_NAME_MAX) {
+    ReportPipeError(szPipeName, ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
+  std::strcpy(g_szRexxProc, pszRexxName);
+  std::strcpy(g_szRexxArg, szPipePath);  // shorter than its own buffer
+  YmCreateThread(&tidRexx, RexxThread, REXX_THREAD_STACK);
 }
 
 void CRecord::PipeWrite(PCSZ pszName, ULONG ulValue) {

@@ -43,7 +43,7 @@ void CRecord::SetPause(ULONG fOn) {
 void CRecord::ChangeVolume(LONG lStep) {
   YM_GUARD("CRecord::ChangeVolume");
   ulVolume = StepPercent(ulVolume, lStep);
-  YmVioWrtCharStr(ulVolumeRow, ulVolumeCol, "% 3lu", ulVolume);
+  YmVioWrtCharStr(ulVolumeRow, ulVolumeCol, "% 3lu", ulVolume.load());
   fVolumeSet = 1;
   try {
     SetVolume(ulVolume);
@@ -68,7 +68,7 @@ void CRecord::ChangeMasterVolume(LONG lStep) {
   }
   ULONG ulOld = ulMasterVolume;
   ulMasterVolume = StepPercent(ulMasterVolume, lStep);
-  YmVioWrtCharStr(ulMasterVolRow, ulMasterVolCol, "% 3lu", ulMasterVolume);
+  YmVioWrtCharStr(ulMasterVolRow, ulMasterVolCol, "% 3lu", ulMasterVolume.load());
   if (ulMasterVolume == ulOld) return;
   try {
     SetMasterVolume(ulMasterVolume);

@@ -6,7 +6,7 @@
 ULONG ulNewNameMode = 0;
 ULONG fLowPriority = 0;
 ULONG ulPlayBufferCount = 4;
-ULONG fPauseOnStart = 0;
+std::atomic<ULONG> fPauseOnStart{0};
 ULONG fNewFileKey = 0;
 ULONG fQueryFileApi = 0;
 ULONG fYellowBar = 1;

@@ -4,12 +4,14 @@
 // bottom of the layers so that every folder can read them.
 #pragma once
 
+#include <atomic>
+
 #include "os2def.h"
 
 extern ULONG ulNewNameMode;      // "/cfn": 1 numbered new names, 2 date-and-time names
 extern ULONG fLowPriority;       // "/LowPri"
 extern ULONG ulPlayBufferCount;  // "/bufcnt"
-extern ULONG fPauseOnStart;      // "/p"
+extern std::atomic<ULONG> fPauseOnStart;  // "/p"; the first Space clears it (key thread)
 extern ULONG fNewFileKey;        // "/en": key N starts a new file
 extern ULONG fQueryFileApi;      // "/QApi"
 extern ULONG fYellowBar;         // cleared by "/nyc"

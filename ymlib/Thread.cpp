@@ -85,7 +85,9 @@ void ThreadEnd(ULONG, ULONG_PTR ulData, ULONG_PTR) {
   std::jmp_buf jbRecover;
   CYmGuard guard(RecoverThreadEnd, reinterpret_cast<ULONG_PTR>(&jbRecover), 0);
   if (setjmp(jbRecover) == 0) {
-    if (pStart->ptid) *pStart->ptid = 0;
+    // Atomic: the creator and other threads read the variable while this
+    // thread runs (see the atomic form of YmCreateThread).
+    if (pStart->ptid) __atomic_store_n(pStart->ptid, TID(0), __ATOMIC_RELEASE);
     DosRequestMutexSem(pStart->hmtxStart, 5000);
     DosReleaseMutexSem(pStart->hmtxStart);
     DosCloseMutexSem(pStart->hmtxStart);
@@ -145,7 +147,7 @@ TID YmCreateThreadWords(PTID ptid, PFNYMTHREADPROC pfnProc, PFNYMTHREADINVOKE pf
   }
   start.tidNew = tid;
   start.tidCreator = YmGetThreadID();
-  if (ptid) *ptid = tid;
+  if (ptid) __atomic_store_n(ptid, tid, __ATOMIC_RELEASE);
   DosReleaseMutexSem(start.hmtxStart);
   DosWaitEventSem(start.hevStart, YM_THREAD_START_TIMEOUT);
   mustComplete.Leave();

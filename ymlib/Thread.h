@@ -5,6 +5,7 @@
 // variable becomes 0.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -78,6 +79,21 @@ TID YmCreateThread(PTID ptid, R (*pfnProc)(A...), ULONG cbStack, B&&... args) {
       ym_thread::ToWord<A>(static_cast<A>(std::forward<B>(args)))..., 0};
   return YmCreateThreadWords(ptid, reinterpret_cast<PFNYMTHREADPROC>(pfnProc),
                              &ym_thread::Invoke<R, A...>, cbStack, sizeof...(A), aulArgs);
+}
+
+// The same for an ID variable that other threads read while the thread runs
+// (the library writes the variable with atomic stores).
+template <typename R, typename... A, typename... B>
+TID YmCreateThread(std::atomic<TID>* ptid, R (*pfnProc)(A...), ULONG cbStack, B&&... args) {
+  static_assert(sizeof(std::atomic<TID>) == sizeof(TID) && alignof(std::atomic<TID>) == alignof(TID),
+                "an atomic thread ID is laid out as a plain one");
+  return YmCreateThread(reinterpret_cast<PTID>(ptid), pfnProc, cbStack, std::forward<B>(args)...);
+}
+
+// Without an ID variable.
+template <typename R, typename... A, typename... B>
+TID YmCreateThread(std::nullptr_t, R (*pfnProc)(A...), ULONG cbStack, B&&... args) {
+  return YmCreateThread(PTID(nullptr), pfnProc, cbStack, std::forward<B>(args)...);
 }
 
 // Kills thread tid and waits for its end. lTimeout 0: one check without

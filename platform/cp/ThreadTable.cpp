@@ -116,9 +116,12 @@ void OnThreadEnd(void* pv) {
   if (fLast) EndProcess(ulResult);
 }
 
+// Under the table lock, which also guards the priority that another thread
+// may change meanwhile.
 void AttachLocked(ThreadSlot* p) {
   p->thread = pthread_self();
   p->ktid = gettid();
+  p->tib2.tib2_ulpri = (p->ulClass << 8) | p->ulLevel;
 }
 
 void SetUpCurrent(ThreadSlot* p) {
@@ -134,7 +137,6 @@ void SetUpCurrent(ThreadSlot* p) {
   p->tib.tib_ordinal = p->tid;
   p->tib2.tib2_ultid = p->tid;
   p->tib2.tib2_version = 20;
-  p->tib2.tib2_ulpri = (p->ulClass << 8) | p->ulLevel;
   // A thread that gets its ID inside a signal handler (a mutex request of a
   // trap handler on a foreign thread) goes without stack bounds and our
   // alternate stack: both would allocate, and the stack in use cannot be

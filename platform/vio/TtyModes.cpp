@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "os2cp.h"
 
 namespace vio {
@@ -24,12 +26,14 @@ constexpr char kRestore[] = "\x1b\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b>\x
 int g_fd = -1;
 struct termios g_tmSaved;
 struct termios g_tmRaw;
-volatile sig_atomic_t g_fActive = 0;  // TtyStart succeeded
-volatile sig_atomic_t g_fSaved = 0;   // g_tmSaved and g_tmRaw hold the modes
-volatile sig_atomic_t g_fRaw = 0;     // the terminal is in raw mode now
-volatile sig_atomic_t g_fMouse = 0;   // reporting wanted
-volatile sig_atomic_t g_fResized = 0;
-volatile sig_atomic_t g_fContinued = 0;
+// Lock-free atomics: set by signal handlers and read by the input thread.
+static_assert(std::atomic<int>::is_always_lock_free, "flags usable in signal handlers");
+std::atomic<int> g_fActive{0};  // TtyStart succeeded
+std::atomic<int> g_fSaved{0};   // g_tmSaved and g_tmRaw hold the modes
+std::atomic<int> g_fRaw{0};     // the terminal is in raw mode now
+std::atomic<int> g_fMouse{0};   // reporting wanted
+std::atomic<int> g_fResized{0};
+std::atomic<int> g_fContinued{0};
 
 // The modes the terminal has now, and the raw modes made from them.
 bool SaveModes() {

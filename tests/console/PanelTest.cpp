@@ -163,6 +163,7 @@ TEST_F(Panel, ClockThreadShowsTheTimeAndMasterVolume) {
 TEST_F(Panel, ClockThreadLetsTheBarsFall) {
   Make(true, 1, 2, 0, 0, true);
   rec->ulFullScale = 32767;
+  rec->fFormatSet = 1;  // the format is known, as after OpenFile
   rec->aulLevel[0] = 32767;
   for (int i = 0; i < 40 && rec->aulLevel[0] == 32767; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));

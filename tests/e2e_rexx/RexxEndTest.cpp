@@ -3,6 +3,8 @@
 // the program from ending.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <string>
 
@@ -47,6 +49,8 @@ struct StuckCase {
   const char* pszName;
   const char* pszProc;
 };
+
+void PrintTo(const StuckCase& c, std::ostream* pos) { *pos << c.pszName; }
 
 class RexxStuck : public ::testing::TestWithParam<StuckCase> {};
 

@@ -2,6 +2,8 @@
 // terminal (the run under script(1)): the file line shows it only until the
 // next text replaces it. And whether a pipe was created.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,7 +32,7 @@ std::string RunOnTerminal(const RexxChild& child, const std::string& strArgs,
   int iStatus = -1;
   std::thread th([&] {
     iStatus = std::system(strCommand.c_str());
-    fDone = true;
+    __atomic_store_n(&fDone, true, __ATOMIC_RELEASE);
   });
   bool fSaw = false;
   while (!__atomic_load_n(&fDone, __ATOMIC_ACQUIRE)) {
@@ -48,6 +50,8 @@ struct PanelCase {
   const char* pszShown;
   bool fPipe;
 };
+
+void PrintTo(const PanelCase& c, std::ostream* pos) { *pos << (*c.pszOption ? c.pszOption : "no option"); }
 
 class RexxPanel : public ::testing::TestWithParam<PanelCase> {};
 

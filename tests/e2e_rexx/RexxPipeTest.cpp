@@ -2,6 +2,8 @@
 // one pipe per instance, the "Rexx Error" message, and the FIFO's removal
 // however the recording ends.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -151,6 +153,8 @@ struct ErrorCase {
   const char* pszMessage;  // null: no message
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* pos) { *pos << c.pszProc; }
+
 class RexxResult : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(RexxResult, NonZeroResultGivesTheOneMessage) {
@@ -187,6 +191,8 @@ struct EndCase {
   bool fBadDevice; // the device cannot be opened: the run stage fails
   int iExit;
 };
+
+void PrintTo(const EndCase& c, std::ostream* pos) { *pos << c.pszName; }
 
 class RexxFifoEnd : public ::testing::TestWithParam<EndCase> {};
 

@@ -168,7 +168,7 @@ TEST_F(DartTest, PauseFromInsideAHandlerTakesEffectFromAnotherThread) {
     auto handler = [&](PVOID, ULONG cb) -> ULONG {
       ULONG k = ++n;
       if (k == kPauseAt) {
-        ulCallbackTid = d.tidCallback;
+        ulCallbackTid = d.tidCallback.load();
         auto t0 = std::chrono::steady_clock::now();
         d.Pause();
         dPauseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -2,6 +2,8 @@
 // monotonic clock, and their ends through Esc (fEnded set, hevStop posted).
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <memory>
 #include <string>
 
@@ -36,7 +38,7 @@ class RecordWait : public RecordTest {
   void EscIn(ULONG ulMs) { YmCreateThread(&tidEsc, EscAfter, 65536, pRec.get(), ulMs); }
 
   std::unique_ptr<CRecord> pRec;
-  TID tidEsc = 0;
+  std::atomic<TID> tidEsc{0};
 };
 
 TEST_F(RecordWait, WaitUntilEndsAtTheDeadlineEvenAfterAnEarlyPost) {

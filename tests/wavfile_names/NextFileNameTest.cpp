@@ -80,7 +80,7 @@ TEST_F(NextName, NumberedNameTable) {
 }
 
 TEST_F(NextName, DriveStyleNamesWithBackslashes) {
-  // The names of the design's examples, as relative names of this system.
+  // Drive-style names with backslashes, as relative names of this system.
   ULONG ulNumber = 0;
   EXPECT_EQ(Next("C:\\rec\\take.wav", YM_NAME_MODE_NUMBERED, &ulNumber), "C:\\rec\\take-001.wav");
   EXPECT_EQ(Next("C:\\rec\\take.wav", YM_NAME_MODE_NUMBERED, &ulNumber), "C:\\rec\\take-002.wav");

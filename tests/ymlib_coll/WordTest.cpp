@@ -2,6 +2,8 @@
 // compaction, and the release of its memory when its thread ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -207,7 +209,7 @@ TEST(CWord, RegistersOneCleanupAndWithdrawsIt) {
 // A thread that fills a list it does not destroy, then ends or sleeps.
 struct ThreadCase {
   CWord* pWord;
-  volatile ULONG fFilled;
+  std::atomic<ULONG> fFilled;
   BOOL fSleep;
 };
 
@@ -221,13 +223,13 @@ void FillAndEnd(ThreadCase* p) {
   while (p->fSleep) DosSleep(20);
 }
 
-void WaitForEnd(const volatile TID& tid) {
+void WaitForEnd(const std::atomic<TID>& tid) {
   for (int i = 0; i < 500 && tid != 0; i++) DosSleep(10);
 }
 
 TEST(CWord, MemoryIsReleasedWhenItsThreadEnds) {
-  ThreadCase tc = {nullptr, 0, FALSE};
-  TID tid = 0;
+  ThreadCase tc = {nullptr, {0}, FALSE};
+  std::atomic<TID> tid{0};
   ASSERT_NE(YmCreateThread(&tid, FillAndEnd, 65536, &tc), 0u);
   WaitForEnd(tid);
   ASSERT_EQ(tid, 0u);
@@ -239,7 +241,7 @@ TEST(CWord, MemoryIsReleasedWhenItsThreadEnds) {
 }
 
 TEST(CWord, MemoryIsReleasedWhenItsThreadIsKilled) {
-  ThreadCase tc = {nullptr, 0, TRUE};
+  ThreadCase tc = {nullptr, {0}, TRUE};
   TID tid = 0;
   ASSERT_NE(YmCreateThread(&tid, FillAndEnd, 65536, &tc), 0u);
   for (int i = 0; i < 500 && !tc.fFilled; i++) DosSleep(10);

@@ -2,6 +2,8 @@
 // registration of its release with the creating thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstring>
 #include <string>
 
@@ -281,7 +283,7 @@ void LeakOne(Leaked* p) {
 
 TEST(CMem, TheThreadsEndReleasesItsMemory) {
   Leaked leaked;
-  TID tid = 0;
+  std::atomic<TID> tid{0};
   ASSERT_NE(YmCreateThread(&tid, LeakOne, 16384, &leaked), 0u);
   TID tidWait = tid;
   DosWaitThread(&tidWait, DCWW_WAIT);

@@ -159,7 +159,7 @@ void HoldBriefly(BriefHolder* p) {
 TEST_F(CSemTest, WaitsForAHolderWithinTheFirstStep) {
   BriefHolder b{hmtx, 0, 300};
   ASSERT_EQ(DosCreateEventSem(nullptr, &b.hevHolding, 0, FALSE), NO_ERROR);
-  TID tid = 0;
+  std::atomic<TID> tid{0};
   ASSERT_NE(YmCreateThread(&tid, HoldBriefly, 16384, &b), 0u);
   ASSERT_EQ(DosWaitEventSem(b.hevHolding, 10000), NO_ERROR);
   {

@@ -3,6 +3,8 @@
 // of its own so that it starts with an empty list.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <vector>
 
@@ -32,7 +34,7 @@ void RecordOther(ULONG fFlag, ULONG_PTR ulData, ULONG_PTR ulValue) {
 // Runs pfn(pv) on a fresh library thread and waits for its end.
 template <typename T>
 void RunOnThread(void (*pfn)(T*), T* p) {
-  TID tid = 0;
+  std::atomic<TID> tid{0};
   ASSERT_NE(YmCreateThread(&tid, pfn, 65536, p), 0u);
   TID tidWait = tid;
   DosWaitThread(&tidWait, DCWW_WAIT);

@@ -165,7 +165,7 @@ TEST_F(MciLib, MinusOneTextsAreCutToTheLengthWithoutATerminator) {
       EXPECT_EQ(sz[usLength], 'X') << "written beyond the length";
     }
   }
-  // The case of the design: ten characters, no terminator.
+  // A ten-character buffer: the text is cut without a terminator.
   CHAR sz[16];
   std::memset(sz, 'X', sizeof sz);
   ASSERT_EQ(mciGetErrorString(0xFFFFFFFFu, sz, 10), 0u);

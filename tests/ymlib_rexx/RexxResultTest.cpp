@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Rexx.h"
 
 namespace {
@@ -13,6 +15,10 @@ struct ResultCase {
   ULONG cch;  // ~0u: the text's own length
   LONG lExpected;
 };
+
+void PrintTo(const ResultCase& c, std::ostream* pos) {
+  *pos << '"' << (c.pch ? std::string(c.pch, c.cch == ~0u ? std::strlen(c.pch) : c.cch) : "(null)") << '"';
+}
 
 class RexxResultNumber : public ::testing::TestWithParam<ResultCase> {};
 

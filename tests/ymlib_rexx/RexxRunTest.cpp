@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ProcDir.h"
 #include "Rexx.h"
 #include "RexxSaa.h"
@@ -17,6 +19,8 @@ struct Outcome {
   const char* pszBody;
   LONG lExpected;
 };
+
+void PrintTo(const Outcome& c, std::ostream* pos) { *pos << c.pszBody; }
 
 class RexxRunOutcome : public ::testing::TestWithParam<Outcome> {};
 
@@ -70,6 +74,10 @@ struct ArgCase {
   LONG cchArg;
   LONG lLength;  // length of the argument the procedure sees
 };
+
+void PrintTo(const ArgCase& c, std::ostream* pos) {
+  *pos << (c.pszArg ? c.pszArg : "(null)") << " length " << c.cchArg;
+}
 
 class RexxRunArgument : public ::testing::TestWithParam<ArgCase> {};
 

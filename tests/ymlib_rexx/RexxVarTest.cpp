@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ProcDir.h"
 #include "Rexx.h"
 #include "RexxSaa.h"
@@ -97,6 +99,10 @@ struct FuncRcCase {
   const char* pszText;
   const char* pszOutput;
 };
+
+void PrintTo(const FuncRcCase& c, std::ostream* pos) {
+  *pos << "rc " << c.ulRc << " " << (c.pszText ? c.pszText : "(no text)");
+}
 
 class RexxFuncRc : public ::testing::TestWithParam<FuncRcCase> {};
 
