@@ -172,14 +172,20 @@ TEST(RecordLock, ASecondWriterIsRefusedAndTheFirstIsUntouched) {
     ASSERT_EQ(v.size(), 1u) << r.strStderr;
     EXPECT_NE(v[0].find("is being written by another recording: refused"), std::string::npos)
         << v[0];
+    // A second of samples before the first writer ends (its start may lag
+    // the trace's "start" by some milliseconds).
+    const std::string strFirst = first.Path(c.pszFirstFile);
+    const bool fWhole = c.vFirst.size() == 2;  // one file that the check below reads whole
+    for (int i = 0; fWhole && i < 100 && ReadWholeFile(strFirst).size() < 44 + 176400; ++i)
+      SleepSeconds(0.1);
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(15), EXIT_ESC) << first.Stderr();
-    std::string strWav = ReadWholeFile(first.Path(c.pszFirstFile));
+    std::string strWav = ReadWholeFile(strFirst);
     WavFields w = ParseWav(strWav);
     ASSERT_TRUE(w.fValid);
     EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
     EXPECT_GT(w.ulDataSize, 0u);
-    if (c.vFirst.size() == 2) ExpectCompleteCounterWav(strWav, 176400);
+    if (fWhole) ExpectCompleteCounterWav(strWav, 176400);
   }
 }
 
