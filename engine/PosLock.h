@@ -1,5 +1,5 @@
-// A scoped hold of the recorder's position mutex (hmtxPos) for the console
-// threads that move the playing position. A mutex that cannot be had (the
+// A scoped hold of the recorder's position mutex (hmtxPos) for the threads
+// that move the playing position. A mutex that cannot be had (the
 // run is being torn down) is not held, and the caller goes on.
 #pragma once
 
