@@ -147,6 +147,7 @@ bool Console::QueryCursor() {
   {
     std::lock_guard<std::mutex> lock(mtxScreen_);
     Send("\x1b[6n");
+    TtyNoteCursorQuery();
   }
   USHORT usRow, usCol;
   {
@@ -245,6 +246,7 @@ void Console::Dispatch(std::vector<InputEvent>& events) {
         usReportRow_ = e.usRow;
         usReportCol_ = e.usCol;
         ++ulReports_;
+        TtyNoteCursorReport();
         cvReport_.notify_all();
         break;
       }

@@ -31,6 +31,7 @@ bool Console::AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& eve
   {
     std::lock_guard<std::mutex> lock(mtxScreen_);
     Send("\x1b[6n");
+    TtyNoteCursorQuery();
   }
   const ULONG ulEnd = MillisecondsNow() + kCursorAnswerMs;
   BYTE ab[256];

@@ -2,6 +2,7 @@
 #include "TtyModes.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -34,6 +35,10 @@ std::atomic<int> g_fRaw{0};     // the terminal is in raw mode now
 std::atomic<int> g_fMouse{0};   // reporting wanted
 std::atomic<int> g_fResized{0};
 std::atomic<int> g_fContinued{0};
+std::atomic<int> g_cQueriesOpen{0};  // cursor queries not answered yet
+
+// How long the restore waits for answers to cursor queries still open.
+constexpr int kOpenAnswerWaitMs = 300;
 
 // The modes the terminal has now, and the raw modes made from them.
 bool SaveModes() {
@@ -167,8 +172,38 @@ void TtySetMouse(bool fOn) {
   }
 }
 
+void TtyNoteCursorQuery() { g_cQueriesOpen.fetch_add(1); }
+
+void TtyNoteCursorReport() {
+  int c = g_cQueriesOpen.load();
+  while (c > 0 && !g_cQueriesOpen.compare_exchange_weak(c, c - 1)) {
+  }
+}
+
+namespace {
+
+// Still in raw mode: reads and drops what arrives until every open cursor
+// query has had its answer ("ESC [ row ; col R"), for a bounded time.
+void TakeOpenAnswers() {
+  int msLeft = kOpenAnswerWaitMs;
+  while (g_cQueriesOpen.load() > 0 && msLeft > 0) {
+    struct pollfd pfd = {g_fd, POLLIN, 0};
+    const int r = poll(&pfd, 1, 10);
+    msLeft -= 10;
+    if (r <= 0) continue;
+    char ab[64];
+    const ssize_t n = read(g_fd, ab, sizeof ab);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i)
+      if (ab[i] == 'R') TtyNoteCursorReport();
+  }
+}
+
+}  // namespace
+
 void TtyRestore() {
   if (!g_fRaw || g_fd < 0) return;
+  if (TtyIsForeground()) TakeOpenAnswers();
   g_fRaw = 0;
   if (TtyIsForeground()) TtyWrite(g_fd, kRestore, sizeof kRestore - 1);
   SetModes(&g_tmSaved);

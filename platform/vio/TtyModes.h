@@ -33,6 +33,12 @@ void TtySetMouse(bool fOn);
 // Async-signal-safe.
 void TtyRestore();
 
+// Cursor queries sent and their reports read, so that the restore can take
+// in an answer that is still on its way: a late answer read after the modes
+// are back would be echoed onto the shell's line. Async-signal-safe.
+void TtyNoteCursorQuery();
+void TtyNoteCursorReport();
+
 // Writes all of pv to the terminal; false when the terminal is gone.
 // Async-signal-safe.
 bool TtyWrite(int fd, const void* pv, unsigned long cb);
