@@ -12,36 +12,14 @@
 
 namespace {
 
-uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 7 + i / 251) & 0xFF); }
-
 size_t CountEvents(const std::vector<std::string>& lines, const std::string& event) {
-  size_t n = 0;
-  for (const std::string& line : lines) {
-    std::istringstream in(line);
-    double t;
-    unsigned dev;
-    std::string ev;
-    if (in >> t >> dev >> ev && ev == event) ++n;
-  }
-  return n;
+  return TraceTimes(lines, event).size();
 }
 
 bool IsLost(const StreamEvent& e) { return e.status == ERROR_DEVICE_LOST && (e.flags & MIX_STREAM_ERROR); }
 
-class DeviceLoss : public testing::Test {
+class DeviceLoss : public TracedDeviceTest {
  protected:
-  void SetUp() override {
-    out_ = TempPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".raw");
-    trace_ = out_ + ".trace";
-    std::remove(out_.c_str());
-    std::remove(trace_.c_str());
-    SetTrace(trace_);
-  }
-  void TearDown() override {
-    SetTrace("");
-    std::remove(out_.c_str());
-    std::remove(trace_.c_str());
-  }
   // Waits until pred holds for the events, at most ms.
   template <class Pred>
   static bool WaitFor(TestStream& s, int ms, Pred pred) {
@@ -52,7 +30,6 @@ class DeviceLoss : public testing::Test {
     }
     return pred(s.Events());
   }
-  std::string out_, trace_;
 };
 
 TEST_F(DeviceLoss, PlaybackGoesOnFromTheBufferThatFailedAndCountsTheGap) {

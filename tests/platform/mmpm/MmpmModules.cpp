@@ -1,5 +1,8 @@
 #include "MmpmModules.h"
 
+#include <cstdio>
+#include <sstream>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -221,4 +224,30 @@ void SetTrace(const std::string& path) {
   } else {
     setenv("SONILO_AUDIO_TRACE", path.c_str(), 1);
   }
+}
+
+std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std::string& event) {
+  std::vector<double> times;
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    double t;
+    unsigned dev;
+    std::string ev;
+    if (in >> t >> dev >> ev && ev == event) times.push_back(t);
+  }
+  return times;
+}
+
+void TracedDeviceTest::SetUp() {
+  out_ = TempPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".raw");
+  trace_ = out_ + ".trace";
+  std::remove(out_.c_str());
+  std::remove(trace_.c_str());
+  SetTrace(trace_);
+}
+
+void TracedDeviceTest::TearDown() {
+  SetTrace("");
+  std::remove(out_.c_str());
+  std::remove(trace_.c_str());
 }

@@ -3,7 +3,10 @@
 // round-robin as the device wrapper does.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -93,3 +96,19 @@ std::vector<std::string> ReadLines(const std::string& path);
 ULONG ThreadId();  // the calling thread's layer thread ID
 void SetDevices(const std::string& list);  // SONILO_AUDIO_DEVICES
 void SetTrace(const std::string& path);    // SONILO_AUDIO_TRACE ("" unsets)
+
+// Byte i of a test stream: a pattern that differs in every position of a
+// buffer and between buffers.
+inline uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 7 + i / 251) & 0xFF); }
+
+// Trace lines of one event kind, with their times in seconds.
+std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std::string& event);
+
+// A test with the simulated device's output file out_ and trace file
+// trace_ of its own, both removed before and after.
+class TracedDeviceTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::string out_, trace_;
+};

@@ -14,10 +14,6 @@
 
 namespace {
 
-// Bytes i of a test stream: a pattern that differs in every position of a
-// buffer and between buffers.
-uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 7 + i / 251) & 0xFF); }
-
 // Plays `total` bytes in buffers of `size` and returns what the device got.
 struct PlayResult {
   ULONG rc;
@@ -42,35 +38,7 @@ PlayResult PlayPattern(size_t total, ULONG size, ULONG count, StreamFormat forma
   return r;
 }
 
-// Trace lines of one event kind, with their times in seconds.
-std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std::string& event) {
-  std::vector<double> times;
-  for (const std::string& line : lines) {
-    std::istringstream in(line);
-    double t;
-    unsigned dev;
-    std::string ev;
-    if (in >> t >> dev >> ev && ev == event) times.push_back(t);
-  }
-  return times;
-}
-
-class SimDevice : public testing::Test {
- protected:
-  void SetUp() override {
-    out_ = TempPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".raw");
-    trace_ = out_ + ".trace";
-    std::remove(out_.c_str());
-    std::remove(trace_.c_str());
-    SetTrace(trace_);
-  }
-  void TearDown() override {
-    SetTrace("");
-    std::remove(out_.c_str());
-    std::remove(trace_.c_str());
-  }
-  std::string out_, trace_;
-};
+using SimDevice = TracedDeviceTest;
 
 TEST_F(SimDevice, PlaybackFileHoldsExactlyTheBytesPlayedInOrder) {
   SetDevices("sim:pace=fast,play=" + out_);
