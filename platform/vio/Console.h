@@ -26,9 +26,10 @@ class Console {
   std::mutex& ScreenMutex() { return mtxScreen_; }
   // Under the screen lock:
   Screen& Model() { return *pScreen_; }
-  // Sends the written cells: at once when the last send is kRenderInterval
-  // old or input was just taken, otherwise the pacer thread sends them when
-  // the interval is over (changes meanwhile go along).
+  // Sends the written cells: at once when input was just taken, otherwise
+  // the pacer thread sends them, at once when the last send is
+  // kRenderInterval old, else when the interval is over (changes meanwhile
+  // go along).
   void Flush();
   void FlushNow();  // sends the written cells at once
   void SetCursor(USHORT usRow, USHORT usCol);  // moves the terminal's cursor

@@ -2,9 +2,13 @@
 //
 // A panel that changes after every audio buffer would otherwise scan and send
 // the screen thousands of times a second; nobody can see more than about 20
-// updates a second. Writes go to the model at once; the terminal gets them at
-// once when the last send is an interval old, else the pacer thread sends
-// them at the end of the interval, together with what was written meanwhile.
+// updates a second. Writes go to the model at once; the pacer thread sends
+// them, at once when the last send is an interval old, else at the end of the
+// interval, together with what was written meanwhile. The writer itself
+// never waits for the terminal, and the several fields that a program writes
+// one after the other go out in one send (one wake-up of the pacer) instead
+// of the first at once and the rest an interval later. A key's answer is sent
+// by the writer at once.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -25,19 +29,20 @@ constexpr auto kInputAnswerTime = std::chrono::milliseconds(50);
 
 void Console::Flush() {
   if (fd_ < 0) return;  // without a terminal the model alone is kept: nothing to send
-  const Clock::time_point tpNow = Clock::now();
-  if (tpNow - tpLastSend_ >= kRenderInterval || tpNow < tpImmediateUntil_) {
+  if (!pScreen_->HasWritten()) return;
+  if (Clock::now() < tpImmediateUntil_) {
     FlushNow();
     return;
   }
-  if (!pScreen_->HasWritten() || fPending_) return;
+  if (fPending_) return;
   fPending_ = true;
   WakePacer();
 }
 
 void Console::FlushNow() {
   fPending_ = false;
-  if (fd_ < 0) return;
+  // Nothing written: no need to ask the terminal whose turn it is.
+  if (fd_ < 0 || !pScreen_->HasWritten()) return;
   // In the background, and until the input thread has found the drawing's
   // place after a resize or a continue, the changes wait in the model.
   if (!TtyIsForeground() || TtyChangePending()) return;
