@@ -1,7 +1,11 @@
 // CRecord::ClockThread: every 100 ms the master volume, the time of day
 // (when its second changed), the device's underruns or overruns on the
-// message row (when their count changed) and the falling level bars.
+// message row (when their count changed) and the falling level bars. The
+// bars fall only while no buffer renews them: a buffer's bars drawn between
+// two ticks are the current ones, and a fall drawn over them would only be
+// drawn back by the next buffer.
 #include "PanelFrame.h"
+#include "LevelFresh.h"
 #include "PanelLayout.h"
 #include "Record.h"
 #include "Trap.h"
@@ -63,6 +67,7 @@ void CRecord::ClockThread(CRecord* pRecord) {
       DosSleep(TICK_MS);
     }
 
+    if (TakeFreshLevels()) continue;
     for (std::atomic<ULONG>& level : rec.aulLevel) {
       const ULONG ulLevel = level;
       level = ulLevel > LEVEL_FALL ? ulLevel - LEVEL_FALL : 0;

@@ -1,6 +1,9 @@
 // CRecord::MeasureLevel and CRecord::Pegel: the peaks of a buffer on the
 // mixer's thread, and one bar of the meter.
+#include <atomic>
+
 #include "LevelBar.h"
+#include "LevelFresh.h"
 #include "LevelPeaks.h"
 #include "PanelFrame.h"
 #include "ProcessSettings.h"
@@ -11,10 +14,15 @@ namespace {
 
 // The full-scale run counters are process-wide (there is one recorder).
 LevelRuns g_levelRuns;
+std::atomic<bool> g_fFreshLevels{false};
 
 enum : ULONG { BAR_CELLS_MAX = 256 };
 
 }  // namespace
+
+void NoteFreshLevels() { g_fFreshLevels.store(true, std::memory_order_relaxed); }
+
+bool TakeFreshLevels() { return g_fFreshLevels.exchange(false, std::memory_order_relaxed); }
 
 ULONG CRecord::MeasureLevel(PVOID pData, ULONG cbData) {
   YM_GUARD("CRecord::MeasureLevel");
@@ -29,6 +37,7 @@ ULONG CRecord::MeasureLevel(PVOID pData, ULONG cbData) {
       aulLevel[c] = aulPeak[c];
       Pegel(aulPeak[c], ulFullScale, usMeterRow + c, usPanelCol + 1u);
     }
+    NoteFreshLevels();
   }
   return ulLargest;
 }
