@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "ConsoleView.h"
 #include "PanelFrame.h"
 #include "Record.h"
 #include "ScreenModel.h"
@@ -30,6 +31,7 @@ class Panel : public ::testing::Test {
             bool fKeepClock = false) {
     rec = new CRecord("panel.wav", fRecord ? YM_OPEN_CREATE : YM_OPEN_PLAY, fLevel, 0, 200,
                       ulChannels, fRecord ? 1 : 0);
+    rec->SetView(&ConsoleView());
     rec->ulChannels = ulChannels;
     rec->ulFrameBytes = 2 * ulChannels;
     rec->ulSamplesPerSec = 44100;
