@@ -60,19 +60,25 @@ struct CStateOf<double> {
   static double* Slope(ResampleState& st) { return st.adSlope; }
 };
 
+// A sample held in its bytes as a Raw value (unaligned).
+template <class Raw>
+struct CRawBytes {
+  static Raw Get(const BYTE* pb) {
+    Raw v;
+    std::memcpy(&v, pb, sizeof v);
+    return v;
+  }
+  static void Put(BYTE* pb, Raw v) { std::memcpy(pb, &v, sizeof v); }
+};
+
 template <class Raw, LONGLONG llMin, LONGLONG llMax>
 struct CIntSample : CStateOf<LONGLONG> {
   typedef LONGLONG Acc;
   static const ULONG cb = sizeof(Raw);
   static const bool fInterpolate = true;
-  static Acc Load(const BYTE* pb) {
-    Raw v;
-    std::memcpy(&v, pb, sizeof v);
-    return v;
-  }
+  static Acc Load(const BYTE* pb) { return CRawBytes<Raw>::Get(pb); }
   static void Store(BYTE* pb, Acc a) {
-    const Raw v = static_cast<Raw>(a < llMin ? llMin : a > llMax ? llMax : a);
-    std::memcpy(pb, &v, sizeof v);
+    CRawBytes<Raw>::Put(pb, static_cast<Raw>(a < llMin ? llMin : a > llMax ? llMax : a));
   }
   static SHORT Trace(Acc a) { return static_cast<SHORT>(a >> (8 * (sizeof(Raw) - 2))); }
 };
@@ -102,15 +108,8 @@ struct CFloatSample : CStateOf<double> {
   typedef double Acc;
   static const ULONG cb = sizeof(Raw);
   static const bool fInterpolate = true;
-  static Acc Load(const BYTE* pb) {
-    Raw v;
-    std::memcpy(&v, pb, sizeof v);
-    return v;
-  }
-  static void Store(BYTE* pb, Acc a) {
-    const Raw v = static_cast<Raw>(a);
-    std::memcpy(pb, &v, sizeof v);
-  }
+  static Acc Load(const BYTE* pb) { return CRawBytes<Raw>::Get(pb); }
+  static void Store(BYTE* pb, Acc a) { CRawBytes<Raw>::Put(pb, static_cast<Raw>(a)); }
   static SHORT Trace(Acc a) {
     const double d = a * 32767.0;
     return static_cast<SHORT>(d < -32768.0 ? -32768.0 : d > 32767.0 ? 32767.0 : d);
