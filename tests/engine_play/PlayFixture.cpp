@@ -96,7 +96,7 @@ std::vector<int16_t> Samples16(const std::vector<uint8_t>& bytes) {
 
 void SetSource(CRecord& rec, const std::vector<uint8_t>& bytes) {
   rec.memWork.SetLength(static_cast<ULONG>(bytes.size()));
-  std::memcpy(rec.memWork.Data(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(rec.memWork.Data(), bytes.data(), bytes.size());
 }
 
 Fill FillOnce(CRecord& rec, ULONG cb) {
