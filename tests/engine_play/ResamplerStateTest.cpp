@@ -75,6 +75,20 @@ TEST(ResamplerState, HalfSpeedLeavesItsSegmentForTheNextBuffer) {
             (V16{550, 700, 850, 1000, 1100, 1200}));
 }
 
+// A buffer that ends inside a segment leaves its position in it: the next
+// buffer goes on up the ramp instead of restarting at the base.
+TEST(ResamplerState, PositionInsideTheSegmentCarriesOver) {
+  ResampleState st;
+  const V16 s = Ramp16(8);
+  EXPECT_EQ(Run16(HalfSpeed(), st, 0, s, 4), (V16{0, 0, 0, 100}));
+  EXPECT_EQ(st.ulInterp, 1u);
+  EXPECT_EQ(st.allBase[0], 100);
+  EXPECT_EQ(st.allSlope[0], 100);
+  // Frame 0 was taken: the next window starts at frame 1.
+  EXPECT_EQ(Run16(HalfSpeed(), st, 4, V16(s.begin() + 1, s.end()), 3), (V16{200, 300, 550}));
+  EXPECT_EQ(st.ulInterp, 1u);
+}
+
 // A state set by hand: the ramp goes on from its base, slope and position
 // until the next take (output frame 3); 8-bit data holds its base, and the
 // floats ramp in their own state.
@@ -85,6 +99,7 @@ TEST(ResamplerState, StateSetByHandDrivesTheRampUntilTheNextTake) {
     st.allSlope[0] = -100;
     st.ulInterp = 1;
     EXPECT_EQ(Run16(HalfSpeed(), st, 0, V16{4000, 4300}, 3), (V16{900, 800, 700}));
+    EXPECT_EQ(st.ulInterp, 0u);  // a new segment began
     EXPECT_EQ(st.allBase[0], 4000);  // the take at frame number 3
     EXPECT_EQ(st.allSlope[0], 100);  // toward 4300 over 3 frames
   }
