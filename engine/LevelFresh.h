@@ -4,7 +4,8 @@
 // recorder), like the meter's full-scale run counters.
 #pragma once
 
-// Noted by MeasureLevel for every buffer it measures.
+// Noted by CRecord::MeasureLevel for every buffer whose bars it draws; taken
+// by the console's clock thread.
 void NoteFreshLevels();
 // Whether one was noted since the last call; clears the note.
 bool TakeFreshLevels();
