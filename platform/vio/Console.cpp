@@ -28,14 +28,9 @@ namespace {
 
 constexpr size_t kMaxQueuedEvents = 256;
 constexpr int kEscapePauseMs = 150;  // as long as the common terminal programs wait
-// How often the input thread looks at the foreground while in the
-// background.
+// How often the input thread looks at resizes and at the foreground while
+// no input comes.
 constexpr int kInputPollMs = 100;
-// In the foreground, how often it looks whether the terminal was taken
-// away (by a child that took it) while no input comes; resizes and
-// continues wake it at once. Without the wake-up descriptor it looks at
-// them on the shorter timer.
-constexpr int kInputIdleMs = 1000;
 constexpr auto kCursorReportTimeout = std::chrono::milliseconds(300);
 constexpr int kMaxQueryFailures = 2;  // then the terminal is taken as mute
 constexpr USHORT kMinCols = 80;
@@ -204,17 +199,11 @@ void Console::ReadInput() {
     } else if (TtyTakeResized()) {
       Reanchor(true, decoder, events);
     }
-    const int fdWake = TtyWakeFd();
-    struct pollfd apfd[2] = {{fd_, POLLIN, 0}, {fdWake, POLLIN, 0}};
-    const int iIdleMs = fdWake >= 0 ? kInputIdleMs : kInputPollMs;
-    int r = poll(apfd, fdWake >= 0 ? 2 : 1, decoder.Pending() ? kEscapePauseMs : iIdleMs);
+    struct pollfd pfd = {fd_, POLLIN, 0};
+    int r = poll(&pfd, 1, decoder.Pending() ? kEscapePauseMs : kInputPollMs);
     if (r < 0) {
       if (errno == EINTR) continue;
       return;
-    }
-    if (fdWake >= 0 && apfd[1].revents) {
-      TtyTakeWakes();
-      continue;  // the flags are looked at first
     }
     decoder.SetCodePage(CodePage());
     if (r == 0) {

@@ -2,7 +2,6 @@
 #include "TtyModes.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -37,15 +36,6 @@ std::atomic<int> g_fMouse{0};   // reporting wanted
 std::atomic<int> g_fResized{0};
 std::atomic<int> g_fContinued{0};
 std::atomic<int> g_cQueriesOpen{0};  // cursor queries not answered yet
-// The handlers of SIGWINCH and SIGCONT write a byte here, so that the
-// input thread wakes at once instead of looking at the flags on a timer.
-int g_afdWake[2] = {-1, -1};
-
-void WakeInput() {
-  if (g_afdWake[1] < 0) return;
-  const char ch = 1;
-  (void)!write(g_afdWake[1], &ch, 1);  // a full pipe already holds a wake-up
-}
 
 // How long the restore waits for answers to cursor queries still open.
 constexpr int kOpenAnswerWaitMs = 300;
@@ -110,17 +100,11 @@ void OnContinue(int) {
   if (g_fActive) {
     if (TtyIsForeground()) EnterRaw();  // after "bg" the terminal stays the shell's
     g_fContinued = 1;
-    WakeInput();
   }
   errno = iErrno;
 }
 
-void OnResize(int) {
-  int iErrno = errno;
-  g_fResized = 1;
-  WakeInput();
-  errno = iErrno;
-}
+void OnResize(int) { g_fResized = 1; }
 
 void RestoreAtExit() { TtyRestore(); }
 
@@ -169,8 +153,6 @@ bool TtyStart(int fd) {
       return false;
     }
   }
-  if (g_afdWake[0] < 0 && pipe2(g_afdWake, O_CLOEXEC | O_NONBLOCK) != 0)
-    g_afdWake[0] = g_afdWake[1] = -1;  // the input thread then looks on its timer alone
   g_fActive = 1;
   atexit(RestoreAtExit);
   DosAddRestoreHook(TtyRestore);
@@ -240,14 +222,5 @@ bool TtyTakeContinued() {
 }
 
 bool TtyChangePending() { return g_fResized || g_fContinued; }
-
-int TtyWakeFd() { return g_afdWake[0]; }
-
-void TtyTakeWakes() {
-  char ab[64];
-  if (g_afdWake[0] >= 0)
-    while (read(g_afdWake[0], ab, sizeof ab) > 0) {
-    }
-}
 
 }  // namespace vio

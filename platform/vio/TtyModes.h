@@ -49,9 +49,5 @@ bool TtyTakeResized();
 bool TtyTakeContinued();
 // Whether either flag is set (without clearing it).
 bool TtyChangePending();
-// A descriptor that becomes readable when a handler set one of the flags
-// (-1 without one), and the reading of what it holds.
-int TtyWakeFd();
-void TtyTakeWakes();
 
 }  // namespace vio
