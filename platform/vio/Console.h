@@ -26,10 +26,9 @@ class Console {
   std::mutex& ScreenMutex() { return mtxScreen_; }
   // Under the screen lock:
   Screen& Model() { return *pScreen_; }
-  // Sends the written cells: at once when input was just taken, otherwise
-  // the pacer thread sends them, at once when the last send is
-  // kRenderInterval old, else when the interval is over (changes meanwhile
-  // go along).
+  // Sends the written cells: at once when the last send is kRenderInterval
+  // old or input was just taken, otherwise the pacer thread sends them when
+  // the interval is over (changes meanwhile go along).
   void Flush();
   void FlushNow();  // sends the written cells at once
   void SetCursor(USHORT usRow, USHORT usCol);  // moves the terminal's cursor
@@ -99,6 +98,7 @@ class Console {
   std::chrono::steady_clock::time_point tpImmediateUntil_{};
   bool fPending_ = false;      // written cells wait for the pacer
   bool fPacerStarted_ = false;
+  bool fPacerTimed_ = false;   // the pacer waits for the end of an interval: no need to wake it
   std::condition_variable cvPending_;
   USHORT usCursorRow_ = 0;  // model row and column of the terminal's cursor
   USHORT usCursorCol_ = 0;

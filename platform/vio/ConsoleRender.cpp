@@ -2,13 +2,12 @@
 //
 // A panel that changes after every audio buffer would otherwise scan and send
 // the screen thousands of times a second; nobody can see more than about 20
-// updates a second. Writes go to the model at once; the pacer thread sends
-// them, at once when the last send is an interval old, else at the end of the
-// interval, together with what was written meanwhile. The writer itself
-// never waits for the terminal, and the several fields that a program writes
-// one after the other go out in one send (one wake-up of the pacer) instead
-// of the first at once and the rest an interval later. A key's answer is sent
-// by the writer at once.
+// updates a second. Writes go to the model at once; the terminal gets them at
+// once when the last send is an interval old, else the pacer thread sends
+// them at the end of the interval, together with what was written meanwhile.
+// After a send the pacer waits to the end of that interval and sends what
+// came meanwhile, so a panel that keeps changing costs the pacer one wake-up
+// per interval and the writing threads none.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -29,14 +28,15 @@ constexpr auto kInputAnswerTime = std::chrono::milliseconds(50);
 
 void Console::Flush() {
   if (fd_ < 0) return;  // without a terminal the model alone is kept: nothing to send
-  if (!pScreen_->HasWritten()) return;
-  if (Clock::now() < tpImmediateUntil_) {
+  if (!pScreen_->HasWritten()) return;  // an unchanged write leaves nothing to send
+  const Clock::time_point tpNow = Clock::now();
+  if (tpNow - tpLastSend_ >= kRenderInterval || tpNow < tpImmediateUntil_) {
     FlushNow();
     return;
   }
   if (fPending_) return;
   fPending_ = true;
-  WakePacer();
+  if (!fPacerTimed_) WakePacer();
 }
 
 void Console::FlushNow() {
@@ -89,12 +89,18 @@ void Console::Pace() {
   std::unique_lock<std::mutex> lock(mtxScreen_);
   for (;;) {
     cvPending_.wait(lock, [this] { return fPending_; });
-    const Clock::time_point tpDue = tpLastSend_ + kRenderInterval;
-    if (Clock::now() < tpDue) {
-      cvPending_.wait_until(lock, tpDue);
-      continue;  // sent meanwhile, or due now
+    // Until an interval passes without a write: at its end what came is sent.
+    for (;;) {
+      const Clock::time_point tpDue = tpLastSend_ + kRenderInterval;
+      if (Clock::now() < tpDue) {
+        fPacerTimed_ = true;
+        cvPending_.wait_until(lock, tpDue);
+        fPacerTimed_ = false;
+        continue;
+      }
+      if (!fPending_) break;
+      FlushNow();
     }
-    FlushNow();
   }
 }
 
