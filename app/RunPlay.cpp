@@ -1,6 +1,7 @@
 // The play sequence.
 #include "RunPlay.h"
 
+#include "ConsoleView.h"
 #include "MixBufferSize.h"
 #include "ProcessSettings.h"
 #include "Record.h"
@@ -32,6 +33,7 @@ ULONG PlayBufferSize(const CRunSettings& rs) {
 LONG RunPlay(CRunSettings& rs) {
   YM_GUARD("RunPlay");
   CRecord rec(rs.szFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime, 0, 0);
+  rec.SetView(&ConsoleView());
   rec.OpenFile(rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType, rs.ulChannels);
   rec.GetCurPos();
   YmVioWrtCharStrAt(rec.taFile, "playing file %s", rs.szFileName);

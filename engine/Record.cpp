@@ -41,13 +41,8 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
       tidConnect(0),
       szPipePath(),
       hfGraph(0),
-      ulSegment(0),
-      ulInterp(0),
       ulGraphAction(0),
-      allSlope(),
-      allBase(),
-      adSlope(),
-      adBase(),
+      resample(),
       tidBuffer(0),
       tidKey(0),
       tidClock(0),
@@ -98,7 +93,8 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
       taDriveSpace(),
       taWait1(),
       taWait2(),
-      taSpeed() {
+      taSpeed(),
+      pView(&NullRecordView()) {
   YM_GUARD("CRecord::CRecord");
   ulBufferCount = ucMode != YM_OPEN_PLAY ? 32 : ulPlayBufferCount;
   ringBuffer.Init();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleView.h"
 #include "ProcessSettings.h"
 #include "Record.h"
 #include "ScreenModel.h"
@@ -51,6 +52,7 @@ class MeterTable : public ::testing::TestWithParam<MeterCase> {
     ASSERT_TRUE(UseScreenModel());
     ClearScreen();
     rec = new CRecord("meter.wav", YM_OPEN_CREATE, 1, 0, 200, 2, 1);
+    rec->SetView(&ConsoleView());
     rec->ulBitsPerSample = 16;
     rec->ulSamplesPerSec = 44100;
     rec->ulFrameBytes = 4;
