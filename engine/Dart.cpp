@@ -20,6 +20,7 @@ CDart::CDart()
       hmtxDart(0),
       cPauseThreads(0),
       cCallbacks(0),
+      cClosing(0),
       cXruns(0),
       ulLostFrames(0) {
   YM_GUARD("CDart::CDart");

@@ -2,6 +2,7 @@
 // byte order for standard output, into the ring buffer.
 #include "FormatQword.h"
 #include "PanelLayout.h"
+#include "PosLock.h"
 #include "ProcessSettings.h"
 #include "Record.h"
 #include "Trap.h"
@@ -76,6 +77,9 @@ ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
   if (fStore && cb > 0) {
     if (fStdout && ulBitsPerSample == 16) SwapSampleBytes(static_cast<PBYTE>(pData), cb);
     ringBuffer.Write(pData, cb, SEM_INDEFINITE_WAIT);
+    // Only this thread writes it; the status drawn on other threads (a
+    // pause at the start, the keys) reads it under the position mutex.
+    CPosLock lock(hmtxPos);
     ullBytes += cb;
   }
   const bool fLast = (fLimit && ullBytes >= qwEnd) || g_fEndAfterTrail >= 2;
