@@ -66,6 +66,11 @@ void ShowRexxLine(PCSZ pchLine, ULONG cchLine) {
 // Runs the procedure with the FIFO's path as its argument.
 void RexxThread() {
   YM_GUARD("RexxThread");
+  // The procedure is the user's code and may spin: it runs at regular
+  // priority, not at the time-critical one it inherits from the recorder,
+  // so that it can never starve the recording's threads (nor can the
+  // commands it starts, which inherit its priority in turn).
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   const LONG lResult = YmRexxRun(g_szRexxProc, g_szRexxArg, -1, ShowRexxLine);
   if (lResult != 0) {
     std::fprintf(stderr, "Rexx Error %lu", static_cast<unsigned long>(static_cast<ULONG>(lResult)));

@@ -2,6 +2,7 @@
 // reads costs the recording no frame, and one that never ends does not keep
 // the program from ending.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <ostream>
 
@@ -48,6 +49,34 @@ TEST(RexxEnd, ProcedureThatNeverReadsCostsNoFrame) {
 struct StuckCase {
   const char* pszName;
   const char* pszProc;
+  bool fOneCore = false;  // the child may run on one processor only
+};
+
+// Holds the calling thread (and so a child started meanwhile, which inherits
+// it) on the first processor it may use; puts the old set back at the end.
+class OneCore {
+ public:
+  explicit OneCore(bool fHold) {
+    fHeld = fHold && sched_getaffinity(0, sizeof(old), &old) == 0;
+    if (!fHeld) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int i = 0; i < CPU_SETSIZE; ++i) {
+      if (CPU_ISSET(i, &old)) {
+        CPU_SET(i, &one);
+        break;
+      }
+    }
+    fHeld = sched_setaffinity(0, sizeof(one), &one) == 0;
+  }
+  ~OneCore() {
+    if (fHeld) sched_setaffinity(0, sizeof(old), &old);
+  }
+  bool Held() const { return fHeld; }
+
+ private:
+  cpu_set_t old;
+  bool fHeld = false;
 };
 
 void PrintTo(const StuckCase& c, std::ostream* pos) { *pos << c.pszName; }
@@ -58,8 +87,14 @@ TEST_P(RexxStuck, ProgramEndsAnyway) {
   RexxChild child;
   child.WriteProc("stuck.rexx", GetParam().pszProc);
   const Clock::time_point t0 = Clock::now();
-  child.Start({"/r", "/sp", "/ct:1", "/rexx:stuck.rexx", "take"},
-              child.Env("sim:capture=counter,pace=real"));
+  {
+    // A procedure that spins on the only processor must not starve the
+    // recording's own threads.
+    OneCore core(GetParam().fOneCore);
+    ASSERT_EQ(core.Held(), GetParam().fOneCore);
+    child.Start({"/r", "/sp", "/ct:1", "/rexx:stuck.rexx", "take"},
+                child.Env("sim:capture=counter,pace=real"));
+  }
   EXPECT_EQ(child.Wait(30), 0) << child.Stderr();
   const double dSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   // One second of recording and a bounded wait for the procedure.
@@ -76,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "do forever\n  nop\nend\n"},
                       StuckCase{"WaitsInACommand", "'sleep 8'\nreturn 0\n"},
                       StuckCase{"ReadsAfterTheEnd",
-                                "parse arg p\ndo forever\n  l = linein(p)\nend\n"}),
+                                "parse arg p\ndo forever\n  l = linein(p)\nend\n"},
+                      StuckCase{"LoopsForeverOnOneCore", "do forever\n  nop\nend\n", true}),
     [](const ::testing::TestParamInfo<StuckCase>& i) { return i.param.pszName; });
 
 }  // namespace
