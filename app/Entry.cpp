@@ -23,6 +23,7 @@ void ParseCommandLine(CRunSettings& rs, PCSZ pszCommandLine) {
   if (CFile::Has64BitApi()) {
     rs.f64BitApi = 1;
     ullMaxFileSize = YM_MAX_FILE_SIZE_64;
+    rs.opt.ullMaxFileSize = YM_MAX_FILE_SIZE_64;
   }
   ApplyOptions(arg, rs);
 }

@@ -37,14 +37,16 @@ void ReportMaxSize(PCSZ pszFormat, ULONGLONG ullOld, ULONGLONG ullNew) {
 }
 
 // Above 2 GiB - 1 only with 64-bit file access; at least 1024 bytes.
-void CheckMaxFileSize(const CRunSettings& rs) {
+void CheckMaxFileSize(CRunSettings& rs) {
   YM_GUARD("CheckMaxFileSize");
   if (ullMaxFileSize > YM_MAX_FILE_SIZE_32 && !rs.f64BitApi) {
     ReportMaxSize("Max file size %s too big, change to %s\n", ullMaxFileSize, YM_MAX_FILE_SIZE_32);
     ullMaxFileSize = YM_MAX_FILE_SIZE_32;
+    rs.opt.ullMaxFileSize = ullMaxFileSize;
   } else if (ullMaxFileSize <= YM_MIN_FILE_SIZE) {
     ReportMaxSize("Max file size %s too small, change to %s\n", ullMaxFileSize, YM_MIN_FILE_SIZE);
     ullMaxFileSize = YM_MIN_FILE_SIZE;
+    rs.opt.ullMaxFileSize = ullMaxFileSize;
   }
 }
 
@@ -108,7 +110,7 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
     *plExit = YM_EXIT_USAGE;
     return false;
   }
-  if (fDebug) rs.ulMixBufSize = 400;
+  if (rs.opt.fDebug) rs.ulMixBufSize = 400;
   CheckMaxFileSize(rs);
   if (YmStrCmp(rs.szFileName, 0, "CON", 0, 0) == 0) {
     rs.szFileName[0] = 0;

@@ -17,7 +17,7 @@ ULONG fNoCodePage = 0;
 ULONG fDebug = 0;
 ULONG fRecDebug = 0;
 ULONG g_fEndAfterTrail = 0;
-ULONGLONG ullMaxFileSize = YM_MAX_FILE_SIZE_32;
+ULONGLONG ullMaxFileSize = 0x7FFFFFFFull;
 
 void ResetProcessSettings() {
   YM_GUARD("ResetProcessSettings");
@@ -35,5 +35,5 @@ void ResetProcessSettings() {
   fDebug = 0;
   fRecDebug = 0;
   g_fEndAfterTrail = 0;
-  ullMaxFileSize = YM_MAX_FILE_SIZE_32;
+  ullMaxFileSize = 0x7FFFFFFFull;
 }

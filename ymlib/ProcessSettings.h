@@ -24,11 +24,5 @@ extern ULONG fRecDebug;          // "/recdebug"
 extern ULONG g_fEndAfterTrail;   // "/end" sets 1; the record path sets 2 when the trail elapsed
 extern ULONGLONG ullMaxFileSize; // "/max"; 0x7FFFFFFFFFFFFFFF with 64-bit file access
 
-// The largest output file without 64-bit file access, and with it.
-const ULONGLONG YM_MAX_FILE_SIZE_32 = 0x7FFFFFFFull;
-const ULONGLONG YM_MAX_FILE_SIZE_64 = 0x7FFFFFFFFFFFFFFFull;
-// The smallest maximum file size that validation lets pass.
-const ULONGLONG YM_MIN_FILE_SIZE = 1024;
-
 // Puts every process-wide setting back to its initial value.
 void ResetProcessSettings();
