@@ -2,7 +2,6 @@
 #include "RunPlay.h"
 
 #include "MixBufferSize.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -31,7 +30,8 @@ ULONG PlayBufferSize(const CRunSettings& rs) {
 
 LONG RunPlay(CRunSettings& rs) {
   YM_GUARD("RunPlay");
-  CRecord rec(rs.szFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime, 0, 0);
+  CRecord rec(rs.opt, rs.szFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
+              0, 0);
   rec.OpenFile(rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType, rs.ulChannels);
   rec.GetCurPos();
   YmVioWrtCharStrAt(rec.taFile, "playing file %s", rs.szFileName);
@@ -46,7 +46,7 @@ LONG RunPlay(CRunSettings& rs) {
   rec.Open(1, rs.usDevice, ulMixBufSize, rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType,
            rs.ulChannels, rs.ulSource);
   rec.memWork.SetLength(WORK_BUFFERS * ulMixBufSize + WORK_EXTRA_FRAMES * rec.wav.BlockAlign());
-  if (!fDebug) {
+  if (!rs.opt.fDebug) {
     rec.SetVolumes(rs.lVolume, rs.lMasterVolume);
     rec.Start(-1.0);
   }

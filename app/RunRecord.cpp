@@ -5,7 +5,6 @@
 
 #include "EmptyRecording.h"
 #include "MixBufferSize.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -20,11 +19,6 @@ UCHAR RecordOpenMode(const CRunSettings& rs) {
   return YM_OPEN_CREATE;
 }
 
-bool LowPriority() {
-  YM_GUARD("LowPriority");
-  return fRecDebug || fLowPriority;
-}
-
 void OpenDevice(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
   YM_GUARD("OpenDevice");
   rec.Open(0, rs.usDevice, ulMixBufSize, rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType,
@@ -35,14 +29,14 @@ void OpenDevice(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
 // wait for the moment itself. False when the wait was ended (Esc, a signal).
 bool WaitForStart(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
   YM_GUARD("WaitForStart");
-  if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+  if (!rs.opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
   bool fGo = false;
   if (rec.WaitClock(rs.dStartTime, "wait for time") == 0) {
     YmVioWrtCharStrAt(rec.taBytes, "open dev");
     OpenDevice(rec, rs, ulMixBufSize);
     fGo = rec.WaitUntil(rs.dStartTime) != 0;
   }
-  if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
+  if (!rs.opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
   return fGo;
 }
 
@@ -80,8 +74,8 @@ LONG RunRecord(CRunSettings& rs) {
     throw CString("a ring buffer of %lu MB does not fit 32 bits (at most %lu MB): recording refused",
                   rs.ulRingBufferMB, static_cast<ULONG>(YM_RECORD_RING_MB_LIMIT - 1));
   CEmptyRecording empty;  // declared first: it looks at the file after rec closed it
-  CRecord rec(rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
-              rs.ulChannels, rs.ulRingBufferMB);
+  CRecord rec(rs.opt, rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel,
+              rs.ulTrailTime, rs.ulChannels, rs.ulRingBufferMB);
   if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
   SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "Entry.h"
-#include "ProcessSettings.h"
 #include "RunPlay.h"
 #include "RunRecord.h"
 #include "Trap.h"
@@ -12,7 +11,7 @@
 
 LONG RunStage(CRunSettings& rs) {
   YM_GUARD("RunStage");
-  if (!fDebug && !MciLibLoad()) {
+  if (!rs.opt.fDebug && !MciLibLoad()) {
     std::fputs("Multimedia-DLLs not found\n", stderr);
     std::fflush(stderr);
     return YM_EXIT_NO_MULTIMEDIA;

@@ -1,6 +1,5 @@
 // CRecord::KeyThread: reads keys until Esc and acts on them.
 #include "KeyActions.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "Trap.h"
 
@@ -13,7 +12,7 @@ enum : ULONG { KEY_RETRY_MS = 100, KEY_PRIORITY_DELTA = 31 };
 void CRecord::KeyThread(CRecord* pRecord) {
   YM_GUARD("CRecord::KeyThread");
   CRecord& rec = *pRecord;
-  if (fRecDebug || fLowPriority)
+  if (rec.opt.LowPriority())
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   else
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, KEY_PRIORITY_DELTA, 0);

@@ -3,7 +3,6 @@
 #include "LevelBar.h"
 #include "LevelPeaks.h"
 #include "PanelFrame.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "Trap.h"
 
@@ -35,7 +34,8 @@ ULONG CRecord::MeasureLevel(PVOID pData, ULONG cbData) {
 
 void CRecord::Pegel(ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) {
   YM_GUARD("Pegel");
-  const BarStyle style = {fYellowBar, fRedBar, ulYellowLevel, fNoCodePage ? 0u : 1u};
+  const BarStyle style = {opt.fYellowBar, opt.fRedBar, opt.ulYellowLevel,
+                          opt.fNoCodePage ? 0u : 1u};
   const ULONG ulWidth = usPanelWidth < BAR_CELLS_MAX ? usPanelWidth : ULONG{BAR_CELLS_MAX};
   CHAR achCells[BAR_CELLS_MAX];
   BYTE bAttr = PegelCells(ulLevel, ulFull, ulWidth, style, achCells);

@@ -2,7 +2,6 @@
 // ending it.
 #include "Clock.h"
 #include "PosLock.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "RunError.h"
 #include "Thread.h"
@@ -15,18 +14,13 @@ namespace {
 const ULONG MOUSE_THREAD_STACK = 16384;
 const LONG KEY_KILL_MS = 1000;
 
-bool LowPriority() {
-  YM_GUARD("LowPriority");
-  return fLowPriority || fRecDebug;
-}
-
 }  // namespace
 
 void CRecord::Start(double dDuration) {
   YM_GUARD("CRecord::Start");
   if (!fRecord) YmCreateThread(nullptr, MouseThread, MOUSE_THREAD_STACK, this);
   if (tidKey) {
-    if (LowPriority())
+    if (opt.LowPriority())
       DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tidKey);
     else
       DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, tidKey);
@@ -71,7 +65,7 @@ ULONG CRecord::Run(double dEndTime) {
   if (fEnded) return ulResult;
   if (!fRecord) ViewSpeed(fReal, dSpeed);
 
-  if (fDebug && !fRecord) RunDebugPlayback();
+  if (opt.fDebug && !fRecord) RunDebugPlayback();
 
   if (dEndTime == -1.0) {
     // Everyone who ends the run sets fEnded before posting hevStop; a post
@@ -83,7 +77,7 @@ ULONG CRecord::Run(double dEndTime) {
     }
   } else {
     WaitClock(dEndTime, "record to time");
-    if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+    if (!opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
     WaitUntil(dEndTime);
     EndOfStream();
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);

@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "PanelLayout.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "SpeedDivisors.h"
 #include "Trap.h"
@@ -176,7 +175,7 @@ class CResampler {
     }
     // What no whole frame or sample filled stays silent.
     if (cbWritten < cbOutput) std::memset(pOutput + cbWritten, r.ucSilence, cbOutput - cbWritten);
-    if (fOsz) Readout();
+    if (r.opt.fOsz) Readout();
   }
 
  private:

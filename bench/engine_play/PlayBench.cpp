@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "ProcessSettings.h"
 #include "Record.h"
 
 namespace {
@@ -163,10 +162,11 @@ void BM_ProgramPacedPanel(benchmark::State& state) {
 class CPlayer {
  public:
   explicit CPlayer(double dSpeed) {
-    fNoCodePage = 1;
+    CRunOptions opt;
+    opt.fNoCodePage = 1;
     setenv("SONILO_VIO_NOTTY", "1", 1);
     strFile = WavFile("Minute.wav", 60.0);
-    rec = std::make_unique<CRecord>(strFile.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+    rec = std::make_unique<CRecord>(opt, strFile.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
     ULONG ulBits = 16, ulRate = RATE, ulTag = 1, ulChannels = 2;
     rec->OpenFile(ulBits, ulRate, ulTag, ulChannels);
     rec->SetTimes(0.0, -1.0, -1.0);

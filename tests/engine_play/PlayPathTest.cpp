@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "PlayFixture.h"
-#include "ProcessSettings.h"
 
 namespace {
 
@@ -248,12 +247,12 @@ TEST_F(PlayPathTest, UnconvertibleFormatsPlaySilenceAtOtherSpeeds) {
 TEST_F(PlayPathTest, PauseAtStartAndSpeedZeroPlaySilence) {
   WriteWav(Path("a.wav"), 8, 8000, 1, 1, Pattern(2000));
   CRecord& rec = OpenPlayer(Path("a.wav"), 256);
-  fPauseOnStart = 1;
+  rec.fPauseOnStart = 1;
   Fill f = FillOnce(rec, 256);
   EXPECT_EQ(f.ulResult, 256u);
   EXPECT_EQ(f.data, std::vector<uint8_t>(256, 0x80));
   EXPECT_EQ(rec.wav.GetBytePos(), _qword(0u));
-  fPauseOnStart = 0;
+  rec.fPauseOnStart = 0;
   rec.ViewSpeed(1, 0.0);
   f = FillOnce(rec, 256);
   EXPECT_EQ(f.ulResult, 256u);
@@ -265,14 +264,13 @@ TEST_F(PlayPathTest, PauseAtStartAndSpeedZeroPlaySilence) {
 // low-priority switch at regular priority.
 TEST_F(PlayPathTest, FillPriority) {
   WriteWav(Path("a.wav"), 8, 8000, 1, 1, Pattern(2000));
-  CRecord& rec = OpenPlayer(Path("a.wav"), 256);
   PTIB ptib = nullptr;
   PPIB ppib = nullptr;
   ASSERT_EQ(DosGetInfoBlocks(&ptib, &ppib), NO_ERROR);
-  FillOnce(rec, 256);
+  FillOnce(OpenPlayer(Path("a.wav"), 256), 256);
   EXPECT_EQ(ptib->tib_ptib2->tib2_ulpri, (PRTYC_TIMECRITICAL << 8) | 28u);
-  fLowPriority = 1;
-  FillOnce(rec, 256);
+  opt_.fLowPriority = 1;
+  FillOnce(OpenPlayer(Path("a.wav"), 256), 256);
   EXPECT_EQ(ptib->tib_ptib2->tib2_ulpri, PRTYC_REGULAR << 8);
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }

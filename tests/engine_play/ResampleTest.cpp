@@ -4,7 +4,6 @@
 #include <string>
 
 #include "PlayFixture.h"
-#include "ProcessSettings.h"
 #include "os2vio.h"
 
 namespace {
@@ -202,7 +201,7 @@ TEST_F(ResampleTest, MoreThanThirtyTwoChannelsPlaySilence) {
 
 // "/osz": output samples left and source samples left beside the resampler.
 TEST_F(ResampleTest, OscillatorSwitchShowsWhatIsLeft) {
-  fOsz = 1;
+  opt_.fOsz = 1;
   CRecord& rec = Player(16, 1);
   rec.usPanelRow = 10;
   rec.usPanelCol = 0;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Entry.h"
-#include "ProcessSettings.h"
 #include "RunError.h"
 
 namespace {
@@ -64,7 +63,6 @@ TEST(RunError, AReportedErrorMakesTheEntryReturn1000) {
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
-    ResetProcessSettings();
     ::testing::internal::CaptureStderr();
     const LONG lExit = ProgramEntry(c.pfn, "take");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.pszStderr);
