@@ -9,7 +9,7 @@
 #include "Trap.h"
 #include "mciLib.h"
 
-LONG RunStage(CRunSettings& rs) {
+LONG RunStage(const CRunSettings& rs) {
   YM_GUARD("RunStage");
   if (!rs.opt.fDebug && !MciLibLoad()) {
     std::fputs("Multimedia-DLLs not found\n", stderr);

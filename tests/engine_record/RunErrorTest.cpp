@@ -35,17 +35,17 @@ TEST(RunError, EachReasonOnceOnALineOfItsOwn) {
   EXPECT_FALSE(RunErrorReported());
 }
 
-LONG StageReportingAnError(CRunSettings&) {
+LONG StageReportingAnError(const CRunSettings&) {
   ReportRunError(CString("the device is lost"));
   return 27;  // ended as by Esc, but the error outranks it
 }
 
-LONG StageThrowingTheSameReason(CRunSettings&) {
+LONG StageThrowingTheSameReason(const CRunSettings&) {
   ReportRunError(CString("the device is lost"));
   throw CString("the device is lost");
 }
 
-LONG StageEndingByItself(CRunSettings&) { return 0; }
+LONG StageEndingByItself(const CRunSettings&) { return 0; }
 
 TEST(RunError, AReportedErrorMakesTheEntryReturn1000) {
   struct Case {
