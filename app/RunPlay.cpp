@@ -1,6 +1,7 @@
 // The play sequence.
 #include "RunPlay.h"
 
+#include "ConsoleView.h"
 #include "MixBufferSize.h"
 #include "Record.h"
 #include "StreamFormat.h"
@@ -33,6 +34,7 @@ LONG RunPlay(const CRunSettings& rs) {
   YM_GUARD("RunPlay");
   CRecord rec(rs.opt, rs.szFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
               0, 0);
+  rec.SetView(&ConsoleView());
   CStreamFormat fmt = FormatOf(rs);
   rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
   rec.GetCurPos();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "ConsoleView.h"
 #include "EmptyRecording.h"
 #include "MixBufferSize.h"
 #include "Record.h"
@@ -79,6 +80,7 @@ LONG RunRecord(const CRunSettings& rs) {
   CEmptyRecording empty;  // declared first: it looks at the file after rec closed it
   CRecord rec(rs.opt, rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel,
               rs.ulTrailTime, rs.ulChannels, rs.ulRingBufferMB);
+  rec.SetView(&ConsoleView());
   if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
   SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);

@@ -1,13 +1,21 @@
-// CRecord::KeyThread: reads keys until Esc and acts on them.
+// CRecord::KeyThread: reads keys until Esc and acts on them; the console
+// view starts it.
+#include "ConsoleView.h"
 #include "KeyActions.h"
 #include "Record.h"
+#include "Thread.h"
 #include "Trap.h"
 
 namespace {
 
-enum : ULONG { KEY_RETRY_MS = 100, KEY_PRIORITY_DELTA = 31 };
+enum : ULONG { KEY_RETRY_MS = 100, KEY_PRIORITY_DELTA = 31, KEY_THREAD_STACK = 16384 };
 
 }  // namespace
+
+void CConsoleView::StartKeyThread(CRecord& rec) {
+  YM_GUARD("CConsoleView::StartKeyThread");
+  YmCreateThread(&rec.tidKey, CRecord::KeyThread, KEY_THREAD_STACK, &rec);
+}
 
 void CRecord::KeyThread(CRecord* pRecord) {
   YM_GUARD("CRecord::KeyThread");

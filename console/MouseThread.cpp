@@ -1,18 +1,27 @@
 // CRecord::MouseThread (playing): a click with button 1 on the progress
-// row, or a drag along it, seeks to that part of the playing range.
+// row, or a drag along it, seeks to that part of the playing range; the
+// console view starts it.
+#include "ConsoleView.h"
 #include "MouseSeek.h"
 #include "SeekHeard.h"
 #include "PanelLayout.h"
 #include "PlayWindow.h"
 #include "PosLock.h"
 #include "Record.h"
+#include "Thread.h"
 #include "Trap.h"
 
 namespace {
 
 enum : USHORT { BUTTON1_MOTION = 0x02, BUTTON1_DOWN = 0x04 };
+const ULONG MOUSE_THREAD_STACK = 16384;
 
 }  // namespace
+
+void CConsoleView::StartMouseThread(CRecord& rec) {
+  YM_GUARD("CConsoleView::StartMouseThread");
+  YmCreateThread(nullptr, CRecord::MouseThread, MOUSE_THREAD_STACK, &rec);
+}
 
 void CRecord::MouseThread(CRecord* pRecord) {
   YM_GUARD("CRecord::MouseThread");

@@ -84,11 +84,6 @@ PanelParts FitPanel(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, ULONG ul
   return parts;
 }
 
-ULONG MeterChannels(ULONG ulChannels) {
-  YM_GUARD("MeterChannels");
-  return ulChannels < METER_CHANNELS_MAX ? ulChannels : METER_CHANNELS_MAX;
-}
-
 std::vector<std::string> PanelFrameLines(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels,
                                          BOOL fLegend) {
   YM_GUARD("PanelFrameLines");

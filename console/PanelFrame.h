@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LevelPeaks.h"  // MeterChannels
 #include "os2def.h"
 
 // Rows the panel takes, the row for the cursor below it included: 11, with
@@ -20,9 +21,6 @@ struct PanelParts {
   BOOL fLegend;
 };
 PanelParts FitPanel(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, ULONG ulScreenRows);
-
-// Bars that the meter draws for a channel count: at most two.
-ULONG MeterChannels(ULONG ulChannels);
 
 // Every line of the panel: the frame with its fields blank, the meter rows
 // (ulMeterChannels of them when fShowLevel is set) and the legend of the

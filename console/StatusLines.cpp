@@ -1,10 +1,11 @@
-// CRecord::Status: the position fields after a key or seek, and from the
-// data path (StatusPaced) at most every 50 ms and at the end:
+// The console view's Status: the position fields after a key or seek, and
+// from the data path (StatusPaced) at most every 50 ms and at the end:
 // bytes, elapsed and remaining time, and when playing the progress marker
 // (redrawn only when its cell changes, or while it stands on the first).
 #include <cstring>
 
 #include "Clock.h"
+#include "ConsoleView.h"
 #include "FormatQword.h"
 #include "PanelLayout.h"
 #include "PlayWindow.h"
@@ -43,52 +44,53 @@ const ULONGLONG STATUS_INTERVAL_US = 50000;
 
 }  // namespace
 
-void CRecord::StatusPaced(bool fLast) {
-  YM_GUARD("CRecord::StatusPaced");
+void CConsoleView::StatusPaced(CRecord& rec, bool fLast) {
+  YM_GUARD("CConsoleView::StatusPaced");
   const ULONGLONG ullNow = MonotonicMicros();
-  if (!fLast && ullNow - ullStatusShown < STATUS_INTERVAL_US) return;
-  ullStatusShown = ullNow;
-  if (fRecord) ShowRingFill();
-  Status();
+  if (!fLast && ullNow - rec.ullStatusShown < STATUS_INTERVAL_US) return;
+  rec.ullStatusShown = ullNow;
+  if (rec.fRecord) rec.ShowRingFill();
+  Status(rec);
 }
 
-void CRecord::Status() {
-  YM_GUARD("CRecord::Status");
+void CConsoleView::Status(CRecord& rec) {
+  YM_GUARD("CConsoleView::Status");
   // The mixer's thread and the key and mouse threads draw it: the position
   // and the marker cell are read and changed under the position mutex.
-  CPosLock lock(hmtxPos);
+  CPosLock lock(rec.hmtxPos);
   // The texts are put together here and written unformatted: this runs
   // after every buffer. They are those of "%s    ", "%s" and "remaining %s".
-  const _qword qwPos = ullBytes;
+  const _qword qwPos = rec.ullBytes;
   CHAR szBytes[YM_QWORD_TEXT_MAX + 1 + 4 + 80];
   FormatQword(szBytes, STATUS_BYTES_WIDTH, qwPos);
   std::strcat(szBytes, "    ");
-  WriteField(taBytes, szBytes, sizeof szBytes);
+  WriteField(rec.taBytes, szBytes, sizeof szBytes);
 
   CHAR szTime[STATUS_TIME_TEXT_MAX + 80];
-  FormatStatusTime(szTime, qwPos, ulFrameBytes, ulSamplesPerSec);
-  WriteField(taElapsed, szTime, sizeof szTime);
+  FormatStatusTime(szTime, qwPos, rec.ulFrameBytes, rec.ulSamplesPerSec);
+  WriteField(rec.taElapsed, szTime, sizeof szTime);
 
-  const _qword qwEnd = wav.qwEndPos;
+  const _qword qwEnd = rec.wav.qwEndPos;
   if (qwEnd != qwAllOnes) {
     const _qword qwLeft = qwEnd > qwPos ? qwEnd - qwPos : _qword(0u);
     static const CHAR szRemaining[] = "remaining ";
     CHAR szLine[sizeof szRemaining - 1 + STATUS_TIME_TEXT_MAX + 80];
     std::memcpy(szLine, szRemaining, sizeof szRemaining - 1);
-    FormatStatusTime(szLine + sizeof szRemaining - 1, qwLeft, ulFrameBytes, ulSamplesPerSec);
-    WriteField(taRemaining, szLine, sizeof szLine);
+    FormatStatusTime(szLine + sizeof szRemaining - 1, qwLeft, rec.ulFrameBytes,
+                     rec.ulSamplesPerSec);
+    WriteField(rec.taRemaining, szLine, sizeof szLine);
   }
 
-  if (fRecord) return;
+  if (rec.fRecord) return;
   _qword qwStart, qwWindowEnd;
-  PlayWindow(wav, &qwStart, &qwWindowEnd);
-  const _qword qwCell = ProgressCell(qwPos, qwStart, qwWindowEnd, ulFrameBytes);
-  if (qwCell == _qword(ulMarkCell) && qwCell) return;
-  const ULONG ulRow = usPanelRow + panel::ROW_PROGRESS;
-  const ULONG ulCol = usPanelCol + 1u;
-  PutMarkCell(ulRow, ulCol + ulMarkCell, panel::CH_HORIZONTAL, panel::ATTR_GREY);
-  ulMarkCell = qwCell > _qword(static_cast<ULONG>(panel::MARK_CELL_LAST))
+  PlayWindow(rec.wav, &qwStart, &qwWindowEnd);
+  const _qword qwCell = ProgressCell(qwPos, qwStart, qwWindowEnd, rec.ulFrameBytes);
+  if (qwCell == _qword(rec.ulMarkCell) && qwCell) return;
+  const ULONG ulRow = rec.usPanelRow + panel::ROW_PROGRESS;
+  const ULONG ulCol = rec.usPanelCol + 1u;
+  PutMarkCell(ulRow, ulCol + rec.ulMarkCell, panel::CH_HORIZONTAL, panel::ATTR_GREY);
+  rec.ulMarkCell = qwCell > _qword(static_cast<ULONG>(panel::MARK_CELL_LAST))
                    ? static_cast<ULONG>(panel::MARK_CELL_LAST)
                    : qwCell.ulLo;
-  PutMarkCell(ulRow, ulCol + ulMarkCell, panel::CH_MARK, panel::ATTR_YELLOW);
+  PutMarkCell(ulRow, ulCol + rec.ulMarkCell, panel::CH_MARK, panel::ATTR_YELLOW);
 }

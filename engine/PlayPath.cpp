@@ -145,10 +145,12 @@ ULONG FillResampled(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign, bool* pfNew) 
 
   // Every format that plays is converted, up to YM_RECORD_MAX_CHANNELS
   // channels; more play silence at these speeds.
-  if (r.ulChannels > YM_RECORD_MAX_CHANNELS)
+  if (r.ulChannels > YM_RECORD_MAX_CHANNELS) {
     std::memset(pb, r.ucSilence, cb);
-  else
-    r.Resample(ulFirst, pb, cbSource, cb);
+  } else {
+    const ResampleReadout readout = r.Resample(ulFirst, pb, cbSource, cb);
+    if (r.opt.fOsz) r.pView->ShowResampler(r, readout);
+  }
 
   _qword qwNow = r.wav.GetBytePos();
   if (r.fBackward && qwNow == r.ullBytes) {

@@ -42,13 +42,8 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       tidConnect(0),
       szPipePath(),
       hfGraph(0),
-      ulSegment(0),
-      ulInterp(0),
       ulGraphAction(0),
-      allSlope(),
-      allBase(),
-      adSlope(),
-      adBase(),
+      resample(),
       tidBuffer(0),
       tidKey(0),
       tidClock(0),
@@ -99,7 +94,8 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       taDriveSpace(),
       taWait1(),
       taWait2(),
-      taSpeed() {
+      taSpeed(),
+      pView(&NullRecordView()) {
   YM_GUARD("CRecord::CRecord");
   ulBufferCount = ucMode != YM_OPEN_PLAY ? 32 : opt.ulPlayBufferCount;
   ringBuffer.Init();

@@ -9,6 +9,10 @@
 // threads read and write (fEnded, fNewFile, fPaused, the volumes, the level
 // peaks, the result) are atomic and taken without a lock.
 //
+// What the run asks of the screen and the console (the position fields, the
+// level bars, the resampler's read-out, the key and mouse threads) goes
+// through its view (RecordView.h), which the console implements.
+//
 // The members are implemented in several files, one concept each:
 //   engine/Record.cpp        construction, destruction, RecordExit
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
@@ -21,9 +25,14 @@
 //   engine/BufferThread.cpp  BufferThread, WriteStep, CheckDiskSpace, ChangeFile
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
 //   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
-//   engine/Resample.cpp      Resample, Resample16, Resample8
-//   console/                 GetCurPos, Status, ClockThread, MeasureLevel, Pegel,
-//                            KeyThread, MouseThread
+//   engine/Resample.cpp      Resample, Resample16, Resample8 (engine/Resampler.cpp
+//                            converts)
+//   engine/MeasureLevel.cpp  MeasureLevel
+//   engine/RecordView.cpp    SetView, and Status, StatusPaced, Pegel, which the
+//                            view draws
+//   console/                 GetCurPos, ClockThread, KeyThread, MouseThread (the
+//                            engine calls none of them: the view starts the key
+//                            and mouse threads) and the console's view
 //   engine/RecordRexx.cpp    SetRexx, PipeWrite, RexxExit, the connect and
 //                            Rexx threads (the control pipe)
 #pragma once
@@ -33,6 +42,8 @@
 #include "Buffer.h"
 #include "Dart.h"
 #include "Mem.h"
+#include "RecordView.h"
+#include "Resampler.h"
 #include "RunOptions.h"
 #include "VioWrt.h"
 #include "Wav.h"
@@ -43,7 +54,7 @@
 enum : ULONG {
   YM_RECORD_INTEGRITY = 0x52454344,  // "RECD": both integrity markers
   YM_RECORD_CODE_PAGES = 8,          // entries of the code page list
-  YM_RECORD_MAX_CHANNELS = 32,       // per-channel state of the play path
+  YM_RECORD_MAX_CHANNELS = YM_RESAMPLE_MAX_CHANNELS,  // per-channel state of the play path
   YM_RECORD_LEVEL_CHANNELS = 2,      // channels that the level meter measures
   YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
   YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
@@ -162,16 +173,22 @@ class CRecord : public CDart {
   // speed line.
   void ViewSpeed(ULONG fMode, double dNewSpeed);
   // Convert the first cbSource bytes of memWork into cbOut bytes at pOut;
-  // ulFrame numbers the output frames. Return cbOut. Resample takes the
-  // form of the file's format (silence for one that does not play).
-  ULONG Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
+  // ulFrame numbers the output frames. Resample takes the form of the
+  // file's format (silence for one that does not play) and returns the
+  // read-out for the view; Resample16 and Resample8 return cbOut.
+  ResampleReadout Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   ULONG Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   ULONG Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
 
   // ------------------------------------------------------------- console
-  // Draws the panel, lays out the text areas, starts the clock thread.
+  // The view the run draws through and that starts the key and mouse
+  // threads; null: the null view (no panel). Set before OpenFile.
+  void SetView(CRecordView* pNewView);
+  // Draws the panel, lays out the text areas, starts the clock thread
+  // (console/).
   void GetCurPos();
-  // Rewrites the position fields (and, playing, the progress marker).
+  // Rewrites the position fields (and, playing, the progress marker): the
+  // view's Status.
   void Status();
   // The same from the data path after every buffer, at most every 50 ms
   // (what the terminal shows) and for the buffer that ends the stream
@@ -181,16 +198,18 @@ class CRecord : public CDart {
   // Draws the position fields where the run starts (used when it starts
   // paused).
   void ShowStartPosition();
-  // The clock thread: time of day, master volume, falling level bars.
+  // The clock thread: time of day, master volume, falling level bars
+  // (console/).
   static void ClockThread(CRecord* pRecord);
   // Peak magnitude of the buffer, largest over the (first two) channels;
-  // draws the bars when the meter is on.
+  // has the bars drawn when the meter is on.
   ULONG MeasureLevel(PVOID pData, ULONG cbData);
-  // Draws one level bar of usPanelWidth cells at (row, column).
+  // Draws one level bar of usPanelWidth cells at (row, column): the view's
+  // Pegel.
   void Pegel(ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol);
-  // The keyboard thread.
+  // The keyboard thread (console/; the view starts it).
   static void KeyThread(CRecord* pRecord);
-  // The mouse thread (playing).
+  // The mouse thread (playing; console/, the view starts it).
   static void MouseThread(CRecord* pRecord);
 
   // ------------------------------------------------- control pipe, Rexx
@@ -249,13 +268,8 @@ class CRecord : public CDart {
 
   HFILE hfGraph;     // graph pipe (debug playback); 0 when not open
   CMem memGraph;     // trace for the graph pipe, one mixer buffer
-  ULONG ulSegment;   // interpolation segment length
-  ULONG ulInterp;    // position within the segment
   ULONG ulGraphAction;  // action code of opening the graph pipe
-  LONGLONG allSlope[YM_RECORD_MAX_CHANNELS];  // interpolation increments (integer samples)
-  LONGLONG allBase[YM_RECORD_MAX_CHANNELS];   // interpolation base samples (integer samples)
-  double adSlope[YM_RECORD_MAX_CHANNELS];     // the same for float samples
-  double adBase[YM_RECORD_MAX_CHANNELS];
+  ResampleState resample;  // interpolation state of slow playing
   std::atomic<TID> tidBuffer;    // buffer writer; 0 once it ended
   std::atomic<TID> tidKey;       // keyboard thread
   std::atomic<TID> tidClock;     // clock thread
@@ -324,4 +338,6 @@ class CRecord : public CDart {
   TextArea taWait1;       // first waiting line
   TextArea taWait2;       // second waiting line
   TextArea taSpeed;       // speed line (playing)
+
+  CRecordView* pView;  // never null; set before the run's threads start
 };

@@ -14,7 +14,6 @@
 namespace {
 
 const ULONG BUFFER_THREAD_STACK = 65536;
-const ULONG KEY_THREAD_STACK = 16384;
 const double PEAK_HOLD_PER_SAMPLE = 0.000125;  // rate / 8000
 const ULONG WRITE_WAIT_MS = 100;
 const ULONG MS_PER_SECOND = 1000;
@@ -79,7 +78,7 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   ucSilence = SilenceByte(ulBits, wav.SampleTag());
   // 8-bit slow playing holds its base frame: it starts as silence, not as
   // zero bytes (full scale for PCM, loud for A-law and mu-law).
-  for (LONGLONG& ll : allBase) ll = ulBits == 8 ? ucSilence : 0;
+  for (LONGLONG& ll : resample.allBase) ll = ulBits == 8 ? ucSilence : 0;
   if (!fRecord && ulTag == WAVE_FORMAT_EXT)
     WaveExt = {sizeof WaveExt, wav.ext.usSubTag, wav.ext.usValidBits, wav.ext.ulChannelMask};
   ullBytes = 0;
@@ -96,5 +95,5 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   fFormatSet = 1;  // the clock thread may draw the meter from now on
 
   if (fRecord) YmCreateThread(&tidBuffer, BufferThread, BUFFER_THREAD_STACK, this);
-  YmCreateThread(&tidKey, KeyThread, KEY_THREAD_STACK, this);
+  pView->StartKeyThread(*this);
 }

@@ -11,14 +11,13 @@
 
 namespace {
 
-const ULONG MOUSE_THREAD_STACK = 16384;
 const LONG KEY_KILL_MS = 1000;
 
 }  // namespace
 
 void CRecord::Start(double dDuration) {
   YM_GUARD("CRecord::Start");
-  if (!fRecord) YmCreateThread(nullptr, MouseThread, MOUSE_THREAD_STACK, this);
+  if (!fRecord) pView->StartMouseThread(*this);
   if (tidKey) {
     if (opt.LowPriority())
       DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tidKey);

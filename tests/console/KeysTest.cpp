@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleView.h"
 #include "KeyActions.h"
 #include "Oscillator.h"
 #include "Record.h"
@@ -70,6 +71,7 @@ class Keys : public ::testing::Test {
   void MakeRecorder() {
     delete rec;
     rec = new CRecord(opt, "keys.wav", YM_OPEN_CREATE, 0, 0, 200, 2, 1);
+    rec->SetView(&ConsoleView());
     rec->ulFrameBytes = 4;
     rec->ulSamplesPerSec = 44100;
     Draw();
@@ -77,6 +79,7 @@ class Keys : public ::testing::Test {
   void MakePlayer(ULONG cSeconds = 100) {
     strWav = MakeWav(cSeconds);
     rec = new CRecord(opt, strWav.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+    rec->SetView(&ConsoleView());
     ULONG ulBits = 0, ulRate = 0, ulTag = 0, ulChannels = 0;
     rec->wav.Open(strWav.c_str(), 0, 0, _qword(0u), &ulBits, &ulRate, &ulTag, &ulChannels);
     rec->ulBitsPerSample = ulBits;

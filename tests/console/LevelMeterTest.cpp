@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleView.h"
 #include "Record.h"
 #include "ScreenModel.h"
 
@@ -58,6 +59,7 @@ class MeterTable : public ::testing::TestWithParam<MeterCase> {
     opt.ulYellowLevel = settings.ulYellow;
     opt.fNoCodePage = settings.fNoCp;
     rec = new CRecord(opt, "meter.wav", YM_OPEN_CREATE, 1, 0, 200, 2, 1);
+    rec->SetView(&ConsoleView());
     rec->ulBitsPerSample = 16;
     rec->ulSamplesPerSec = 44100;
     rec->ulFrameBytes = 4;

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "Clock.h"
+#include "ConsoleView.h"
 #include "PanelFrame.h"
 #include "Record.h"
 #include "ScreenModel.h"
@@ -30,6 +32,7 @@ class Panel : public ::testing::Test {
             bool fKeepClock = false) {
     rec = new CRecord(CRunOptions(), "panel.wav", fRecord ? YM_OPEN_CREATE : YM_OPEN_PLAY, fLevel,
                       0, 200, ulChannels, fRecord ? 1 : 0);
+    rec->SetView(&ConsoleView());
     rec->ulChannels = ulChannels;
     rec->ulFrameBytes = 2 * ulChannels;
     rec->ulSamplesPerSec = 44100;
@@ -278,6 +281,56 @@ TEST_F(Panel, ZeroLengthWindowKeepsTheMarkerOnTheFirstCell) {
   s[1] = '\xFE';
   EXPECT_EQ(Row(4), s);
   EXPECT_EQ(rec->ulMarkCell, 0u);
+}
+
+// The paced status: drawn when 50 ms have passed since the last one or for
+// the buffer that ends the stream; a recording also draws the ring's line.
+TEST_F(Panel, PacedStatusWaitsItsIntervalUnlessItIsTheLast) {
+  Make(true, 0, 2, 0);
+  rec->ulFrameBytes = 4;
+  rec->ulSamplesPerSec = 44100;
+  rec->wav.qwEndPos = qwAllOnes;
+  rec->ullBytes = 4000u;
+  rec->StatusPaced(false);  // none shown before: drawn
+  EXPECT_EQ(Row(5, 1, 13), "    4,000    ");
+  EXPECT_EQ(Row(1, 47, 4), "buf.");
+
+  rec->ullBytes = 8000u;
+  const ULONGLONG ullShown = MonotonicMicros();
+  rec->ullStatusShown = ullShown;
+  rec->StatusPaced(false);
+  if (MonotonicMicros() - ullShown < 50000) {
+    EXPECT_EQ(Row(5, 1, 13), "    4,000    ");  // within the interval: not drawn
+  }
+  rec->StatusPaced(true);
+  EXPECT_EQ(Row(5, 1, 13), "    8,000    ");
+}
+
+// The resampler's read-out beside the volumes ("/osz"); a buffer of a
+// format that does not play shows none.
+TEST_F(Panel, ResamplerReadoutBesideTheVolumes) {
+  struct {
+    LONG lOutLeft, lSourceLeft;
+    bool fConverted;
+    const char* pszShown;
+  } cases[] = {
+      {0, 2, true, "  0/  2 "},
+      {12, 345, true, " 12/ 345 "},
+      {0, 2, false, "        "},
+  };
+  for (const auto& c : cases) {
+    Make(false, 0, 2, 10);
+    ResampleReadout ro;
+    ro.lOutLeft = c.lOutLeft;
+    ro.lSourceLeft = c.lSourceLeft;
+    ro.fConverted = c.fConverted;
+    YmVioWrtCharStr(rec->usPanelRow + 1, 36, "        ");
+    ConsoleView().ShowResampler(*rec, ro);
+    EXPECT_EQ(ScreenChars(rec->usPanelRow + 1u, 36, std::strlen(c.pszShown)), c.pszShown)
+        << c.lOutLeft << "/" << c.lSourceLeft;
+    delete rec;
+    rec = nullptr;
+  }
 }
 
 }  // namespace

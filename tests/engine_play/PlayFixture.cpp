@@ -57,10 +57,11 @@ CRecord& PlayTest::Player(ULONG ulBits, ULONG ulChannels, ULONG ulTag) {
   return *rec_;
 }
 
-CRecord& PlayTest::OpenPlayer(const std::string& strName, ULONG cbBuffer) {
+CRecord& PlayTest::OpenPlayer(const std::string& strName, ULONG cbBuffer, CRecordView* pView) {
   rec_.reset();
   strOpened_ = strName;
   rec_ = std::make_unique<CRecord>(opt_, strOpened_.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+  rec_->SetView(pView);
   ULONG ulBits = 16, ulRate = 44100, ulTag = 1, ulChannels = 2;
   rec_->OpenFile(ulBits, ulRate, ulTag, ulChannels);
   rec_->SetTimes(0.0, -1.0, -1.0);
@@ -93,7 +94,7 @@ std::vector<int16_t> Samples16(const std::vector<uint8_t>& bytes) {
 
 void SetSource(CRecord& rec, const std::vector<uint8_t>& bytes) {
   rec.memWork.SetLength(static_cast<ULONG>(bytes.size()));
-  std::memcpy(rec.memWork.Data(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(rec.memWork.Data(), bytes.data(), bytes.size());
 }
 
 Fill FillOnce(CRecord& rec, ULONG cb) {

@@ -24,8 +24,9 @@ class PlayTest : public ::testing::Test {
   // channels; the silence byte follows the format.
   CRecord& Player(ULONG ulBits, ULONG ulChannels, ULONG ulTag = 1);
   // A player that has opened pszName; its play window is the whole file and
-  // its mixer buffers have cbBuffer bytes.
-  CRecord& OpenPlayer(const std::string& strName, ULONG cbBuffer);
+  // its mixer buffers have cbBuffer bytes. pView: the view it draws through
+  // (null: none).
+  CRecord& OpenPlayer(const std::string& strName, ULONG cbBuffer, CRecordView* pView = nullptr);
   std::string Path(const std::string& strName) const { return (dir_ / strName).string(); }
 
   CRunOptions opt_;

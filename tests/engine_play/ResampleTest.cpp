@@ -4,7 +4,6 @@
 #include <string>
 
 #include "PlayFixture.h"
-#include "os2vio.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ TEST_F(ResampleTest, HalfSpeedRealRampsAndAverages) {
   rec.ViewSpeed(1, 0.5);
   EXPECT_EQ(Resample16(rec, 0, Ramp16(8), 12),
             (V16{0, 0, 0, 100, 200, 300, 550, 700, 850, 1000, 1100, 1200}));
-  EXPECT_EQ(rec.ulSegment, 3u);
+  EXPECT_EQ(rec.resample.ulSegment, 3u);
 }
 
 // The same 12 frames in two buffers: the second source starts at the frame
@@ -199,17 +198,41 @@ TEST_F(ResampleTest, MoreThanThirtyTwoChannelsPlaySilence) {
   EXPECT_EQ(Resample16(rec, 0, src, 33 * 4), V16(33 * 4, 0));
 }
 
-// "/osz": output samples left and source samples left beside the resampler.
-TEST_F(ResampleTest, OscillatorSwitchShowsWhatIsLeft) {
-  opt_.fOsz = 1;
-  CRecord& rec = Player(16, 1);
-  rec.usPanelRow = 10;
-  rec.usPanelCol = 0;
+// "/osz": Resample returns the output samples no frame filled and the
+// source samples left before the cursor's end of the window, in the form
+// of the file's format (bytes for 8-bit data); the play path shows them.
+TEST_F(ResampleTest, ResampleReturnsWhatIsLeft) {
+  struct {
+    ULONG ulBits, ulChannels;
+    ULONG fBackward;
+    ULONG cbSource, cbOut;
+    LONG lOutLeft, lSourceLeft;
+  } cases[] = {
+      {16, 1, 0, 20, 8, 0, 2},   // cursor at frame 8 of 10
+      {16, 2, 0, 40, 18, 1, 4},  // 4 whole frames, one sample left over
+      {8, 1, 1, 10, 3, 0, 4},    // backwards from frame 9: 4 bytes before frame 3
+      {16, 1, 0, 0, 8, 4, 0},    // no source: nothing written
+  };
+  for (const auto& c : cases) {
+    CRecord& rec = Player(c.ulBits, c.ulChannels);
+    rec.fBackward = c.fBackward;
+    rec.ViewSpeed(1, 2.0);
+    SetSource(rec, std::vector<uint8_t>(c.cbSource, 5));
+    std::vector<uint8_t> out(c.cbOut, 0x5A);
+    const ResampleReadout ro = rec.Resample(0, out.data(), c.cbSource, c.cbOut);
+    EXPECT_TRUE(ro.fConverted) << c.ulBits << "/" << c.cbOut;
+    EXPECT_EQ(ro.lOutLeft, c.lOutLeft) << c.ulBits << "/" << c.cbOut;
+    EXPECT_EQ(ro.lSourceLeft, c.lSourceLeft) << c.ulBits << "/" << c.cbOut;
+  }
+}
+
+// A format that does not play: silence, and no read-out to show.
+TEST_F(ResampleTest, FormatThatDoesNotPlayGivesSilenceAndNoReadout) {
+  CRecord& rec = Player(12, 1);
   rec.ViewSpeed(1, 2.0);
-  V16 src(10, 5);
-  Resample16(rec, 0, src, 4);
-  std::string s(8, '\0');
-  USHORT cb = 8;
-  VioReadCharStr(&s[0], &cb, 11, 36, 0);
-  EXPECT_EQ(s, "  0/  2 ");
+  SetSource(rec, std::vector<uint8_t>(20, 5));
+  std::vector<uint8_t> out(8, 0x5A);
+  const ResampleReadout ro = rec.Resample(0, out.data(), 20, 8);
+  EXPECT_FALSE(ro.fConverted);
+  EXPECT_EQ(out, std::vector<uint8_t>(8, rec.ucSilence));
 }

@@ -153,9 +153,9 @@ TEST_P(PlayWholeFrames, OtherSpeedsNeverMoveAChannel) {
                  (m.fBackward ? " backward" : ""));
     rec_->wav.SetPos(m.fBackward ? qwMiddle : _qword(0u));
     rec_->ullBytes = rec_->wav.GetBytePos();
-    rec_->ulInterp = 0;  // a new run: no ramp of the mode before
-    std::fill(std::begin(rec_->allSlope), std::end(rec_->allSlope), 0);
-    std::fill(std::begin(rec_->adSlope), std::end(rec_->adSlope), 0.0);
+    rec_->resample.ulInterp = 0;  // a new run: no ramp of the mode before
+    std::fill(std::begin(rec_->resample.allSlope), std::end(rec_->resample.allSlope), 0);
+    std::fill(std::begin(rec_->resample.adSlope), std::end(rec_->resample.adSlope), 0.0);
     rec_->fBackward = m.fBackward;
     rec_->fInteractive = m.fBackward;  // set by the key that turned the direction
     rec_->ViewSpeed(m.fReal, m.dSpeed);

@@ -62,6 +62,11 @@ ULONG FloatMagnitude(const UCHAR* pb, ULONG cbSample) {
 
 }  // namespace
 
+ULONG MeterChannels(ULONG ulChannels) {
+  YM_GUARD("MeterChannels");
+  return ulChannels < panel::METER_CHANNELS_MAX ? ulChannels : ULONG{panel::METER_CHANNELS_MAX};
+}
+
 ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
                    ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
   YM_GUARD("MeasurePeaks");
@@ -70,8 +75,7 @@ ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns&
   const ULONG cbFrame = cbSample * fmt.ulChannels;
   if (!pb || !cbFrame) return 0;
   const ULONG* aulByte = cbSample == 1 ? ByteTable(fmt.ulFormatTag) : nullptr;
-  const ULONG cMeasured =
-      fmt.ulChannels < panel::METER_CHANNELS_MAX ? fmt.ulChannels : panel::METER_CHANNELS_MAX;
+  const ULONG cMeasured = MeterChannels(fmt.ulChannels);
   const ULONG cFrames = cb / cbFrame;
   for (ULONG f = 0; f < cFrames; ++f, pb += cbFrame) {
     for (ULONG c = 0; c < cMeasured; ++c) {

@@ -15,6 +15,9 @@ struct LevelFormat {
   ULONG fFloat = 0;   // 1: IEEE float samples of 4 or 8 bytes, 1.0 is full scale
 };
 
+// Bars that the meter draws for a channel count: at most two.
+ULONG MeterChannels(ULONG ulChannels);
+
 // Full-scale run counter per channel; it carries over from one buffer to
 // the next.
 struct LevelRuns {

@@ -1,0 +1,19 @@
+// The console's view of a run: the panel's position fields, level bars and
+// resampler read-out, and the keyboard and mouse threads.
+#pragma once
+
+#include "RecordView.h"
+
+class CConsoleView : public CRecordView {
+ public:
+  void Status(CRecord& rec) override;                     // console/StatusLines.cpp
+  void StatusPaced(CRecord& rec, bool fLast) override;    // console/StatusLines.cpp
+  void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow,
+             ULONG ulCol) override;                       // console/LevelMeter.cpp
+  void ShowResampler(CRecord& rec, const ResampleReadout& readout) override;
+  void StartKeyThread(CRecord& rec) override;             // console/KeyThread.cpp
+  void StartMouseThread(CRecord& rec) override;           // console/MouseThread.cpp
+};
+
+// The console view that the program hands its recorder/player.
+CRecordView& ConsoleView();
