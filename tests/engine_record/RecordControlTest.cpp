@@ -174,4 +174,26 @@ TEST_F(RecordControl, ARingOf4096MegabytesGetsNoMemory) {
   EXPECT_EQ(rec.ringBuffer.pbBuffer, nullptr);
 }
 
+// The recorder/player keeps its own copy of the options it was built with:
+// what the caller's value does afterwards does not reach it. The play buffer
+// count and "/debug" (no device command) take effect at construction.
+TEST_F(RecordControl, KeepsItsOwnCopyOfTheOptions) {
+  opt.ulPlayBufferCount = 7;
+  opt.fDebug = 1;
+  opt.fOsz = 1;
+  auto pPlayer = std::make_unique<CRecord>(opt, "", YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+  opt.ulPlayBufferCount = 9;
+  opt.fDebug = 0;
+  opt.fOsz = 0;
+  EXPECT_EQ(pPlayer->opt.ulPlayBufferCount, 7u);
+  EXPECT_EQ(pPlayer->opt.fOsz, 1u);
+  EXPECT_EQ(pPlayer->ulBufferCount, 7u);
+  EXPECT_EQ(pPlayer->fNoCommands, 1u);
+  pPlayer.reset();
+  // A recording always has 32 buffers; without "/debug" commands are sent.
+  auto pRec = Recorder("copy.wav");
+  EXPECT_EQ(pRec->ulBufferCount, 32u);
+  EXPECT_EQ(pRec->fNoCommands, 0u);
+}
+
 }  // namespace
