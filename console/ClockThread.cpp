@@ -1,6 +1,9 @@
-// CRecord::ClockThread: every 100 ms the master volume, the time of day
+// CRecord::ClockThread: every tick the master volume, the time of day
 // (when its second changed), the device's underruns or overruns on the
-// message row (when their count changed) and the falling level bars.
+// message row (when their count changed) and the falling level bars. The
+// tick is 100 ms while a bar stands above zero, else 200 ms (nothing falls;
+// the clock's second and an outside change of the master volume show a
+// little later, the bars start falling as before).
 #include "PanelFrame.h"
 #include "PanelLayout.h"
 #include "Record.h"
@@ -12,6 +15,7 @@ namespace {
 
 enum : ULONG {
   TICK_MS = 100,
+  IDLE_TICK_MS = 200,
   LEVEL_FALL = 1100,  // a 16-bit bar falls from full scale in about 3 s
   NO_SECOND = 0xFFFFFFFFu,
 };
@@ -40,6 +44,7 @@ void CRecord::ClockThread(CRecord* pRecord) {
   CRecord& rec = *pRecord;
   ULONG ulShownSecond = NO_SECOND;
   ULONG ulShownXruns = 0;
+  ULONG ulTickMs = TICK_MS;
   for (;;) {
     // Without an open device the query answers nothing worth showing.
     if (rec.usDeviceID) rec.ulMasterVolume = rec.GetMasterVolume();
@@ -57,16 +62,19 @@ void CRecord::ClockThread(CRecord* pRecord) {
 
     // Nothing posts the tick event; should something do it, the wait is
     // not to turn into a busy loop.
-    if (DosWaitEventSem(rec.hevClockTick, TICK_MS) == NO_ERROR) {
+    if (DosWaitEventSem(rec.hevClockTick, ulTickMs) == NO_ERROR) {
       ULONG ulPosts;
       DosResetEventSem(rec.hevClockTick, &ulPosts);
-      DosSleep(TICK_MS);
+      DosSleep(ulTickMs);
     }
 
+    bool fStanding = false;
     for (std::atomic<ULONG>& level : rec.aulLevel) {
       const ULONG ulLevel = level;
       level = ulLevel > LEVEL_FALL ? ulLevel - LEVEL_FALL : 0;
+      fStanding = fStanding || ulLevel > LEVEL_FALL;
     }
+    ulTickMs = fStanding ? TICK_MS : IDLE_TICK_MS;
     if (rec.fShowLevel && rec.fFormatSet && !rec.fEnded) {
       const ULONG cMeter = MeterChannels(rec.ulChannels);
       for (ULONG c = 0; c < cMeter; ++c)

@@ -50,7 +50,10 @@ CBuffer::CBuffer()
       ulWritePos(0),
       ulReadPos(0),
       ulResets(0),
-      fFileWrite(0) {
+      fFileWrite(0),
+      ulBatch(0),
+      fFlushed(0),
+      ulReaderWant(1) {
   YM_GUARD("CBuffer::CBuffer");
 }
 
@@ -94,6 +97,9 @@ void CBuffer::Init() {
   ulReadPos = 0;
   ulResets = 0;
   fFileWrite = 0;
+  ulBatch = 0;
+  fFlushed = 0;
+  ulReaderWant = 1;
   DosCreateMutexSem(nullptr, &hmtxBuffer, 0, FALSE);
   DosCreateEventSem(nullptr, &hevSpace, 0, TRUE);
   DosCreateEventSem(nullptr, &hevData, 0, TRUE);
@@ -161,7 +167,8 @@ ULONG CBuffer::Write(const void* pSource, ULONG cb, ULONG ulTimeout) {
     ulFill.store(cbFill + cbPiece, std::memory_order_relaxed);
     if (cbFill + cbPiece > ulHighWater) ulHighWater = cbFill + cbPiece;
     if (ulWritePos >= cbSize) ulWritePos = 0;
-    if (fReaderWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevData);
+    if (fReaderWaits.load(std::memory_order_relaxed) && cbFill + cbPiece >= ulReaderWant)
+      DosPostEventSem(hevData);
     DosReleaseMutexSem(hmtxBuffer);
     cb -= cbPiece;
     if (!cb || !ulTimeout) return cbPiece;
@@ -169,14 +176,53 @@ ULONG CBuffer::Write(const void* pSource, ULONG cb, ULONG ulTimeout) {
   }
 }
 
+// At most the ring's size less the free space that wakes a waiting writer:
+// a writer that waits on a full ring is woken before the reader has taken so
+// much that the rest is below the batch (else each would wait for the other).
+ULONG CBuffer::WantFill(ULONG cb) const {
+  YM_GUARD("CBuffer::WantFill");
+  const ULONG cbSize = ulSize.load(std::memory_order_relaxed);
+  const ULONG cbWant = Min3(ulBatch, cb, cbSize - WakeSpace(cbSize));
+  return cbWant ? cbWant : 1;
+}
+
+void CBuffer::SetBatch(ULONG cb) {
+  YM_GUARD("CBuffer::SetBatch");
+  if (DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
+  ulBatch = cb;
+  DosReleaseMutexSem(hmtxBuffer);
+}
+
+void CBuffer::Flush() {
+  YM_GUARD("CBuffer::Flush");
+  if (DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
+  ulBatch = 0;
+  fFlushed = 1;
+  ulReaderWant = 1;
+  if (fReaderWaits.load(std::memory_order_relaxed) && ulFill.load(std::memory_order_relaxed))
+    DosPostEventSem(hevData);
+  DosReleaseMutexSem(hmtxBuffer);
+}
+
 APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
   YM_GUARD("CBuffer::Read");
   APIRET rcResult = NO_ERROR;
+  bool fLate = false;  // the wait for a batch timed out: what there is goes now
+  bool fTook = false;  // a piece has been written
   for (;;) {
     if (RequestRingMutex(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
     const ULONG cbFill = ulFill.load(std::memory_order_relaxed);
-    if (!cbFill) {
-      if (!WaitAndRelease(fReaderWaits, hevData, &ulTimeout)) return rcResult;
+    const ULONG cbWant = fLate ? 1 : WantFill(cb);
+    if (cbFill < cbWant) {
+      if (fTook && fFlushed) {  // the input has ended: no waiting for more
+        DosReleaseMutexSem(hmtxBuffer);
+        return rcResult;
+      }
+      ulReaderWant = cbWant;
+      if (!WaitAndRelease(fReaderWaits, hevData, &ulTimeout)) {
+        if (fLate || ulFill.load(std::memory_order_relaxed) == 0) return rcResult;
+        fLate = true;
+      }
       continue;
     }
     const ULONG cbSize = ulSize.load(std::memory_order_relaxed);
@@ -210,6 +256,7 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
     }
     if (fLocked) DosReleaseMutexSem(hmtxBuffer);
     cb = cbTaken < cb ? cb - cbTaken : 0;
+    fTook = true;
     // A file that takes nothing without an error would make no progress.
     if (!cb || !ulTimeout || rcResult != NO_ERROR || !cbTaken) return rcResult;
   }

@@ -16,7 +16,10 @@
 // woken once a quarter of the ring or 256 KiB (the smaller) is free again, or
 // the ring is empty, not after every piece the reader takes: otherwise a
 // fast producer and the reader take turns at every piece, each turn a sleep
-// and a wake-up.
+// and a wake-up. In the same way a reader given a batch size (SetBatch)
+// waits until that much is stored (or its time-out has passed, or Flush was
+// called) and then takes it in one piece, instead of being woken for every
+// buffer the producer stores.
 #pragma once
 
 #include <atomic>
@@ -53,6 +56,14 @@ class CBuffer {
   // ulTimeout ms. Returns the last file result (0 when nothing was tried).
   // Bytes that the file did not accept stay in the ring.
   APIRET Read(CWav& wav, ULONG cb, ULONG ulTimeout);
+  // From now on a Read waits until cb bytes (at most what it asked for and
+  // the ring's capacity) are stored before it writes; one whose time-out
+  // passes first writes what there is. 0 or 1: every stored byte counts.
+  void SetBatch(ULONG cb);
+  // The end of the input: Reads no longer wait for a batch, a waiting one
+  // takes what there is at once, and a Read that has written something
+  // returns when the ring is empty instead of waiting for the rest.
+  void Flush();
   // Empties the ring and renews the block after a high water above 1 MiB.
   // Called by the reader; from another thread while a Read is writing, it
   // drops the stored bytes and leaves the renewal to that Read.
@@ -73,11 +84,16 @@ class CBuffer {
   ULONG ulReadPos;
   ULONG ulResets;    // counts Reset calls, so a Read can tell its bytes were dropped
   ULONG fFileWrite;  // 1 while a Read writes a piece from the block without the mutex
+  ULONG ulBatch;     // SetBatch; 0 after Flush
+  ULONG fFlushed;    // Flush was called (until the next Init)
+  ULONG ulReaderWant;  // the fill that wakes the waiting reader (under the mutex)
 
  private:
   // Releases the mutex and waits on hev for a slice of *pulTimeout; false
   // when the caller is to give up. The mutex is not held on return.
   bool WaitAndRelease(std::atomic<ULONG>& fWaits, HEV hev, PULONG pulTimeout);
+  // The fill a Read of cb bytes waits for (at least 1).
+  ULONG WantFill(ULONG cb) const;
   // A committed read/write block, or null.
   static PBYTE AllocBlock(ULONG cb);
   static void FreeBlock(PBYTE pb);

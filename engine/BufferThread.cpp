@@ -22,7 +22,10 @@ const ULONG PIECE_MAX = 0x10000;
 const ULONG PIECE_LOW_SPACE = 4096;
 // Free space below which the pieces are small.
 const ULONG LOW_SPACE = 16 * PIECE_MAX;
-const ULONG READ_TIMEOUT_MS = 100;
+// The writer waits for a whole piece in the ring before it writes (one
+// wake-up and one file write per piece, not per recorded buffer); a slow
+// input still reaches the file within this time.
+const ULONG READ_TIMEOUT_MS = 200;
 // While recording into a file, the header's sizes are brought up to date at
 // least this often, so that a recording killed outright keeps a header that
 // covers nearly all of its data.
@@ -64,6 +67,7 @@ void CRecord::BufferThread(CRecord* pRecord) {
   ws.ullLastHeader = MonotonicMicros();
   ws.ullLastLines = 0;  // the first piece draws the lines
   ws.qwFree = qwAllOnes;
+  pRecord->ringBuffer.SetBatch(PIECE_MAX);
   while (pRecord->WriteStep(ws)) {
   }
 }

@@ -25,6 +25,7 @@ const ULONG GRAPH_OPEN_MODE = OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_SEQUENTIAL |
 // writer ends, and the bytes not delivered are reported as the run's error.
 void CRecord::DrainRing() {
   YM_GUARD("CRecord::DrainRing");
+  ringBuffer.Flush();  // the writer takes the rest without waiting for a whole piece
   if (ringBuffer.ulFill == 0 || tidBuffer == 0) return;
   ULONG ulRow = fShowLevel ? usMeterRow : usPanelRow + panel::ROW_MESSAGE;
   ULONG ulCol = usPanelCol + 1;

@@ -102,6 +102,7 @@ void CRecord::DeviceLost(PCSZ pszReason) {
 void CRecord::EndOfStream() {
   YM_GUARD("CRecord::EndOfStream");
   fEnded = 1;
+  ringBuffer.Flush();
   Close();
   if (tidKey) YmKillThread(tidKey, KEY_KILL_MS);
   DosPostEventSem(hevStop);

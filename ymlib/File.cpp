@@ -120,8 +120,8 @@ void CFile::FreeBlock() {
   cbAhead = ibAhead = 0;
 }
 
-bool CFile::UsesReadAhead() {
-  YM_GUARD("CFile::UsesReadAhead");
+bool CFile::IsRegularFile() {
+  YM_GUARD("CFile::IsRegularFile");
   if (!ulAheadMode) {
     ULONG ulType = 0, ulAttr = 0;
     const bool fFile = IsFile() && DosQueryHType(hFile, &ulType, &ulAttr) == NO_ERROR &&
@@ -278,7 +278,7 @@ APIRET CFile::Read(PVOID pBuffer, ULONG cbRead, PULONG pcbRead) {
   YM_GUARD("CFile::Read");
   ULONG cbDone = 0;
   APIRET rc = NO_ERROR;
-  if (!pBuffer || !cbRead || !UsesReadAhead()) {
+  if (!pBuffer || !cbRead || !IsRegularFile()) {
     rc = DosRead(hFile, pBuffer, cbRead, &cbDone);
     if (pcbRead) *pcbRead = cbDone;
     return rc;
@@ -313,7 +313,7 @@ APIRET CFile::Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten) {
   YM_GUARD("CFile::Write");
   if (cbAhead) DropBlock();
   ULONG cbDone = 0;
-  if (ulWriteWait && cbWrite) {
+  if (ulWriteWait && cbWrite && !IsRegularFile()) {
     const APIRET rcWait = DosWaitWrite(hFile, ulWriteWait);
     if (rcWait != NO_ERROR) {
       if (pcbWritten) *pcbWritten = 0;

@@ -79,7 +79,8 @@ class CFile {
   // With a wait set (ms, 0: none), Write first waits until the file takes
   // data without blocking (a pipe whose reader stopped reading) and answers
   // ERROR_TIMEOUT, having written nothing, when that did not happen in time.
-  // Pieces of up to 4096 bytes then never block. Kept across opens.
+  // Pieces of up to 4096 bytes then never block. A regular file opened by
+  // name is written without the wait. Kept across opens.
   void SetWriteWait(ULONG ulMs) { ulWriteWait = ulMs; }
 
   // Whether the large-file calls are there (runs the detection first).
@@ -100,8 +101,9 @@ class CFile {
   static void DetectLargeFileApi();
   void SetPath(PCSZ pszName);
   APIRET ClassifyDiskFull(ULONG cbWrite) const;
-  // Whether reads of this handle use the block (a regular file; asked once).
-  bool UsesReadAhead();
+  // Whether the handle is a regular file opened by name (asked once): reads
+  // use the block, and writes never wait (such a file takes data at once).
+  bool IsRegularFile();
   // Bytes of the block not yet handed out.
   ULONG Unread() const { return cbAhead - ibAhead; }
   // Copies up to cb unread bytes of the block to pb; returns the count.

@@ -29,8 +29,11 @@ namespace {
 constexpr size_t kMaxQueuedEvents = 256;
 constexpr int kEscapePauseMs = 150;  // as long as the common terminal programs wait
 // How often the input thread looks at resizes and at the foreground while
-// no input comes.
+// no input comes (in the background, or without the handlers' wake-up pipe).
 constexpr int kInputPollMs = 100;
+// With the wake-up pipe a resize or a continue ends the wait at once; this
+// is only for a change of the foreground without a signal.
+constexpr int kInputIdleMs = 1000;
 constexpr auto kCursorReportTimeout = std::chrono::milliseconds(300);
 constexpr int kMaxQueryFailures = 2;  // then the terminal is taken as mute
 constexpr USHORT kMinCols = 80;
@@ -199,11 +202,18 @@ void Console::ReadInput() {
     } else if (TtyTakeResized()) {
       Reanchor(true, decoder, events);
     }
-    struct pollfd pfd = {fd_, POLLIN, 0};
-    int r = poll(&pfd, 1, decoder.Pending() ? kEscapePauseMs : kInputPollMs);
+    const int fdWake = TtyWakeFd();
+    struct pollfd afd[2] = {{fd_, POLLIN, 0}, {fdWake, POLLIN, 0}};
+    const int iIdleMs = fdWake >= 0 ? kInputIdleMs : kInputPollMs;
+    int r = poll(afd, fdWake >= 0 ? 2 : 1, decoder.Pending() ? kEscapePauseMs : iIdleMs);
     if (r < 0) {
       if (errno == EINTR) continue;
       return;
+    }
+    if (fdWake >= 0 && (afd[1].revents & POLLIN)) {
+      TtyTakeWake();  // the flags are looked at again at the loop's top
+      if (!(afd[0].revents & POLLIN)) continue;
+      --r;
     }
     decoder.SetCodePage(CodePage());
     if (r == 0) {

@@ -98,6 +98,7 @@ class Console {
   std::chrono::steady_clock::time_point tpImmediateUntil_{};
   bool fPending_ = false;      // written cells wait for the pacer
   bool fPacerStarted_ = false;
+  bool fPacerTimed_ = false;   // the pacer waits for the end of an interval: no need to wake it
   std::condition_variable cvPending_;
   USHORT usCursorRow_ = 0;  // model row and column of the terminal's cursor
   USHORT usCursorCol_ = 0;

@@ -5,6 +5,9 @@
 // updates a second. Writes go to the model at once; the terminal gets them at
 // once when the last send is an interval old, else the pacer thread sends
 // them at the end of the interval, together with what was written meanwhile.
+// After a send the pacer waits to the end of that interval and sends what
+// came meanwhile, so a panel that keeps changing costs the pacer one wake-up
+// per interval and the writing threads none.
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -32,7 +35,7 @@ void Console::Flush() {
   }
   if (!pScreen_->HasWritten() || fPending_) return;
   fPending_ = true;
-  WakePacer();
+  if (!fPacerTimed_) WakePacer();
 }
 
 void Console::FlushNow() {
@@ -84,12 +87,18 @@ void Console::Pace() {
   std::unique_lock<std::mutex> lock(mtxScreen_);
   for (;;) {
     cvPending_.wait(lock, [this] { return fPending_; });
-    const Clock::time_point tpDue = tpLastSend_ + kRenderInterval;
-    if (Clock::now() < tpDue) {
-      cvPending_.wait_until(lock, tpDue);
-      continue;  // sent meanwhile, or due now
+    // Until an interval passes without a write: at its end what came is sent.
+    for (;;) {
+      const Clock::time_point tpDue = tpLastSend_ + kRenderInterval;
+      if (Clock::now() < tpDue) {
+        fPacerTimed_ = true;
+        cvPending_.wait_until(lock, tpDue);
+        fPacerTimed_ = false;
+        continue;
+      }
+      if (!fPending_) break;
+      FlushNow();
     }
-    FlushNow();
   }
 }
 

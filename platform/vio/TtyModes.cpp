@@ -2,6 +2,7 @@
 #include "TtyModes.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -36,6 +37,9 @@ std::atomic<int> g_fMouse{0};   // reporting wanted
 std::atomic<int> g_fResized{0};
 std::atomic<int> g_fContinued{0};
 std::atomic<int> g_cQueriesOpen{0};  // cursor queries not answered yet
+// The wake-up pipe of the input thread: the handlers of SIGCONT and SIGWINCH
+// write a byte to it after setting their flag. -1: none.
+int g_afdWake[2] = {-1, -1};
 
 // How long the restore waits for answers to cursor queries still open.
 constexpr int kOpenAnswerWaitMs = 300;
@@ -95,16 +99,28 @@ void OnStop(int) {
   errno = iErrno;
 }
 
+// Async-signal-safe: a full pipe already holds a wake-up.
+void WakeInput() {
+  const char ch = 1;
+  if (g_afdWake[1] >= 0) (void)!write(g_afdWake[1], &ch, 1);
+}
+
 void OnContinue(int) {
   int iErrno = errno;
   if (g_fActive) {
     if (TtyIsForeground()) EnterRaw();  // after "bg" the terminal stays the shell's
     g_fContinued = 1;
+    WakeInput();
   }
   errno = iErrno;
 }
 
-void OnResize(int) { g_fResized = 1; }
+void OnResize(int) {
+  int iErrno = errno;
+  g_fResized = 1;
+  WakeInput();
+  errno = iErrno;
+}
 
 void RestoreAtExit() { TtyRestore(); }
 
@@ -153,6 +169,7 @@ bool TtyStart(int fd) {
       return false;
     }
   }
+  if (g_afdWake[0] < 0 && pipe2(g_afdWake, O_NONBLOCK | O_CLOEXEC) != 0) g_afdWake[0] = g_afdWake[1] = -1;
   g_fActive = 1;
   atexit(RestoreAtExit);
   DosAddRestoreHook(TtyRestore);
@@ -222,5 +239,14 @@ bool TtyTakeContinued() {
 }
 
 bool TtyChangePending() { return g_fResized || g_fContinued; }
+
+int TtyWakeFd() { return g_afdWake[0]; }
+
+void TtyTakeWake() {
+  char ach[64];
+  if (g_afdWake[0] >= 0)
+    while (read(g_afdWake[0], ach, sizeof ach) > 0) {
+    }
+}
 
 }  // namespace vio

@@ -49,5 +49,10 @@ bool TtyTakeResized();
 bool TtyTakeContinued();
 // Whether either flag is set (without clearing it).
 bool TtyChangePending();
+// The read end of a pipe that the same handlers write a byte to, so that
+// the input thread's wait ends at once (-1: there is none); TtyTakeWake
+// empties it.
+int TtyWakeFd();
+void TtyTakeWake();
 
 }  // namespace vio

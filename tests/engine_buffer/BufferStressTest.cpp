@@ -24,6 +24,7 @@ struct StressCase {
   size_t cbTotal;
   ULONG cbMaxPiece;  // producer pieces are 1 ... this, odd sizes mostly
   ULONG cbRead;      // consumer's piece, as the writer thread's 4096
+  ULONG cbBatch;     // SetBatch (0: none); the producer's end calls Flush
 };
 
 class RingStress : public WavDir, public ::testing::WithParamInterface<StressCase> {};
@@ -37,6 +38,7 @@ TEST_P(RingStress, EveryByteArrivesOnceAndInOrder) {
   ring.Init();
   ring.SetSize(c.cbRing);
   ASSERT_EQ(ring.Capacity(), c.cbRing);
+  ring.SetBatch(c.cbBatch);
   CWav wav;
   WavFormat f{8, 8000, 1, 1};
   ASSERT_EQ(OpenMessage(wav, Path("stress.wav"), WAV_MODE_CREATE, &f), "");
@@ -54,6 +56,7 @@ TEST_P(RingStress, EveryByteArrivesOnceAndInOrder) {
       if ((ulSeed & 0x3F000) == 0) std::this_thread::yield();  // now and then let it drain
     }
     fDone = true;
+    if (c.cbBatch) ring.Flush();
   });
   APIRET rc = NO_ERROR;
   ULONG cReads = 0;
@@ -83,10 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, RingStress,
     ::testing::Values(
         // A tiny ring of odd size: wraps and waits on almost every piece.
-        StressCase{"tiny", 4099, 8u << 20, 9973, 4096},
-        StressCase{"one-byte-reads", 65537, 256u << 10, 3001, 1},
+        StressCase{"tiny", 4099, 8u << 20, 9973, 4096, 0},
+        StressCase{"one-byte-reads", 65537, 256u << 10, 3001, 1, 0},
         // Above 1 MiB: the block is renewed whenever the ring runs empty.
-        StressCase{"renewing", (2u << 20) + 3, 24u << 20, 65521, 4096}),
+        StressCase{"renewing", (2u << 20) + 3, 24u << 20, 65521, 4096, 0},
+        // The reader waits for whole pieces, as the writer thread does.
+        StressCase{"batched", (1u << 20) + 7, 24u << 20, 9973, 65536, 65536},
+        // A batch larger than the ring: the reader takes a full ring.
+        StressCase{"batch-above-capacity", 4099, 4u << 20, 997, 65536, 65536}),
     [](const ::testing::TestParamInfo<StressCase>& info) {
       std::string s = info.param.pszName;
       for (char& ch : s)

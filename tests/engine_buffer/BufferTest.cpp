@@ -145,6 +145,103 @@ TEST_F(Ring, ReadIsWokenByAWrite) {
   EXPECT_EQ(Data("e.wav"), "hello");
 }
 
+// A reader with a batch size: it is not woken for every stored piece but
+// writes a whole batch in one go; a time-out, Flush or a ring smaller than
+// the batch let it take what there is.
+class RingBatch : public Ring {
+ protected:
+  // Bytes of data in the file on disk (what the reader has written so far).
+  long DiskBytes(const std::string& strName) {
+    struct stat st = {};
+    return ::stat(Path(strName).c_str(), &st) == 0 ? static_cast<long>(st.st_size) - 44 : -1;
+  }
+};
+
+TEST_F(RingBatch, WaitsForTheWholeBatchThenWritesItAtOnce) {
+  ring_.SetSize(1000);
+  ring_.SetBatch(300);
+  CWav wav;
+  OpenSink(wav, "ba.wav");
+  std::atomic<bool> fDone{false};
+  std::thread reader([&] {
+    ring_.Read(wav, 300, 5000);
+    fDone = true;
+  });
+  Put(Pattern(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Put(Pattern(100, 100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(fDone) << "200 of 300 bytes: the reader still waits";
+  EXPECT_EQ(DiskBytes("ba.wav"), 0) << "nothing written before the batch is whole";
+  const auto t0 = Clock::now();
+  Put(Pattern(100, 200));
+  reader.join();
+  EXPECT_LT(ElapsedMs(t0), 2000) << "woken by the store that completed the batch";
+  EXPECT_EQ(ring_.ulFill, 0u);
+  wav.Close();
+  EXPECT_EQ(Data("ba.wav"), Pattern(300));
+}
+
+TEST_F(RingBatch, TimeOutWritesWhatThereIs) {
+  ring_.SetSize(1000);
+  ring_.SetBatch(300);
+  CWav wav;
+  OpenSink(wav, "bb.wav");
+  ASSERT_EQ(Put(Pattern(120)), 120u);
+  const auto t0 = Clock::now();
+  EXPECT_EQ(ring_.Read(wav, 300, 100), NO_ERROR);
+  const long lMs = ElapsedMs(t0);
+  EXPECT_GE(lMs, 100) << "waited for the rest of the batch";
+  EXPECT_LT(lMs, 1000);
+  EXPECT_EQ(ring_.ulFill, 0u);
+  wav.Close();
+  EXPECT_EQ(Data("bb.wav"), Pattern(120));
+}
+
+TEST_F(RingBatch, FlushWakesAWaitingReaderAndEndsTheBatching) {
+  ring_.SetSize(1000);
+  ring_.SetBatch(300);
+  CWav wav;
+  OpenSink(wav, "bc.wav");
+  std::thread reader([&] { ring_.Read(wav, 300, SEM_INDEFINITE_WAIT); });
+  Put(Pattern(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto t0 = Clock::now();
+  ring_.Flush();
+  reader.join();
+  EXPECT_LT(ElapsedMs(t0), 2000) << "the flushed read returns once the ring is empty";
+  EXPECT_EQ(ring_.ulFill, 0u);
+  Put(Pattern(10, 50));
+  const auto t1 = Clock::now();
+  EXPECT_EQ(ring_.Read(wav, 300, 5000), NO_ERROR);
+  EXPECT_LT(ElapsedMs(t1), 2000) << "after Flush a read waits for no batch";
+  wav.Close();
+  EXPECT_EQ(Data("bc.wav"), Pattern(60));
+}
+
+// Cut to the ring's size less the space that wakes a waiting writer (a
+// quarter here): a reader that waited for more would wait for the writer,
+// which waits for room.
+TEST_F(RingBatch, ABatchAboveWhatTheRingCanHoldIsCut) {
+  ring_.SetSize(200);
+  ring_.SetBatch(65536);
+  CWav wav;
+  OpenSink(wav, "bd.wav");
+  ASSERT_EQ(Put(Pattern(150)), 150u);
+  std::thread reader([&] { ring_.Read(wav, 65536, 5000); });
+  const auto t0 = Clock::now();
+  while (DiskBytes("bd.wav") < 150 && ElapsedMs(t0) < 3000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LT(ElapsedMs(t0), 1000) << "150 of 200 bytes are a whole batch";
+  // The producer fills the ring and waits; the reader must take it all.
+  EXPECT_EQ(Put(Pattern(400, 150)), 200u);
+  ring_.Flush();
+  reader.join();
+  EXPECT_LT(ElapsedMs(t0), 2500) << "no stall of writer and reader waiting for each other";
+  wav.Close();
+  EXPECT_EQ(Data("bd.wav"), Pattern(550));
+}
+
 TEST_F(Ring, FailedFileWriteKeepsTheData) {
   ring_.SetSize(1000);
   WriteFile(Path("r.wav"), Riff(Chunk("fmt ", FmtFields(1, 1, 8000, 8)) + Chunk("data", "ab")));

@@ -245,4 +245,39 @@ TEST_F(File, PositionsPast4GiBInASparseFile) {
   EXPECT_EQ(file.QuerySize(), _qword::FromUll(4 * kGiB + 1)) << "a 64-bit initial size";
 }
 
+// With a write wait set, a pipe that takes nothing more answers
+// ERROR_TIMEOUT and gets nothing; a regular file is written without the
+// wait.
+TEST_F(File, WriteWaitHoldsForAFullPipeNotForARegularFile) {
+  CFile file;
+  file.SetWriteWait(50);
+  ASSERT_EQ(file.Open(Path("plain").c_str(), nullptr, 0u, kCreateNew, kReadWrite), NO_ERROR);
+  ULONG cb = 0;
+  EXPECT_EQ(file.Write("abc", 3, &cb), NO_ERROR);
+  EXPECT_EQ(cb, 3u);
+  EXPECT_EQ(file.QuerySize(), _qword(3u));
+  EXPECT_EQ(file.Close(), NO_ERROR);
+
+  const std::string strFifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+  const int fdReader = ::open(strFifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fdReader, 0);
+  ASSERT_EQ(file.Open(strFifo.c_str(), nullptr, 0u, OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE),
+            NO_ERROR);
+  const std::string strPiece(4096, 'p');
+  APIRET rc = NO_ERROR;
+  ULONG cbTotal = 0;
+  for (int i = 0; i < 1024 && rc == NO_ERROR; ++i) {  // far more than a pipe holds
+    cb = 0;
+    rc = file.Write(strPiece.data(), static_cast<ULONG>(strPiece.size()), &cb);
+    cbTotal += cb;
+  }
+  EXPECT_EQ(rc, static_cast<APIRET>(ERROR_TIMEOUT)) << "the full pipe was waited for, not written into";
+  EXPECT_EQ(cb, 0u);
+  EXPECT_GT(cbTotal, 0u);
+  EXPECT_EQ(file.Close(), NO_ERROR);
+  ::close(fdReader);
+}
+
 }  // namespace
