@@ -3,7 +3,11 @@
 // message row (when their count changed) and the falling level bars. The
 // tick is 100 ms while a bar stands above zero, else 200 ms (nothing falls;
 // the clock's second and an outside change of the master volume show a
-// little later, the bars start falling as before).
+// little later, the bars start falling as before). The bars fall only while
+// no buffer renews them: a buffer's bars drawn between two ticks are the
+// current ones, and a fall drawn over them would only be drawn back by the
+// next buffer.
+#include "LevelFresh.h"
 #include "PanelFrame.h"
 #include "PanelLayout.h"
 #include "Record.h"
@@ -68,6 +72,10 @@ void CRecord::ClockThread(CRecord* pRecord) {
       DosSleep(ulTickMs);
     }
 
+    if (TakeFreshLevels()) {
+      ulTickMs = TICK_MS;  // the buffers draw the bars; they fall once none comes
+      continue;
+    }
     bool fStanding = false;
     for (std::atomic<ULONG>& level : rec.aulLevel) {
       const ULONG ulLevel = level;

@@ -1,5 +1,8 @@
 // CRecord::MeasureLevel: the peaks of a buffer on the mixer's thread, for
 // the noise gate, the control pipe and the level meter.
+#include <atomic>
+
+#include "LevelFresh.h"
 #include "LevelPeaks.h"
 #include "Record.h"
 #include "Trap.h"
@@ -8,8 +11,13 @@ namespace {
 
 // The full-scale run counters are process-wide (there is one recorder).
 LevelRuns g_levelRuns;
+std::atomic<bool> g_fFreshLevels{false};
 
 }  // namespace
+
+void NoteFreshLevels() { g_fFreshLevels.store(true, std::memory_order_relaxed); }
+
+bool TakeFreshLevels() { return g_fFreshLevels.exchange(false, std::memory_order_relaxed); }
 
 ULONG CRecord::MeasureLevel(PVOID pData, ULONG cbData) {
   YM_GUARD("CRecord::MeasureLevel");
@@ -24,6 +32,7 @@ ULONG CRecord::MeasureLevel(PVOID pData, ULONG cbData) {
       aulLevel[c] = aulPeak[c];
       Pegel(aulPeak[c], ulFullScale, usMeterRow + c, usPanelCol + 1u);
     }
+    NoteFreshLevels();
   }
   return ulLargest;
 }

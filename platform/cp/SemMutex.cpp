@@ -71,6 +71,26 @@ extern "C" APIRET DosCloseMutexSem(HMTX hmtx) { return cp::SemClose(hmtx, cp::SE
 extern "C" APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
   cp::ThreadSlot* pThread = cp::CurrentThread();
   if (!pThread) return ERROR_TOO_MANY_THREADS;
+  // A mutex that is free or already the caller's is taken without the
+  // blocking scope and the deadline: that path has no wait, hence no point
+  // where a kill could act, and it is the common one (several requests per
+  // audio buffer).
+  {
+    cp::Sem* p = cp::SemLockHandle(hmtx, cp::SEM_MUTEX);
+    if (!p) return ERROR_INVALID_HANDLE;
+    cp::CSemLock lock(p);
+    if (p->fOwnerDied) return ERROR_SEM_OWNER_DIED;
+    if (OwnedBy(p, pThread)) {
+      if (p->cRequests >= kMaxRequests) return ERROR_TOO_MANY_SEM_REQUESTS;
+      ++p->cRequests;
+      return NO_ERROR;
+    }
+    if (p->tidOwner == 0) {
+      Take(p, pThread);
+      return NO_ERROR;
+    }
+    if (ulTimeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
+  }
   const uint64_t ullDeadline = cp::DeadlineAfterMs(ulTimeout);
   return cp::BlockingCall([&]() -> APIRET {
     cp::Sem* p = cp::SemLockHandle(hmtx, cp::SEM_MUTEX);

@@ -28,19 +28,21 @@ constexpr auto kInputAnswerTime = std::chrono::milliseconds(50);
 
 void Console::Flush() {
   if (fd_ < 0) return;  // without a terminal the model alone is kept: nothing to send
+  if (!pScreen_->HasWritten()) return;  // an unchanged write leaves nothing to send
   const Clock::time_point tpNow = Clock::now();
   if (tpNow - tpLastSend_ >= kRenderInterval || tpNow < tpImmediateUntil_) {
     FlushNow();
     return;
   }
-  if (!pScreen_->HasWritten() || fPending_) return;
+  if (fPending_) return;
   fPending_ = true;
   if (!fPacerTimed_) WakePacer();
 }
 
 void Console::FlushNow() {
   fPending_ = false;
-  if (fd_ < 0) return;
+  // Nothing written: no need to ask the terminal whose turn it is.
+  if (fd_ < 0 || !pScreen_->HasWritten()) return;
   // In the background, and until the input thread has found the drawing's
   // place after a resize or a continue, the changes wait in the model.
   if (!TtyIsForeground() || TtyChangePending()) return;

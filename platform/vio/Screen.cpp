@@ -75,13 +75,21 @@ bool Screen::Write(USHORT usRow, USHORT usCol, const char* pch, size_t cb, const
   if (usRow >= usRows_ || usCol >= usCols_) return false;
   size_t i = Index(usRow, usCol);
   size_t n = std::min(cb, model_.size() - i);
+  // A cell that keeps its content and is either waiting to be sent or shown
+  // as it is needs nothing: rewriting an unchanged field leaves no work.
+  size_t iFirst = model_.size(), iLast = 0;
   for (size_t k = 0; k < n; ++k, ++i) {
-    model_[i].ch = static_cast<BYTE>(pch[k]);
-    if (pbAttr) model_[i].attr = *pbAttr;
-    written_[i] = 1;
+    Cell cell = model_[i];
+    cell.ch = static_cast<BYTE>(pch[k]);
+    if (pbAttr) cell.attr = *pbAttr;
     drawn_[i] = 1;
+    if (cell == model_[i] && (written_[i] || (known_[i] && shown_[i] == cell))) continue;
+    model_[i] = cell;
+    written_[i] = 1;
+    iFirst = std::min(iFirst, i);
+    iLast = i;
   }
-  if (n) MarkRows(usRow, (i - 1) / usCols_);
+  if (iFirst <= iLast) MarkRows(iFirst / usCols_, iLast / usCols_);
   return true;
 }
 

@@ -183,6 +183,39 @@ TEST_F(Panel, ClockThreadLetsTheBarsFall) {
   StopClock();
 }
 
+// While buffers come more often than the clock ticks, the bars show each
+// buffer's peaks: the clock thread lets them fall (and redraws them) only
+// after a tick without a buffer. Checked just before every next buffer,
+// where a fall drawn in between would show; a check that the machine
+// delayed past a tick proves nothing and is not counted.
+TEST_F(Panel, ClockThreadLeavesTheBarsToTheBuffers) {
+  Make(false, 1, 2, 0, 0, true);
+  rec->ulBitsPerSample = 16;
+  rec->ulFullScale = 32767;
+  rec->ulPeakHold = 5;
+  rec->wav.header.usFormatTag = 1;
+  rec->fFormatSet = 1;
+  const SHORT asFrame[2] = {20000, 20000};
+  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  int cChecked = 0, cFallen = 0;
+  while (std::chrono::steady_clock::now() < tpEnd) {
+    rec->MeasureLevel(const_cast<SHORT*>(asFrame), sizeof asFrame);
+    const auto tpBuffer = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const ULONG ulLevel = rec->aulLevel[0];
+    if (std::chrono::steady_clock::now() - tpBuffer > std::chrono::milliseconds(90)) continue;
+    ++cChecked;
+    if (ulLevel != 20000u) ++cFallen;
+  }
+  EXPECT_GT(cChecked, 10);
+  EXPECT_EQ(cFallen, 0) << "of " << cChecked;
+  // Without buffers the bars fall again.
+  for (int i = 0; i < 40 && rec->aulLevel[0] == 20000u; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_LT(rec->aulLevel[0], 20000u);
+  StopClock();
+}
+
 // Position fields: bytes, elapsed and remaining time.
 struct FieldCase {
   const char* pszName;

@@ -139,6 +139,38 @@ TEST(ScreenModel, WrittenRowsAreFollowedThroughWrapsAndScrolls) {
   EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[2;1H\x1b[0mnew\x1b[3;1H...\x1b" "8");
 }
 
+// A write that changes no cell the terminal shows, or that repeats what is
+// waiting to be sent, leaves nothing to do: HasWritten stays as it was, so
+// that a panel rewriting unchanged fields costs no send. A cell the terminal
+// may no longer show (forgotten) is sent again even when it is unchanged.
+TEST(ScreenModel, UnchangedWritesLeaveNothingToSend) {
+  Screen s(4, 80);
+  BYTE grey = 0x07, red = 0x0C;
+  s.Write(1, 10, "12:00", 5, &grey);
+  ASSERT_TRUE(s.HasWritten());
+  Rendered(s);
+  s.Write(1, 10, "12:00", 5, &grey);
+  s.Write(1, 10, "12:00", 5, nullptr);
+  EXPECT_FALSE(s.HasWritten()) << "the same text again";
+  s.Write(1, 10, "12:00", 5, &red);
+  EXPECT_TRUE(s.HasWritten()) << "the attribute changed";
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[2;11H\x1b[0;91m12:00\x1b" "8");
+  // Changed and back before a send: the row is still looked at, and what
+  // the terminal shows already is not sent.
+  s.Write(1, 11, "3", 1, nullptr);
+  s.Write(1, 11, "2", 1, nullptr);
+  EXPECT_TRUE(s.HasWritten());
+  EXPECT_EQ(Rendered(s), "");
+  // A change that waits, then the same text again: sent once, as written.
+  s.Write(1, 14, "5", 1, nullptr);
+  s.Write(1, 14, "5", 1, nullptr);
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[2;15H\x1b[0;91m5\x1b" "8");
+  s.ForgetTerminal();
+  s.Write(1, 10, "12:05", 5, nullptr);
+  EXPECT_TRUE(s.HasWritten()) << "the terminal's content is unknown";
+  EXPECT_EQ(Rendered(s), "\x1b" "7\x1b[2;11H\x1b[0;91m12:05\x1b" "8");
+}
+
 TEST(ScreenModel, RedrawAllSendsEveryDrawnCellShifted) {
   Screen s(6, 80);
   s.Write(2, 0, "ab", 2, nullptr);
