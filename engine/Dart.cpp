@@ -21,6 +21,7 @@ CDart::CDart(ULONG fNoDevice)
       hmtxDart(0),
       cPauseThreads(0),
       cCallbacks(0),
+      cClosing(0),
       cXruns(0),
       ulLostFrames(0) {
   YM_GUARD("CDart::CDart");

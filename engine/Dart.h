@@ -11,7 +11,10 @@
 // Locking: hmtxDart is held for every mixer callback and by Open (from the
 // buffer allocation on), Start, Pause and Close, so that a buffer is never
 // refilled while the device is started or torn down. Close waits at most
-// 10 s for it. Pause called on the callback thread moves itself to a new
+// 10 s for it. A callback that would wait for it while Close runs returns
+// instead; Close frees the descriptors only once the mixer has seen the
+// running callback return (bounded: descriptors that a hung callback may
+// still read are left allocated). Pause called on the callback thread moves itself to a new
 // thread, because a waiting command there would block the mixer.
 //
 // Errors: commands sent through SendCommand throw a CString
@@ -130,6 +133,7 @@ class CDart {
   HMTX hmtxDart;                    // serialises callbacks, Open, Start, Pause, Close
   std::atomic<ULONG> cPauseThreads; // pause threads that may still use the object
   std::atomic<ULONG> cCallbacks;    // event routines inside the object
+  std::atomic<ULONG> cClosing;      // Close calls under way: a waiting event routine gives up
   std::atomic<ULONG> cXruns;        // underruns/overruns (and device gaps) so far, from the mixer
   std::atomic<ULONG> ulLostFrames;  // frames lost so far, from the mixer
 

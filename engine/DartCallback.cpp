@@ -1,26 +1,16 @@
 // The mixer's event routines and the round-robin re-queueing of buffers.
 // They run on the mixer's thread, hold hmtxDart for their whole duration
 // and do no allocation (hence CDartLock rather than CSem).
+//
+// The descriptor that a routine is given lives in pMixBuffers, which Close
+// frees. Close holds hmtxDart, and the mixer's buffer release waits until
+// the running routine has returned; so a routine that finds Close under way
+// while it waits for the mutex returns at once, touching nothing more.
 #include "Dart.h"
+#include "DartCount.h"
 #include "DartLock.h"
 #include "Thread.h"
 #include "Trap.h"
-
-namespace {
-
-// Counts an event routine as inside the object for its whole duration.
-class CCallbackCount {
- public:
-  explicit CCallbackCount(std::atomic<ULONG>& c) : c_(c) { ++c_; }
-  ~CCallbackCount() { --c_; }
-  CCallbackCount(const CCallbackCount&) = delete;
-  CCallbackCount& operator=(const CCallbackCount&) = delete;
-
- private:
-  std::atomic<ULONG>& c_;
-};
-
-}  // namespace
 
 bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags) {
   YM_GUARD("CDart::TakeStreamState");
@@ -34,10 +24,11 @@ LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFl
   YM_GUARD("APIENTRY MixRecordHandler");
   CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
   if (!pDart) return 0;
-  CCallbackCount inside(pDart->cCallbacks);
+  CDartCount inside(pDart->cCallbacks);
   LONG lResult = 0;
   try {
-    CDartLock lock(pDart->hmtxDart);
+    CDartLock lock(pDart->hmtxDart, pDart->cClosing);
+    if (!lock.Held()) return 0;  // being closed
     pDart->tidCallback = YmGetThreadID();
     // Closed while this event waited for the mutex: the descriptor is gone.
     if (!pDart->fStarted || !pDart->pMixBuffers) return 0;
@@ -58,9 +49,10 @@ LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlag
   YM_GUARD("APIENTRY MixPlayHandler");
   CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
   if (!pDart) return 1;
-  CCallbackCount inside(pDart->cCallbacks);
+  CDartCount inside(pDart->cCallbacks);
   try {
-    CDartLock lock(pDart->hmtxDart);
+    CDartLock lock(pDart->hmtxDart, pDart->cClosing);
+    if (!lock.Held()) return 1;  // being closed
     pDart->tidCallback = YmGetThreadID();
     if (!pDart->fStarted || !pDart->pMixBuffers) return 1;
     if (pDart->TakeStreamState(ulStatus, *pBuffer, ulFlags)) {

@@ -2,6 +2,7 @@
 // Every command is sent directly with its result ignored, so that closing
 // never throws; only the first of several calls does work.
 #include "Dart.h"
+#include "DartCount.h"
 #include "Malloc.h"
 #include "Thread.h"
 #include "Trap.h"
@@ -19,6 +20,7 @@ const ULONG MIXER_END_WAIT_MS = 2000;
 
 void CDart::Close() {
   YM_GUARD("CDart::Close");
+  CDartCount closing(cClosing);  // a callback waiting for the mutex returns
   // A callback that does not return within the time-out does not keep the
   // device open: Close goes on without the mutex.
   bool fLocked = DosRequestMutexSem(hmtxDart, YM_DART_CLOSE_TIMEOUT) == NO_ERROR;
@@ -31,17 +33,24 @@ void CDart::Close() {
     return;
   }
   MCI_GENERIC_PARMS GenericParms = {};
+  bool fKeepDescriptors = false;
   if (fStarted) {
     fStarted = 0;
     SendDirect(usDeviceID, MCI_STOP, MCI_WAIT, &GenericParms);
     if (!fLocked) fLocked = DosRequestMutexSem(hmtxDart, YM_DART_CLOSE_TIMEOUT) == NO_ERROR;
-    SendDirect(usDeviceID, MCI_BUFFER, MCI_WAIT | MCI_DEALLOCATE_MEMORY, &BufferParms);
+    // The release waits (bounded) for an event routine of another thread to
+    // return; one that still runs, or a release that failed, may still read
+    // its descriptor, so the descriptors are left allocated then.
+    fKeepDescriptors = (SendDirect(usDeviceID, MCI_BUFFER, MCI_WAIT | MCI_DEALLOCATE_MEMORY, &BufferParms) & 0xFFFF) != 0;
   }
   if (usDeviceID) {
     SendDirect(usDeviceID, MCI_CLOSE, MCI_WAIT, &GenericParms);
     usDeviceID = 0;
     if (tidCallback == tidSelf) tidClosedBy = tidSelf;
   }
-  YmFree(&pMixBuffers);
+  if (fKeepDescriptors)
+    pMixBuffers = nullptr;
+  else
+    YmFree(&pMixBuffers);
   if (fLocked) DosReleaseMutexSem(hmtxDart);
 }

@@ -44,7 +44,7 @@ void KeepCleanupList() {
 bool IsTimeCritical(ULONG ulDelta) {
   PTIB ptib = nullptr;
   if (DosGetInfoBlocks(&ptib, nullptr) != NO_ERROR || !ptib || !ptib->tib_ptib2) return false;
-  return ptib->tib_ptib2->tib2_ulpri == ((PRTYC_TIMECRITICAL << 8) | ulDelta);
+  return __atomic_load_n(&ptib->tib_ptib2->tib2_ulpri, __ATOMIC_RELAXED) == ((PRTYC_TIMECRITICAL << 8) | ulDelta);
 }
 
 // The mixer thread fills at time-critical +28, unless the oscillator runs or

@@ -2,6 +2,7 @@
 // byte order for standard output, into the ring buffer.
 #include "FormatQword.h"
 #include "PanelLayout.h"
+#include "PosLock.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -75,6 +76,9 @@ ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
   if (fStore && cb > 0) {
     if (fStdout && ulBitsPerSample == 16) SwapSampleBytes(static_cast<PBYTE>(pData), cb);
     ringBuffer.Write(pData, cb, SEM_INDEFINITE_WAIT);
+    // Only this thread writes it; the status drawn on other threads (a
+    // pause at the start, the keys) reads it under the position mutex.
+    CPosLock lock(hmtxPos);
     ullBytes += cb;
   }
   const bool fLast = (fLimit && ullBytes >= qwEnd) || fTrailElapsed;

@@ -55,8 +55,15 @@ PVOID Allocate(ULONG cb) {
 // cannot meet the request.
 PVOID Resize(PVOID pv, ULONG cb) {
   BlockHeader* pOld = HeaderOf(pv);
+  // A block that realloc moves leaves its old header behind in freed
+  // memory, which not every heap overwrites: the old address must not look
+  // like a block of ours afterwards (a later release would free it twice).
+  pOld->ulSignature = 0;
   void* pBase = std::realloc(pOld, sizeof(BlockHeader) + cb);
-  if (!pBase) return nullptr;
+  if (!pBase) {
+    pOld->ulSignature = SignatureOf(pv);  // unchanged and still ours
+    return nullptr;
+  }
   BlockHeader* pHeader = static_cast<BlockHeader*>(pBase);
   PVOID pvNew = pHeader + 1;
   pHeader->ulSignature = SignatureOf(pvNew);

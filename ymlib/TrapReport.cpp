@@ -231,7 +231,7 @@ void BuildHeader(BYTE* ab, PTIB ptib, PPIB ppib, CYmGuard* pGuard) {
     Put32(ab + 111, Low32(ptib->tib_pstacklimit));
     if (ptib->tib_ptib2) {
       Put32(ab + 115, ptib->tib_ptib2->tib2_ultid);
-      Put32(ab + 119, ptib->tib_ptib2->tib2_ulpri);
+      Put32(ab + 119, __atomic_load_n(&ptib->tib_ptib2->tib2_ulpri, __ATOMIC_RELAXED));
     }
   }
   if (ppib) {

@@ -1,7 +1,12 @@
 // DosBeep: the terminal's bell when a terminal is attached, then the
 // duration is waited (a blocking call: DosKillThread ends it). Only
-// async-signal-safe calls (open, write, close, nanosleep): the trap report
-// beeps from a signal handler.
+// async-signal-safe calls (open, write, close, clock_nanosleep): the trap
+// report beeps from a signal handler.
+//
+// The wait is clock_nanosleep, as in DosSleep, not nanosleep: a kill unwinds
+// the thread from inside the call, and a wrapper that a tool puts around
+// nanosleep (ThreadSanitizer's) is left without running its exit, so that
+// the tool no longer sees the thread's later locks.
 #include <errno.h>
 #include <fcntl.h>
 #include <time.h>
@@ -24,7 +29,7 @@ extern "C" APIRET DosBeep(ULONG freq, ULONG dur) {
   }
   struct timespec ts = {static_cast<time_t>(dur / 1000), static_cast<long>(dur % 1000) * 1000000};
   cp::BlockingCall([&] {
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
     }
   });
   return NO_ERROR;

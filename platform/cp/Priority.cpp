@@ -62,7 +62,7 @@ void Change(ThreadSlot* p, ULONG ulClass, LONG lDelta) {
     p->ulClass = ulClass;
     p->ulLevel = ClampLevel(lDelta);
   }
-  p->tib2.tib2_ulpri = (p->ulClass << 8) | p->ulLevel;
+  __atomic_store_n(&p->tib2.tib2_ulpri, (p->ulClass << 8) | p->ulLevel, __ATOMIC_RELAXED);
   Apply(p->thread, p->ktid, p->ulClass, p->ulLevel);
 }
 

@@ -121,7 +121,7 @@ void OnThreadEnd(void* pv) {
 void AttachLocked(ThreadSlot* p) {
   p->thread = pthread_self();
   p->ktid = gettid();
-  p->tib2.tib2_ulpri = (p->ulClass << 8) | p->ulLevel;
+  __atomic_store_n(&p->tib2.tib2_ulpri, (p->ulClass << 8) | p->ulLevel, __ATOMIC_RELAXED);
 }
 
 void SetUpCurrent(ThreadSlot* p) {

@@ -55,11 +55,13 @@ void Compute(int64_t now) {
   int iCur = g_iCurrent.load(std::memory_order_acquire);
   Window& w = g_aWindow[iCur == 0 ? 1 : 0];
   w.gen.fetch_add(1, std::memory_order_acq_rel);  // odd: being written
-  w.from.store(now, std::memory_order_relaxed);
-  w.change.store(change, std::memory_order_relaxed);
-  w.until.store(now + kWindow, std::memory_order_relaxed);
-  w.offsetBefore.store(before, std::memory_order_relaxed);
-  w.offsetAfter.store(after, std::memory_order_relaxed);
+  // Release stores paired with the readers' acquire loads: a reader that
+  // sees any of these also sees the odd generation before them.
+  w.from.store(now, std::memory_order_release);
+  w.change.store(change, std::memory_order_release);
+  w.until.store(now + kWindow, std::memory_order_release);
+  w.offsetBefore.store(before, std::memory_order_release);
+  w.offsetAfter.store(after, std::memory_order_release);
   w.gen.fetch_add(1, std::memory_order_release);
   g_iCurrent.store(iCur == 0 ? 1 : 0, std::memory_order_release);
   g_lastOffset.store(before, std::memory_order_relaxed);
@@ -74,12 +76,14 @@ bool Lookup(int64_t t, int32_t* poffset, int64_t* pfrom) {
   const Window& w = g_aWindow[i];
   uint64_t gen = w.gen.load(std::memory_order_acquire);
   if (gen & 1) return false;
-  int64_t from = w.from.load(std::memory_order_relaxed);
-  int64_t change = w.change.load(std::memory_order_relaxed);
-  int64_t until = w.until.load(std::memory_order_relaxed);
-  int32_t offset = t < change ? w.offsetBefore.load(std::memory_order_relaxed)
-                              : w.offsetAfter.load(std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_acquire);
+  // Acquire loads keep the generation's second read after the fields and
+  // make an odd generation written before them visible to it (ThreadSanitizer
+  // does not model a fence in their place).
+  int64_t from = w.from.load(std::memory_order_acquire);
+  int64_t change = w.change.load(std::memory_order_acquire);
+  int64_t until = w.until.load(std::memory_order_acquire);
+  int32_t offset = t < change ? w.offsetBefore.load(std::memory_order_acquire)
+                              : w.offsetAfter.load(std::memory_order_acquire);
   if (w.gen.load(std::memory_order_relaxed) != gen) return false;
   if (t < from || t >= until) return false;
   *poffset = offset;

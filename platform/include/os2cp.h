@@ -127,7 +127,8 @@ APIRET DosSetPriority(ULONG ulScope, ULONG ulClass, LONG lDelta, ULONG ulID);
 
 typedef struct _TIB2 {
   ULONG tib2_ultid;
-  ULONG tib2_ulpri;  // class << 8 | level (0..31), see DosSetPriority
+  ULONG tib2_ulpri;  // class << 8 | level (0..31), see DosSetPriority; another
+                     // thread may change it at any time: load it atomically
   ULONG tib2_version;
   USHORT tib2_usMCCount;  // must-complete nesting
   USHORT tib2_fMCForceFlag;  // always 0

@@ -206,7 +206,10 @@ typedef ULONG (*PMIXERPROC)(ULONG ulHandle, PMCI_MIX_BUFFER pBuffer, ULONG ulNum
 // MCI_CLOSE, to its own device. No event starts after MCI_STOP returns; an
 // event routine already running when another thread sends MCI_STOP or
 // MCI_CLOSE is waited for up to 200 ms (it may be waiting for a lock of that
-// thread), and its buffer can no longer be queued.
+// thread), and its buffer can no longer be queued. MCI_BUFFER with
+// MCI_DEALLOCATE_MEMORY from another thread waits up to 2 s for it and fails
+// with MCIERR_DEVICE_NOT_READY while it still runs: the descriptors must then
+// stay valid, since the routine may still read its own.
 typedef LONG (*PMIXEREVENT)(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
 
 // ------------------------------------------------------ parameter blocks

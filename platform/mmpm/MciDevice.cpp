@@ -223,7 +223,9 @@ ULONG Buffer(Device& dev, ULONG flags, PMCI_BUFFER_PARMS p) {
   if (!mixer) return Fail(MCIERR_SEQUENCE, dev.index, "MCI_BUFFER: the mixer is not set up (MCI_MIXSETUP)");
   auto* list = static_cast<PMCI_MIX_BUFFER>(p->pBufList);
   if (mode == MCI_DEALLOCATE_MEMORY) {
-    mixer->Free(list, p->ulNumBuffers);
+    if (!mixer->Free(list, p->ulNumBuffers))
+      return Fail(MCIERR_DEVICE_NOT_READY, dev.index,
+                  "MCI_BUFFER: an event routine still runs; its buffer descriptors must stay valid");
     return MCIERR_SUCCESS;
   }
   return mixer->Allocate(p->ulNumBuffers, p->ulBufferSize, list);

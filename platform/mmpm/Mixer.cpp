@@ -18,6 +18,9 @@ constexpr ULONG kMaxBuffers = 1024;
 constexpr ULONG kMaxBufferSize = 16u << 20;
 constexpr uint64_t kMaxTotal = 256ull << 20;
 constexpr int kEventWaitMs = 200;
+// Free waits longer: the caller frees the descriptors once it returns, and a
+// well-behaved routine does not wait for the caller's locks then.
+constexpr int kFreeWaitMs = 2000;
 }  // namespace
 
 Mixer::Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend)
@@ -99,20 +102,22 @@ ULONG Mixer::Allocate(ULONG ulCount, ULONG cb, PMCI_MIX_BUFFER pList) {
   return MCIERR_SUCCESS;
 }
 
-void Mixer::Free(PMCI_MIX_BUFFER pList, ULONG ulCount) {
+bool Mixer::Free(PMCI_MIX_BUFFER pList, ULONG ulCount) {
   Stop();
+  const bool idle = WaitForEventRoutine(kFreeWaitMs);
   std::shared_ptr<Block> old;
   {
     std::lock_guard<std::mutex> lock(m_);
     old.swap(block_);
   }
-  if (!old || !pList) return;
+  if (!old || !pList) return idle;
   uintptr_t base = reinterpret_cast<uintptr_t>(old->data.get());
   uintptr_t end = base + static_cast<uintptr_t>(old->count) * old->size;
   for (ULONG i = 0; i < ulCount && i < old->count; ++i) {
     uintptr_t p = reinterpret_cast<uintptr_t>(pList[i].pBuffer);
     if (p >= base && p < end) pList[i].pBuffer = nullptr;
   }
+  return idle;
 }
 
 ULONG Mixer::Queue(PMCI_MIX_BUFFER pList, ULONG ulCount, bool fWrite) {
@@ -172,17 +177,17 @@ void Mixer::Stop() {
     cv_.notify_one();
   }
   backend_->Interrupt();
-  WaitForEventRoutine();
+  WaitForEventRoutine(kEventWaitMs);
 }
 
-void Mixer::WaitForEventRoutine() {
+bool Mixer::WaitForEventRoutine(int ms) {
   // An event routine that began before a stop or close from another thread
-  // may still use its descriptor; give it a moment to return, so that the
+  // may still use its descriptor; give it time to return, so that the
   // caller can free the descriptors safely afterwards. Bounded: the routine
   // may be waiting for a lock that the caller holds.
-  if (t_mixer == this) return;
+  if (t_mixer == this) return true;
   std::unique_lock<std::mutex> lk(m_);
-  idleCv_.wait_for(lk, std::chrono::milliseconds(kEventWaitMs), [&] { return !inCallback_; });
+  return idleCv_.wait_for(lk, std::chrono::milliseconds(ms), [&] { return !inCallback_; });
 }
 
 void Mixer::Pause() {
@@ -216,7 +221,7 @@ void Mixer::Shutdown() {
   }
   backend_->Interrupt();
   if (!wait) return;
-  WaitForEventRoutine();
+  WaitForEventRoutine(kEventWaitMs);
   {
     std::lock_guard<std::mutex> lock(m_);
     if (inCallback_) return;  // still inside: the thread ends by itself afterwards

@@ -7,8 +7,9 @@
 // exists). m_ and io_ are never held together, and neither is held while the
 // event routine runs, so the routine may call back into the mixer (queue
 // buffers, stop, close). Stop and Shutdown from another thread wait at most
-// 200 ms for a running event routine (it may wait for a lock of the caller);
-// Shutdown then waits for the thread to end unless the routine still runs.
+// 200 ms for a running event routine (it may wait for a lock of the caller),
+// Free at most 2 s; Shutdown then waits for the thread to end unless the
+// routine still runs.
 #pragma once
 
 #include <atomic>
@@ -47,7 +48,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   ULONG Allocate(ULONG ulCount, ULONG cb, PMCI_MIX_BUFFER pList);
   // Free: stops the stream and releases the buffers (memory in use by the
   // mixer thread lives until it is done with it); clears their addresses.
-  void Free(PMCI_MIX_BUFFER pList, ULONG ulCount);
+  // False when an event routine, called from another thread than the
+  // caller's, still runs after the wait: its descriptor must stay valid.
+  bool Free(PMCI_MIX_BUFFER pList, ULONG ulCount);
   // Queue: the write (fPlay) or read routine. All descriptors are checked
   // first; a bad one queues nothing.
   ULONG Queue(PMCI_MIX_BUFFER pList, ULONG ulCount, bool fWrite);
@@ -97,7 +100,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // code that a lost event carries).
   void Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags, ULONG reason = 0);
   void Complete(std::unique_lock<std::mutex>& lk, const Entry& e, const Outcome& o);
-  void WaitForEventRoutine();
+  // True once no event routine runs (at once on the mixer's own thread);
+  // false when one still runs after ms milliseconds.
+  bool WaitForEventRoutine(int ms);
   ULONG Error(ULONG ulCode, const std::string& why) const;
 
   const MixerSettings settings_;

@@ -186,7 +186,7 @@ TEST_P(PlayHostile, RefusedWithTheFormatMessage) {
   WriteWholeFile(child.Path("Bad.wav"), "RIFF" + Le32(strBody.size()) + strBody);
   // Half a gigabyte of address space: a buffer of gigabytes would not fit.
   // (The sanitizers' shadow memory does not fit such a limit.)
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const std::string strLimit;
 #else
   const std::string strLimit = "prlimit --as=536870912 ";

@@ -322,7 +322,7 @@ size_t CountOf(const std::string& str, const std::string& strPart) {
 // Under a memory limit the ring falls back to a tenth of "/rb" and says so
 // once; a ring that got what it asked for says nothing.
 TEST(RecordRing, ASmallerRingIsSaidOnceOnStandardError) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #endif
   struct RingCase {

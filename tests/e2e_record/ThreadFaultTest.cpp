@@ -46,7 +46,15 @@ TEST(ThreadFault, EveryThreadOfARunEndsWithOneTrapReport) {
     cThreads = ThreadIds(probe.Pid()).size();
   }
   ASSERT_GE(cThreads, 4u);
-  for (size_t k = 1; k < cThreads; ++k) {
+  // Under ThreadSanitizer the first thread after the main one is the tool's
+  // own (started before the program's first thread), which runs none of
+  // the program's code and none of its fault handling.
+#if defined(__SANITIZE_THREAD__)
+  const size_t kFirst = 2;
+#else
+  const size_t kFirst = 1;
+#endif
+  for (size_t k = kFirst; k < cThreads; ++k) {
     SCOPED_TRACE("thread " + std::to_string(k));
     RecordChild child;
     // The report goes into the user's state directory: the test's own.

@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "DartFixture.h"
+#include "Malloc.h"
 #include "Mem.h"
+#include "Sem.h"
 #include "Thread.h"
 #include "mciLib.h"
 
@@ -149,6 +151,48 @@ TEST_F(DartTest, EventsAfterCloseTouchNothing) {
   EXPECT_EQ(CDart::MixPlayHandler(0, nullptr, MIX_WRITE_COMPLETE), 1);
 }
 
+// An event that the mixer has begun but that has not reached the wrapper
+// yet (its thread lost the processor just before the call) when another
+// thread closes the device: Close frees no descriptor that the event will
+// still read. Held shorter than the mixer's bounded wait, Close waits for
+// it; held longer, Close returns all the same and leaves the descriptors
+// allocated for it. Either way the late event refills nothing.
+struct HeldEventCase {
+  const char* name;
+  ULONG msHeld;
+  bool fCloseWaits;  // the held event returned before Close did
+};
+
+TEST_F(DartTest, CloseFreesNoDescriptorThatAnEventOnItsWayInStillReads) {
+  const HeldEventCase cases[] = {
+      {"held shorter than the release waits", 600, true},
+      {"held longer than the release waits", 4000, false},
+  };
+  for (const HeldEventCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDevices("sim:pace=real");
+    TestDart d(4);
+    d.onRead = [](PVOID, ULONG cb) { return cb; };
+    OpenPlay(d, 2048);
+    d.Start();
+    const HeldEvents before = ProxyHeldEvents();
+    ProxyHoldEvent(c.msHeld);
+    ASSERT_TRUE(WaitFor([&] { return ProxyHeldEvents().cBegun == before.cBegun + 1; }, 5000));
+    PMCI_MIX_BUFFER pDescriptors = d.pMixBuffers;
+    const ULONG cRead = d.ReadCount();  // the mixer's thread is held: no other event comes
+    const auto t0 = std::chrono::steady_clock::now();
+    d.Close();
+    const double dCloseMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(ProxyHeldEvents().cReturned == before.cReturned + 1, c.fCloseWaits) << dCloseMs << " ms";
+    EXPECT_EQ(YmIsHeapBlock(pDescriptors), !c.fCloseWaits) << "descriptors kept";
+    EXPECT_LT(dCloseMs, c.msHeld + (c.fCloseWaits ? 2000.0 : 0.0)) << "Close is bounded";
+    ASSERT_TRUE(WaitFor([&] { return ProxyHeldEvents().cReturned == before.cReturned + 1; }, 10000));
+    EXPECT_EQ(d.ReadCount(), cRead) << "the late event refilled a buffer";
+    EXPECT_EQ(d.pMixBuffers, nullptr);
+    if (!c.fCloseWaits) YmFree(&pDescriptors);
+  }
+}
+
 // Pause from inside a handler returns at once; the pause itself waits for
 // the mutex that the callback holds, so it shows only after the callback.
 // Paced in real time, so that the pause thread finds the mutex free between
@@ -244,7 +288,13 @@ TEST_F(DartTest, TheDefaultEndOfStreamClosesTheDeviceFromTheCallback) {
   USHORT usID = d.usDeviceID;
   d.Start();
   ASSERT_TRUE(d.WaitEnd(5000));
-  ASSERT_TRUE(WaitFor([&] { return d.pMixBuffers == nullptr; }, 5000));
+  // The callback's Close sets the device ID to 0 and frees the descriptors
+  // under hmtxDart.
+  ASSERT_TRUE(WaitFor([&] { return d.usDeviceID == 0; }, 5000));
+  {
+    CSem lock(d.hmtxDart, 5000);
+    EXPECT_EQ(d.pMixBuffers, nullptr);
+  }
   EXPECT_EQ(d.usDeviceID, 0u);
   std::vector<USHORT> tail;
   for (const ProxyCall& c : ProxyLog())

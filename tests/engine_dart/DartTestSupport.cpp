@@ -104,6 +104,24 @@ void ProxyClear() {
   if (auto pfn = ProxyEntry<PFNPROXYCLEAR>("ProxyMdmClear")) pfn();
 }
 
+void ProxyHoldEvent(ULONG ms) {
+  auto pfn = ProxyEntry<PFNPROXYHOLDEVENT>("ProxyMdmHoldEvent");
+  if (!pfn) {
+    ADD_FAILURE() << "ProxyMdm is not loaded";
+    return;
+  }
+  pfn(ms);
+}
+
+HeldEvents ProxyHeldEvents() {
+  HeldEvents h{0, 0};
+  if (auto pfn = ProxyEntry<PFNPROXYHELDEVENTS>("ProxyMdmHeldEvents"))
+    pfn(&h.cBegun, &h.cReturned);
+  else
+    ADD_FAILURE() << "ProxyMdm is not loaded";
+  return h;
+}
+
 std::vector<USHORT> ProxyMessages() {
   std::vector<USHORT> v;
   for (const ProxyCall& c : ProxyLog()) v.push_back(c.usMessage);

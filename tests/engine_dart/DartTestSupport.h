@@ -50,6 +50,12 @@ std::vector<ProxyCall> ProxyLog();
 void ProxyClear();
 // The messages of the log, in order, for comparisons.
 std::vector<USHORT> ProxyMessages();
+// Holds the next mixer event ms milliseconds before the wrapper sees it.
+void ProxyHoldEvent(ULONG ms);
+struct HeldEvents {
+  ULONG cBegun, cReturned;
+};
+HeldEvents ProxyHeldEvents();
 
 // Loads MCIAPI and ProxyMdm (over the real MDM), as the program loads its
 // modules; again after a test changed them.

@@ -1,8 +1,11 @@
 // ProxyMdm: mciSendCommand and mciGetErrorString of the real MDM, with a log
-// of every command.
+// of every command, and the wrapper's event routines called through it.
 #include "ProxyMdm.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "os2cp.h"
@@ -34,6 +37,30 @@ void LoadReal() {
   });
 }
 
+// The wrapper's routines for playing and recording, called by the mixer
+// through Held.
+std::atomic<PMIXEREVENT> g_pfnPlayEvent{nullptr};
+std::atomic<PMIXEREVENT> g_pfnRecordEvent{nullptr};
+std::atomic<ULONG> g_msHoldNext{0};
+std::atomic<ULONG> g_cHeldBegun{0};
+std::atomic<ULONG> g_cHeldReturned{0};
+
+LONG Held(PMIXEREVENT pfn, ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
+  ULONG ms = g_msHoldNext.exchange(0);
+  if (ms == 0) return pfn(ulStatus, pBuffer, ulFlags);
+  ++g_cHeldBegun;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  LONG l = pfn(ulStatus, pBuffer, ulFlags);
+  ++g_cHeldReturned;
+  return l;
+}
+LONG PlayEvent(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
+  return Held(g_pfnPlayEvent.load(), ulStatus, pBuffer, ulFlags);
+}
+LONG RecordEvent(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
+  return Held(g_pfnRecordEvent.load(), ulStatus, pBuffer, ulFlags);
+}
+
 ULONG ValueOf(USHORT usMessage, PVOID p) {
   if (!p) return 0;
   switch (usMessage) {
@@ -54,7 +81,17 @@ PROXY_EXPORT ULONG mciSendCommand(USHORT usDeviceID, USHORT usMessage, ULONG ulP
                                   USHORT usUserParm) {
   LoadReal();
   ULONG value = ValueOf(usMessage, pParam2);
+  // The mixer is set up with the proxy's routine; the caller's block keeps
+  // its own.
+  auto* pSetup = usMessage == MCI_MIXSETUP ? static_cast<PMCI_MIXSETUP_PARMS>(pParam2) : nullptr;
+  PMIXEREVENT pfnOwn = pSetup ? pSetup->pmixEvent : nullptr;
+  if (pfnOwn) {
+    const bool fPlay = pSetup->ulFormatMode == MCI_PLAY_MODE;
+    (fPlay ? g_pfnPlayEvent : g_pfnRecordEvent).store(pfnOwn);
+    pSetup->pmixEvent = fPlay ? PlayEvent : RecordEvent;
+  }
   ULONG rc = g_pfnSend ? g_pfnSend(usDeviceID, usMessage, ulParam1, pParam2, usUserParm) : MCIERR_INTERNAL;
+  if (pfnOwn) pSetup->pmixEvent = pfnOwn;
   std::lock_guard<std::mutex> lock(g_lock);
   g_calls.push_back(ProxyCall{usDeviceID, usMessage, ulParam1, value, rc});
   return rc;
@@ -75,4 +112,11 @@ PROXY_EXPORT ULONG ProxyMdmLog(ProxyCall* aCalls, ULONG cMax) {
 PROXY_EXPORT void ProxyMdmClear() {
   std::lock_guard<std::mutex> lock(g_lock);
   g_calls.clear();
+}
+
+PROXY_EXPORT void ProxyMdmHoldEvent(ULONG ms) { g_msHoldNext = ms; }
+
+PROXY_EXPORT void ProxyMdmHeldEvents(ULONG* pcBegun, ULONG* pcReturned) {
+  *pcBegun = g_cHeldBegun.load();
+  *pcReturned = g_cHeldReturned.load();
 }

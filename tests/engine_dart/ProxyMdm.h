@@ -1,6 +1,8 @@
 // The test module ProxyMdm: passes every media command on to the real MDM
 // and logs it, so that tests can see exactly which commands the device
-// wrapper sent.
+// wrapper sent. It also stands between the mixer and the wrapper's event
+// routines, so that a test can hold one event back on its way in (as a
+// mixer thread that loses the processor just before the call would).
 #pragma once
 
 #include "os2mci.h"
@@ -17,3 +19,7 @@ struct ProxyCall {
 // Exported by the module besides the entry points (looked up by name).
 typedef ULONG (*PFNPROXYLOG)(ProxyCall* aCalls, ULONG cMax);  // copies, returns the count
 typedef void (*PFNPROXYCLEAR)();
+// The next event waits ms milliseconds before the wrapper's routine is
+// called; the counts tell how many held events began and returned.
+typedef void (*PFNPROXYHOLDEVENT)(ULONG ms);
+typedef void (*PFNPROXYHELDEVENTS)(ULONG* pcBegun, ULONG* pcReturned);

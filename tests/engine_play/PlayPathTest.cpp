@@ -262,15 +262,28 @@ TEST_F(PlayPathTest, PauseAtStartAndSpeedZeroPlaySilence) {
 
 // The mixer thread fills at time-critical +28, the oscillator and the
 // low-priority switch at regular priority.
+// The switch is set before the player and its threads start, as the option
+// loop sets it; the second case begins at the first one's priority.
 TEST_F(PlayPathTest, FillPriority) {
   WriteWav(Path("a.wav"), 8, 8000, 1, 1, Pattern(2000));
   PTIB ptib = nullptr;
   PPIB ppib = nullptr;
   ASSERT_EQ(DosGetInfoBlocks(&ptib, &ppib), NO_ERROR);
-  FillOnce(OpenPlayer(Path("a.wav"), 256), 256);
-  EXPECT_EQ(ptib->tib_ptib2->tib2_ulpri, (PRTYC_TIMECRITICAL << 8) | 28u);
-  opt_.fLowPriority = 1;
-  FillOnce(OpenPlayer(Path("a.wav"), 256), 256);
-  EXPECT_EQ(ptib->tib_ptib2->tib2_ulpri, PRTYC_REGULAR << 8);
+  struct PriorityCase {
+    const char* pszName;
+    ULONG fLow;  // fLowPriority
+    ULONG ulPriority;
+  };
+  const PriorityCase cases[] = {
+      {"default", 0, (PRTYC_TIMECRITICAL << 8) | 28u},
+      {"low priority", 1, PRTYC_REGULAR << 8},
+  };
+  for (const PriorityCase& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    opt_.fLowPriority = c.fLow;
+    CRecord& rec = OpenPlayer(Path("a.wav"), 256);
+    FillOnce(rec, 256);
+    EXPECT_EQ(ptib->tib_ptib2->tib2_ulpri, c.ulPriority);
+  }
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }

@@ -164,6 +164,10 @@ TEST(YmCreateThread, ManyThreadsOneAfterAnother) {
 // ID variable has become read-only, so that clearing it faults. The routine
 // beeps and returns, the thread still ends and the process goes on.
 TEST(YmCreateThread, ATrapInTheThreadEndRoutineIsRecovered) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the fault strikes inside ThreadSanitizer's atomic store (the ID variable is atomic), and the "
+                  "recovery jumps out of it with the tool's internal lock held";
+#endif
   PVOID pvPage = nullptr;
   ASSERT_EQ(DosAllocMem(&pvPage, 4096, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);
   PTID ptid = static_cast<PTID>(pvPage);
