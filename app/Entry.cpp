@@ -6,7 +6,6 @@
 #include "LongOptions.h"
 #include "OptionLoop.h"
 #include "OptionTable.h"
-#include "ProcessSettings.h"
 #include "RunError.h"
 #include "Trap.h"
 #include "Usage.h"
@@ -22,16 +21,16 @@ void ParseCommandLine(CRunSettings& rs, PCSZ pszCommandLine) {
   CYmArg arg(aOptionTable, OPTION_TABLE_COUNT, pszCommandLine);
   if (CFile::Has64BitApi()) {
     rs.f64BitApi = 1;
-    ullMaxFileSize = YM_MAX_FILE_SIZE_64;
+    rs.opt.ullMaxFileSize = YM_MAX_FILE_SIZE_64;
   }
   ApplyOptions(arg, rs);
 }
 
 }  // namespace
 
-void SetMainPriority() {
+void SetMainPriority(const CRunOptions& opt) {
   YM_GUARD("SetMainPriority");
-  if (fDebug || fRecDebug || fLowPriority)
+  if (opt.fDebug || opt.LowPriority())
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   else
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
@@ -53,12 +52,13 @@ LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   }
   LONG lEarlyExit = 0;
   if (!ValidateSettings(rs, ClockNow(), ClockToday(), &lEarlyExit)) return lEarlyExit;
-  SetMainPriority();
+  SetMainPriority(rs.opt);
 
   ResetRunError();
   LONG lExit = 0;
   try {
-    lExit = pfnRunStage(rs);
+    const CRunSettings& settings = rs;  // from here on only read
+    lExit = pfnRunStage(settings);
   } catch (CString& str) {
     ReportRunError(str);
   }

@@ -4,9 +4,10 @@
 
 #include "RunSettings.h"
 
-// The run stage: plays or records with the final settings and returns the
-// exit code. Errors that the user is to see are thrown as CString.
-typedef LONG (*PFNRUNSTAGE)(CRunSettings& rs);
+// The run stage: plays or records with the final settings (no longer
+// changed once validated) and returns the exit code. Errors that the user is
+// to see are thrown as CString.
+typedef LONG (*PFNRUNSTAGE)(const CRunSettings& rs);
 
 // Runs the sequence and returns the exit code: 0 after "--help",
 // "--version", the usage screen asked for and the "/QApi" answer; 2 after a
@@ -25,4 +26,4 @@ const LONG YM_EXIT_NO_MULTIMEDIA = 232;
 
 // Sets the calling thread's priority for the run: regular with "/debug",
 // "/recdebug" or "/LowPri", else time-critical +28.
-void SetMainPriority();
+void SetMainPriority(const CRunOptions& opt);

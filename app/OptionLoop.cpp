@@ -5,7 +5,6 @@
 
 #include "AudioSource.h"
 #include "OptionTable.h"
-#include "ProcessSettings.h"
 #include "Trap.h"
 #include "Usage.h"
 #include "_qword.h"
@@ -61,28 +60,28 @@ void ApplyOption(ULONG ulId, PCSZ pszValue, CRunSettings& rs) {
     case OPT_SHOWLEVEL: rs.fShowLevel = 1; break;
     case OPT_NOISE: rs.fRecord = 1; rs.ulNoiseLevel = Number(pszValue); break;
     case OPT_TRAIL: rs.fRecord = 1; rs.ulTrailTime = Number(pszValue); break;
-    case OPT_ENDTRAIL: g_fEndAfterTrail = 1; break;
+    case OPT_ENDTRAIL: rs.opt.fEndAfterTrail = 1; break;
     case OPT_FILENAME: SetFileName(rs, pszValue); break;
     case OPT_SOURCE: SetAudioSource(pszValue, &rs.ulSource); break;
     case OPT_VOLUME: rs.lVolume = static_cast<LONG>(Number(pszValue)); break;
     case OPT_MASTER: rs.lMasterVolume = static_cast<LONG>(Number(pszValue)); break;
     case OPT_REXX: rs.fRexx = 1; rs.strRexx = pszValue ? pszValue : ""; break;
-    case OPT_DEBUG: fDebug = 1; break;
-    case OPT_NOCP: fNoCodePage = 1; break;
-    case OPT_OSZ: fOsz = 1; break;
-    case OPT_MAXSIZE: rs.fRecord = 1; ullMaxFileSize = Number(pszValue); break;
+    case OPT_DEBUG: rs.opt.fDebug = 1; break;
+    case OPT_NOCP: rs.opt.fNoCodePage = 1; break;
+    case OPT_OSZ: rs.opt.fOsz = 1; break;
+    case OPT_MAXSIZE: rs.fRecord = 1; rs.opt.ullMaxFileSize = Number(pszValue); break;
     case OPT_APPEND: rs.fRecord = 1; rs.fAppend = 1; break;
-    case OPT_NOYELLOW: rs.fRecord = 1; fYellowBar = 0; break;
-    case OPT_NORED: rs.fRecord = 1; fRedBar = 0; break;
-    case OPT_YELLOWLVL: rs.fRecord = 1; ulYellowLevel = Number(pszValue); break;
+    case OPT_NOYELLOW: rs.fRecord = 1; rs.opt.fYellowBar = 0; break;
+    case OPT_NORED: rs.fRecord = 1; rs.opt.fRedBar = 0; break;
+    case OPT_YELLOWLVL: rs.fRecord = 1; rs.opt.ulYellowLevel = Number(pszValue); break;
     case OPT_OVERWRITE: rs.fRecord = 1; rs.fOverwrite = 1; break;
-    case OPT_RECDEBUG: fRecDebug = 1; break;
-    case OPT_QAPI: fQueryFileApi = 1; break;
-    case OPT_NEWFILEKEY: rs.fRecord = 1; fNewFileKey = 1; break;
-    case OPT_LOWPRI: fLowPriority = 1; break;
-    case OPT_PAUSE: fPauseOnStart = 1; break;
-    case OPT_BUFCNT: ulPlayBufferCount = Number(pszValue); break;
-    case OPT_NEWNAME: rs.fRecord = 1; ulNewNameMode = NewNameMode(pszValue); break;
+    case OPT_RECDEBUG: rs.opt.fRecDebug = 1; break;
+    case OPT_QAPI: rs.fQueryFileApi = 1; break;
+    case OPT_NEWFILEKEY: rs.fRecord = 1; rs.opt.fNewFileKey = 1; break;
+    case OPT_LOWPRI: rs.opt.fLowPriority = 1; break;
+    case OPT_PAUSE: rs.opt.fPauseOnStart = 1; break;
+    case OPT_BUFCNT: rs.opt.ulPlayBufferCount = Number(pszValue); break;
+    case OPT_NEWNAME: rs.fRecord = 1; rs.opt.ulNewNameMode = NewNameMode(pszValue); break;
     default: break;  // "/ExcDump", "/ExcSignal" and unknown ids
   }
 }

@@ -1,5 +1,5 @@
 // The option loop: applies the parsed options, in command-line order, to the
-// run settings and the process-wide settings.
+// run settings and their run options.
 #pragma once
 
 #include "Arg.h"

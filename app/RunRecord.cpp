@@ -6,8 +6,8 @@
 #include "ConsoleView.h"
 #include "EmptyRecording.h"
 #include "MixBufferSize.h"
-#include "ProcessSettings.h"
 #include "Record.h"
+#include "StreamFormat.h"
 #include "Trap.h"
 #include "VioWrt.h"
 
@@ -21,41 +21,38 @@ UCHAR RecordOpenMode(const CRunSettings& rs) {
   return YM_OPEN_CREATE;
 }
 
-bool LowPriority() {
-  YM_GUARD("LowPriority");
-  return fRecDebug || fLowPriority;
-}
-
-void OpenDevice(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
+void OpenDevice(CRecord& rec, const CRunSettings& rs, const CStreamFormat& fmt,
+                ULONG ulMixBufSize) {
   YM_GUARD("OpenDevice");
-  rec.Open(0, rs.usDevice, ulMixBufSize, rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType,
-           rs.ulChannels, rs.ulSource);
+  rec.Open(0, rs.usDevice, ulMixBufSize, fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels,
+           rs.ulSource);
 }
 
 // A timed start: wait until shortly before the start time, open the device,
 // wait for the moment itself. False when the wait was ended (Esc, a signal).
-bool WaitForStart(CRecord& rec, const CRunSettings& rs, ULONG ulMixBufSize) {
+bool WaitForStart(CRecord& rec, const CRunSettings& rs, const CStreamFormat& fmt,
+                  ULONG ulMixBufSize) {
   YM_GUARD("WaitForStart");
-  if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+  if (!rs.opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
   bool fGo = false;
   if (rec.WaitClock(rs.dStartTime, "wait for time") == 0) {
     YmVioWrtCharStrAt(rec.taBytes, "open dev");
-    OpenDevice(rec, rs, ulMixBufSize);
+    OpenDevice(rec, rs, fmt, ulMixBufSize);
     fGo = rec.WaitUntil(rs.dStartTime) != 0;
   }
-  if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
+  if (!rs.opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
   return fGo;
 }
 
 // The mixer buffer of the format (or the one given), in whole frames.
-ULONG RecordBufferSize(const CRunSettings& rs) {
+ULONG RecordBufferSize(const CStreamFormat& fmt, ULONG ulGiven) {
   YM_GUARD("RecordBufferSize");
-  const ULONG ulFrame = rs.ulBitsPerSample / 8 * rs.ulChannels;
-  if (rs.ulMixBufSize) return WholeFrames(rs.ulMixBufSize, ulFrame);
-  const ULONG ulSize = MixBufferSize(rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+  const ULONG ulFrame = fmt.ulBits / 8 * fmt.ulChannels;
+  if (ulGiven) return WholeFrames(ulGiven, ulFrame);
+  const ULONG ulSize = MixBufferSize(fmt.ulRate, fmt.ulBits, fmt.ulChannels);
   if (ulSize == 0)
-    throw CString("the format %lu Hz, %lu bits, %lu channels is not supported",
-                  rs.ulSamplesPerSec, rs.ulBitsPerSample, rs.ulChannels);
+    throw CString("the format %lu Hz, %lu bits, %lu channels is not supported", fmt.ulRate,
+                  fmt.ulBits, fmt.ulChannels);
   return ulSize;
 }
 
@@ -73,7 +70,7 @@ void SayRingSize(const CBuffer& ring, ULONG ulRequestedMB) {
 
 }  // namespace
 
-LONG RunRecord(CRunSettings& rs) {
+LONG RunRecord(const CRunSettings& rs) {
   YM_GUARD("RunRecord");
   // The ring's size is a 32-bit byte count: a larger one is refused for what
   // it is, not as a lack of memory.
@@ -81,8 +78,8 @@ LONG RunRecord(CRunSettings& rs) {
     throw CString("a ring buffer of %lu MB does not fit 32 bits (at most %lu MB): recording refused",
                   rs.ulRingBufferMB, static_cast<ULONG>(YM_RECORD_RING_MB_LIMIT - 1));
   CEmptyRecording empty;  // declared first: it looks at the file after rec closed it
-  CRecord rec(rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
-              rs.ulChannels, rs.ulRingBufferMB);
+  CRecord rec(rs.opt, rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel,
+              rs.ulTrailTime, rs.ulChannels, rs.ulRingBufferMB);
   rec.SetView(&ConsoleView());
   if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
@@ -91,7 +88,8 @@ LONG RunRecord(CRunSettings& rs) {
   rec.GetCurPos();
   YmVioWrtCharStrAt(rec.taFile, "open file %s", rs.szFileName);
   VioShowBuf(0, 0, 0);  // replaced right after: sent now, so that it shows
-  rec.OpenFile(rs.ulBitsPerSample, rs.ulSamplesPerSec, rs.ulDataType, rs.ulChannels);
+  CStreamFormat fmt = FormatOf(rs);
+  rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
   empty.Note(rec.wav);
   // Esc or a signal while waiting for a FIFO's reader: nothing was opened.
   if (rec.fEnded) return static_cast<LONG>(rec.ulResult);
@@ -104,13 +102,13 @@ LONG RunRecord(CRunSettings& rs) {
   else
     YmVioWrtCharStrAt(rec.taFile, "recording to stdout");
 
-  const ULONG ulMixBufSize = RecordBufferSize(rs);
+  const ULONG ulMixBufSize = RecordBufferSize(fmt, rs.ulMixBufSize);
 
   bool fGo = true;
   if (rs.dStartTime == YM_NO_TIME)
-    OpenDevice(rec, rs, ulMixBufSize);
+    OpenDevice(rec, rs, fmt, ulMixBufSize);
   else
-    fGo = WaitForStart(rec, rs, ulMixBufSize);
+    fGo = WaitForStart(rec, rs, fmt, ulMixBufSize);
 
   // A start that did not happen reports how the wait ended: 27 after Esc.
   LONG lExit = static_cast<LONG>(rec.ulResult);

@@ -1,9 +1,10 @@
 // The run settings: what one run takes from the command line. They start at
 // the defaults below, the option loop overwrites them, validation completes
-// them; afterwards they are only read.
+// them; afterwards they are only read (the run stage gets them const).
 #pragma once
 
 #include "Mem.h"
+#include "RunOptions.h"
 #include "os2def.h"
 
 // The value of a time setting that was not given.
@@ -49,4 +50,6 @@ struct CRunSettings {
   ULONG fToStdout = 0;                     // the file name was "CON"
   ULONG f64BitApi = 0;                     // 64-bit file access is there
   ULONG fUsageAsked = 0;                   // "/?" or "/h" showed the usage screen
+  ULONG fQueryFileApi = 0;                 // "/QApi": say whether 64-bit file access is there
+  CRunOptions opt;                         // what the recorder/player and its console read
 };

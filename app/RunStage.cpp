@@ -4,15 +4,14 @@
 #include <cstdio>
 
 #include "Entry.h"
-#include "ProcessSettings.h"
 #include "RunPlay.h"
 #include "RunRecord.h"
 #include "Trap.h"
 #include "mciLib.h"
 
-LONG RunStage(CRunSettings& rs) {
+LONG RunStage(const CRunSettings& rs) {
   YM_GUARD("RunStage");
-  if (!fDebug && !MciLibLoad()) {
+  if (!rs.opt.fDebug && !MciLibLoad()) {
     std::fputs("Multimedia-DLLs not found\n", stderr);
     std::fflush(stderr);
     return YM_EXIT_NO_MULTIMEDIA;

@@ -7,4 +7,4 @@
 // Returns the exit code (232 when the multimedia modules are not found);
 // errors that the user is to see are thrown as CString (the entry reports
 // them with exit code 1000).
-LONG RunStage(CRunSettings& rs);
+LONG RunStage(const CRunSettings& rs);

@@ -8,7 +8,6 @@
 #include "FileNameCase.h"
 #include "FormatQword.h"
 #include "OptionLoop.h"
-#include "ProcessSettings.h"
 #include "StrCmp.h"
 #include "Trap.h"
 #include "Usage.h"
@@ -23,7 +22,7 @@ const double SECONDS_PER_DAY = 86400.0;
 // "/cfn", "/app" and "/o" exclude each other.
 bool FileModesConflict(const CRunSettings& rs) {
   YM_GUARD("FileModesConflict");
-  int cModes = (ulNewNameMode != 0) + (rs.fAppend != 0) + (rs.fOverwrite != 0);
+  int cModes = (rs.opt.ulNewNameMode != 0) + (rs.fAppend != 0) + (rs.fOverwrite != 0);
   return cModes > 1;
 }
 
@@ -37,14 +36,15 @@ void ReportMaxSize(PCSZ pszFormat, ULONGLONG ullOld, ULONGLONG ullNew) {
 }
 
 // Above 2 GiB - 1 only with 64-bit file access; at least 1024 bytes.
-void CheckMaxFileSize(const CRunSettings& rs) {
+void CheckMaxFileSize(CRunSettings& rs) {
   YM_GUARD("CheckMaxFileSize");
-  if (ullMaxFileSize > YM_MAX_FILE_SIZE_32 && !rs.f64BitApi) {
-    ReportMaxSize("Max file size %s too big, change to %s\n", ullMaxFileSize, YM_MAX_FILE_SIZE_32);
-    ullMaxFileSize = YM_MAX_FILE_SIZE_32;
-  } else if (ullMaxFileSize <= YM_MIN_FILE_SIZE) {
-    ReportMaxSize("Max file size %s too small, change to %s\n", ullMaxFileSize, YM_MIN_FILE_SIZE);
-    ullMaxFileSize = YM_MIN_FILE_SIZE;
+  ULONGLONG& ullMax = rs.opt.ullMaxFileSize;
+  if (ullMax > YM_MAX_FILE_SIZE_32 && !rs.f64BitApi) {
+    ReportMaxSize("Max file size %s too big, change to %s\n", ullMax, YM_MAX_FILE_SIZE_32);
+    ullMax = YM_MAX_FILE_SIZE_32;
+  } else if (ullMax <= YM_MIN_FILE_SIZE) {
+    ReportMaxSize("Max file size %s too small, change to %s\n", ullMax, YM_MIN_FILE_SIZE);
+    ullMax = YM_MIN_FILE_SIZE;
   }
 }
 
@@ -108,13 +108,13 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
     *plExit = YM_EXIT_USAGE;
     return false;
   }
-  if (fDebug) rs.ulMixBufSize = 400;
+  if (rs.opt.fDebug) rs.ulMixBufSize = 400;
   CheckMaxFileSize(rs);
   if (YmStrCmp(rs.szFileName, 0, "CON", 0, 0) == 0) {
     rs.szFileName[0] = 0;
     rs.fToStdout = 1;
   }
-  if (fQueryFileApi) {
+  if (rs.fQueryFileApi) {
     std::fputs(rs.f64BitApi ? "64 bit file API is supportet\n" : "64 bit file API not supportet\n",
                stdout);
     std::fflush(stdout);

@@ -15,6 +15,9 @@
 // usage screen was asked for, 2 for a refused command line.
 bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plExit = nullptr);
 
+// The smallest maximum file size that validation lets pass.
+const ULONGLONG YM_MIN_FILE_SIZE = 1024;
+
 // The message texts of the early exits.
 extern const char szNoFileName[];
 extern const char szEndBeforeStart[];

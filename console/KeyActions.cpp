@@ -4,7 +4,6 @@
 #include "Oscillator.h"
 #include "PanelLayout.h"
 #include "PosLock.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "SeekHeard.h"
 #include "Trap.h"
@@ -115,7 +114,7 @@ void DoCharacterKey(CRecord& rec, UCHAR ch) {
     return;
   }
   if (ch == 'N' || ch == 'n') {
-    if (fNewFileKey) rec.fNewFile = 1;
+    if (rec.opt.fNewFileKey) rec.fNewFile = 1;
     return;
   }
   if (ch == 'F' || ch == 'f') {
@@ -124,7 +123,7 @@ void DoCharacterKey(CRecord& rec, UCHAR ch) {
   }
   const UCHAR ucWaveform = WaveformOf(ch);
   if (ucWaveform != 0xFF) {
-    if (fOsz) rec.wav.osc.ucWaveform = ucWaveform;
+    if (rec.opt.fOsz) rec.wav.osc.ucWaveform = ucWaveform;
     return;
   }
   if (!rec.fRecord) DoPlayCharacterKey(rec, ch);
@@ -165,7 +164,7 @@ void DoExtendedKey(CRecord& rec, UCHAR ucScan) {
 void RefreshAfterKey(CRecord& rec) {
   YM_GUARD("RefreshAfterKey");
   if (rec.fRecord) return;
-  if (fOsz)
+  if (rec.opt.fOsz)
     YmVioWrtCharStr(rec.usPanelRow + panel::ROW_VOLUMES, rec.usPanelCol + panel::COL_FREQUENCY,
                     "% 8lu", static_cast<ULONG>(rec.wav.osc.ulTargetFrequency.load()));
   {

@@ -2,7 +2,6 @@
 // view starts it.
 #include "ConsoleView.h"
 #include "KeyActions.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "Thread.h"
 #include "Trap.h"
@@ -21,7 +20,7 @@ void CConsoleView::StartKeyThread(CRecord& rec) {
 void CRecord::KeyThread(CRecord* pRecord) {
   YM_GUARD("CRecord::KeyThread");
   CRecord& rec = *pRecord;
-  if (fRecDebug || fLowPriority)
+  if (rec.opt.LowPriority())
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   else
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, KEY_PRIORITY_DELTA, 0);

@@ -1,7 +1,6 @@
 // The console view's Pegel: one bar of the level meter.
 #include "ConsoleView.h"
 #include "LevelBar.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "Trap.h"
 
@@ -13,7 +12,8 @@ enum : ULONG { BAR_CELLS_MAX = 256 };
 
 void CConsoleView::Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) {
   YM_GUARD("CConsoleView::Pegel");
-  const BarStyle style = {fYellowBar, fRedBar, ulYellowLevel, fNoCodePage ? 0u : 1u};
+  const BarStyle style = {rec.opt.fYellowBar, rec.opt.fRedBar, rec.opt.ulYellowLevel,
+                          rec.opt.fNoCodePage ? 0u : 1u};
   const ULONG ulWidth =
       rec.usPanelWidth < BAR_CELLS_MAX ? rec.usPanelWidth : ULONG{BAR_CELLS_MAX};
   CHAR achCells[BAR_CELLS_MAX];

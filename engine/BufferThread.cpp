@@ -11,7 +11,6 @@
 #include "FormatQword.h"
 #include "Mathe.h"
 #include "NextFileName.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "RunError.h"
 #include "Trap.h"
@@ -57,7 +56,7 @@ CString WriteErrorText(APIRET rc, PCSZ pszTarget) {
 
 void CRecord::BufferThread(CRecord* pRecord) {
   YM_GUARD("CRecord::BufferThread");
-  if (fLowPriority || fRecDebug)
+  if (pRecord->opt.LowPriority())
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   else
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 27, 0);
@@ -80,8 +79,8 @@ bool CRecord::WriteStep(WriterState& ws) {
   ULONG cbPiece = 0;
   if (fStdout) {
     cbPiece = cbMax / cbFrame * cbFrame;
-  } else if (!fNewFile && ws.qwFileSize < _qword(ullMaxFileSize)) {
-    _qword qwRoom = _qword(ullMaxFileSize) - ws.qwFileSize;
+  } else if (!fNewFile && ws.qwFileSize < _qword(opt.ullMaxFileSize)) {
+    _qword qwRoom = _qword(opt.ullMaxFileSize) - ws.qwFileSize;
     ULONG cbRoom = qwRoom < _qword(cbMax) ? qwRoom.ToUlong() : cbMax;
     cbPiece = cbRoom / cbFrame * cbFrame;  // 0: less than a frame left, the file is full
   }
@@ -149,7 +148,7 @@ bool CRecord::ChangeFile(_qword& qwFileSize) {
   fNewFile = 0;
   CHAR szName[YM_RECORD_NAME_SIZE];
   try {
-    if (!NextFileName(pszFileName, ulNewNameMode, &ulFileNumber, szName, sizeof szName))
+    if (!NextFileName(pszFileName, opt.ulNewNameMode, &ulFileNumber, szName, sizeof szName))
       throw CString("no follow-on name for %s: the name is too long", pszFileName);
     if (wav.NewFile(szName) != NO_ERROR)
       throw CString("file %s could not be opened", szName);

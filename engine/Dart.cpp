@@ -5,8 +5,9 @@
 #include "Mem.h"
 #include "Trap.h"
 
-CDart::CDart()
-    : pMixBuffers(nullptr),
+CDart::CDart(ULONG fNoDevice)
+    : fNoCommands(fNoDevice),
+      pMixBuffers(nullptr),
       MixSetupParms(),
       BufferParms(),
       WaveExt(),
@@ -84,14 +85,14 @@ void CDart::ThrowMciError(PCSZ pszLabel, ULONG ulResult) {
 void CDart::SendCommand(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms,
                         USHORT usUserParm, PCSZ pszLabel) {
   YM_GUARD("CDart::SendCommand");
-  if (fDebug) return;
+  if (fNoCommands) return;
   ULONG ulResult = mciSendCommand(usDevice, usMessage, ulFlags, pParms, usUserParm);
   if ((ulResult & 0xFFFF) == 0) return;
   ThrowMciError(pszLabel, ulResult);
 }
 
-ULONG CDart::SendDirect(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms) {
+ULONG CDart::SendDirect(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms) const {
   YM_GUARD("CDart::SendDirect");
-  if (fDebug) return 0;
+  if (fNoCommands) return 0;
   return mciSendCommand(usDevice, usMessage, ulFlags, pParms, 0);
 }

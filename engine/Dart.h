@@ -22,8 +22,8 @@
 // Pause, Resume, Close and the master volume ignore the results; Close never
 // throws and may be called any number of times.
 //
-// With the process-wide debug switch set ("/debug") no command is sent at
-// all: Open prepares nothing and Start queues nothing.
+// Constructed with fNoCommands set (the run's "/debug") no command is sent
+// at all: Open prepares nothing and Start queues nothing.
 //
 // A derived class closes the device in its own destructor, so that no
 // callback reaches it while it is being destroyed. The destructor (and a
@@ -33,7 +33,6 @@
 
 #include <atomic>
 
-#include "ProcessSettings.h"  // fDebug: with "/debug" no device command is sent
 #include "os2cp.h"
 #include "os2mci.h"
 
@@ -47,7 +46,8 @@ enum : ULONG {
 
 class CDart {
  public:
-  CDart();
+  // fNoDevice 1: no command reaches a device ("/debug").
+  explicit CDart(ULONG fNoDevice = 0);
   virtual ~CDart() noexcept(false);  // a killed thread may end here
   CDart(const CDart&) = delete;
   CDart& operator=(const CDart&) = delete;
@@ -118,6 +118,7 @@ class CDart {
   void PlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
 
   // -------------------------------------------------------------- fields
+  const ULONG fNoCommands;          // no command is sent ("/debug")
   PMCI_MIX_BUFFER pMixBuffers;      // ulBufferCount descriptors, from Open to Close
   MCI_MIXSETUP_PARMS MixSetupParms;
   MCI_BUFFER_PARMS BufferParms;
@@ -146,7 +147,7 @@ class CDart {
   // stopped the stream may still be running after Close.
   void WaitForCallbacks();
   // Sends a command whose result is ignored (nothing in debug mode).
-  static ULONG SendDirect(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms);
+  ULONG SendDirect(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms) const;
   // Throws the text of an MCI result, formatted with the label.
   [[noreturn]] static void ThrowMciError(PCSZ pszLabel, ULONG ulResult);
 };

@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "GraphPipe.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "SpeedDivisors.h"
 #include "ThreadCleanup.h"
@@ -53,9 +52,9 @@ bool IsTimeCritical(ULONG ulDelta) {
 // already runs at that priority is left alone.
 void SetFillPriority(const CRecord& r) {
   YM_GUARD("SetFillPriority");
-  if (r.wav.osc.Runs() || fDebug || fLowPriority) {
+  if (r.wav.osc.Runs() || r.opt.fDebug || r.opt.fLowPriority) {
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
-  } else if (fRecDebug) {
+  } else if (r.opt.fRecDebug) {
     if (r.tidKey) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, r.tidKey);
   } else if (!IsTimeCritical(FILL_PRIORITY_DELTA)) {
     DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, FILL_PRIORITY_DELTA, 0);
@@ -141,7 +140,7 @@ ULONG FillResampled(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign, bool* pfNew) 
     r.wav.SetPos(qwNew);
     *pfNew = cbRead > cbLap;
   }
-  if (fDebug || r.hfGraph) std::memset(pb, 0xFF, cb);
+  if (r.opt.fDebug || r.hfGraph) std::memset(pb, 0xFF, cb);
   if (cbRead < cbSource) std::memset(pbWork + cbRead, r.ucSilence, cbSource - cbRead);
 
   // Every format that plays is converted, up to YM_RECORD_MAX_CHANNELS
@@ -150,7 +149,7 @@ ULONG FillResampled(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign, bool* pfNew) 
     std::memset(pb, r.ucSilence, cb);
   } else {
     const ResampleReadout readout = r.Resample(ulFirst, pb, cbSource, cb);
-    if (fOsz) r.pView->ShowResampler(r, readout);
+    if (r.opt.fOsz) r.pView->ShowResampler(r, readout);
   }
 
   _qword qwNow = r.wav.GetBytePos();
@@ -194,7 +193,7 @@ ULONG CRecord::ReadHandler(PVOID pBuffer, ULONG cbBuffer) {
   if (ulResult) {
     ullFrames += cbBuffer / ulAlign;
     if (fShowLevel) MeasureLevel(pb, ulResult);
-    if (fDebug && hfGraph) SendGraph(*this, pb, ulResult);
+    if (opt.fDebug && hfGraph) SendGraph(*this, pb, ulResult);
   }
   return ulResult;
 }

@@ -1,7 +1,6 @@
 // The recorder/player: construction, destruction and the exit routine.
 #include "Record.h"
 
-#include "ProcessSettings.h"
 #include "RecordSignal.h"
 #include "Thread.h"
 #include "Trap.h"
@@ -15,9 +14,11 @@ const USHORT CODE_PAGE_PANEL = 437;
 
 }  // namespace
 
-CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, ULONG ulTrail,
-                 ULONG ulChannelCount, ULONG ulRingMB)
-    : ulIntegrityA(0),
+CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG fLevel,
+                 ULONG ulNoiseLevel, ULONG ulTrail, ULONG ulChannelCount, ULONG ulRingMB)
+    : CDart(options.fDebug),
+      opt(options),
+      ulIntegrityA(0),
       ulIntegrityB(0),
       aulCodePages(),
       ulBitsPerSample(0),
@@ -96,7 +97,7 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
       taSpeed(),
       pView(&NullRecordView()) {
   YM_GUARD("CRecord::CRecord");
-  ulBufferCount = ucMode != YM_OPEN_PLAY ? 32 : ulPlayBufferCount;
+  ulBufferCount = ucMode != YM_OPEN_PLAY ? 32 : opt.ulPlayBufferCount;
   ringBuffer.Init();
 
   // Mouse reporting only while playing, the only time a click does
@@ -118,7 +119,7 @@ CRecord::CRecord(PCSZ pszName, UCHAR ucMode, ULONG fLevel, ULONG ulNoiseLevel, U
   ulIntegrityA = YM_RECORD_INTEGRITY;
   ulIntegrityB = YM_RECORD_INTEGRITY;
 
-  if (!fNoCodePage) {
+  if (!opt.fNoCodePage) {
     ULONG cCodePages = 0;
     DosQueryCp(sizeof aulCodePages, aulCodePages, &cCodePages);
     VioSetCp(0, CODE_PAGE_PANEL, 0);
@@ -175,5 +176,5 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   pRecord->hevClockTick = 0;
 
   pRecord->RexxExit();
-  if (!fNoCodePage) VioSetCp(0, 0, 0);
+  if (!pRecord->opt.fNoCodePage) VioSetCp(0, 0, 0);
 }

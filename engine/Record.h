@@ -44,6 +44,7 @@
 #include "Mem.h"
 #include "RecordView.h"
 #include "Resampler.h"
+#include "RunOptions.h"
 #include "VioWrt.h"
 #include "Wav.h"
 #include "_qword.h"
@@ -71,11 +72,12 @@ enum : UCHAR {
 
 class CRecord : public CDart {
  public:
-  // File name N (empty: record to standard output), open mode M (0 play, 1,
-  // 2, 3 record), level meter on, noise level in promille, trailing time in
-  // ms, channels (0 when playing), ring buffer in MB (0 when playing).
-  CRecord(PCSZ pszFileName, UCHAR ucOpenMode, ULONG fShowLevel, ULONG ulNoise, ULONG ulTrailMs,
-          ULONG ulChannels, ULONG ulRingMB);
+  // The run's options (kept as a copy), file name N (empty: record to
+  // standard output), open mode M (0 play, 1, 2, 3 record), level meter on,
+  // noise level in promille, trailing time in ms, channels (0 when playing),
+  // ring buffer in MB (0 when playing).
+  CRecord(const CRunOptions& options, PCSZ pszFileName, UCHAR ucOpenMode, ULONG fShowLevel,
+          ULONG ulNoise, ULONG ulTrailMs, ULONG ulChannels, ULONG ulRingMB);
   ~CRecord() noexcept(false);  // a killed thread may end here
   CRecord(const CRecord&) = delete;
   CRecord& operator=(const CRecord&) = delete;
@@ -231,6 +233,12 @@ class CRecord : public CDart {
   static void InterruptRoutine(ULONG ulSignal);
 
   // -------------------------------------------------------------- fields
+  const CRunOptions opt;  // the run's options; the console reads them here too
+  // Run state that starts from the options: paused at the start ("/p") until
+  // the first resume (the keyboard thread); the trailing time below the noise
+  // level elapsed with "/end" set (the mixer thread; the recording ends).
+  std::atomic<ULONG> fPauseOnStart{opt.fPauseOnStart};
+  std::atomic<ULONG> fTrailElapsed{0};
   ULONG ulIntegrityA;
   ULONG ulIntegrityB;
   ULONG aulCodePages[YM_RECORD_CODE_PAGES];  // DosQueryCp at construction

@@ -5,7 +5,6 @@
 
 #include "IfPath.h"
 #include "NextFileName.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "SilenceByte.h"
 #include "Thread.h"
@@ -53,10 +52,11 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   YM_GUARD("CRecord::OpenFile");
   CopyName(szOutName, pszFileName);
   if (fRecord && !fStdout) {
-    bool fGenerate = ulNewNameMode == YM_NAME_MODE_DATETIME ||
-                     (ulNewNameMode == YM_NAME_MODE_NUMBERED && IsNameInUse(pszFileName));
+    const ULONG ulMode = opt.ulNewNameMode;
+    bool fGenerate = ulMode == YM_NAME_MODE_DATETIME ||
+                     (ulMode == YM_NAME_MODE_NUMBERED && IsNameInUse(pszFileName));
     if (fGenerate &&
-        !NextFileName(pszFileName, ulNewNameMode, &ulFileNumber, szOutName, sizeof szOutName))
+        !NextFileName(pszFileName, ulMode, &ulFileNumber, szOutName, sizeof szOutName))
       throw CString("file name %s is too long for a follow-on name", pszFileName);
     ulDrive = OutputFileSystem(szOutName);
   }

@@ -3,7 +3,6 @@
 #include "FormatQword.h"
 #include "PanelLayout.h"
 #include "PosLock.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -38,7 +37,7 @@ void CRecord::ShowRingFill() {
 
 ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
   YM_GUARD("CRecord::WriteHandler");
-  if (fLowPriority || fRecDebug) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  if (opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 
   const _qword qwEnd = wav.qwEndPos;
   const bool fLimit = qwEnd != qwAllOnes;
@@ -69,7 +68,7 @@ ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
       ulTrailLeft -= cb;
       if (ulTrailLeft == 0) {
         ulTrailLeft = 1;
-        if (g_fEndAfterTrail == 1) g_fEndAfterTrail = 2;
+        if (opt.fEndAfterTrail) fTrailElapsed = 1;
       }
     }
   }
@@ -82,7 +81,7 @@ ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
     CPosLock lock(hmtxPos);
     ullBytes += cb;
   }
-  const bool fLast = (fLimit && ullBytes >= qwEnd) || g_fEndAfterTrail >= 2;
+  const bool fLast = (fLimit && ullBytes >= qwEnd) || fTrailElapsed;
   StatusPaced(fLast);
   if (fLast) EndOfStream();
   return 1;

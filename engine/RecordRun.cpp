@@ -2,7 +2,6 @@
 // ending it.
 #include "Clock.h"
 #include "PosLock.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "RunError.h"
 #include "Thread.h"
@@ -14,18 +13,13 @@ namespace {
 
 const LONG KEY_KILL_MS = 1000;
 
-bool LowPriority() {
-  YM_GUARD("LowPriority");
-  return fLowPriority || fRecDebug;
-}
-
 }  // namespace
 
 void CRecord::Start(double dDuration) {
   YM_GUARD("CRecord::Start");
   if (!fRecord) pView->StartMouseThread(*this);
   if (tidKey) {
-    if (LowPriority())
+    if (opt.LowPriority())
       DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tidKey);
     else
       DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, tidKey);
@@ -70,7 +64,7 @@ ULONG CRecord::Run(double dEndTime) {
   if (fEnded) return ulResult;
   if (!fRecord) ViewSpeed(fReal, dSpeed);
 
-  if (fDebug && !fRecord) RunDebugPlayback();
+  if (opt.fDebug && !fRecord) RunDebugPlayback();
 
   if (dEndTime == -1.0) {
     // Everyone who ends the run sets fEnded before posting hevStop; a post
@@ -82,7 +76,7 @@ ULONG CRecord::Run(double dEndTime) {
     }
   } else {
     WaitClock(dEndTime, "record to time");
-    if (!LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
+    if (!opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
     WaitUntil(dEndTime);
     EndOfStream();
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);

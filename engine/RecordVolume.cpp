@@ -1,6 +1,5 @@
 // Pause and the volumes of a run, shown on the panel.
 #include "PanelLayout.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"

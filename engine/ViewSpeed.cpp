@@ -2,7 +2,6 @@
 // decomposition of the factor into an integer step and up to four divisors,
 // so that the resamplers advance on integer counters only.
 #include "Mathe.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "SpeedDivisors.h"
 #include "Trap.h"
@@ -52,7 +51,7 @@ void CRecord::ViewSpeed(ULONG fMode, double dNewSpeed) {
         if (aulDiv[k] > SPEED_SCALE) aulDiv[k] = 0;
     }
   }
-  if (fOsz)
+  if (opt.fOsz)
     YmVioWrtCharStrAt(taMessage, "ulDiv0-3 %lu %lu %lu %lu", aulDiv[0], aulDiv[1], aulDiv[2],
                       aulDiv[3]);
   DosReleaseMutexSem(hmtxPos);

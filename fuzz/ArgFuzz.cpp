@@ -14,7 +14,6 @@
 #include "FuzzEntries.h"
 #include "OptionLoop.h"
 #include "OptionTable.h"
-#include "ProcessSettings.h"
 #include "RunSettings.h"
 
 namespace {
@@ -93,7 +92,6 @@ void ParseProgramLine(const std::string& strLine) {
     CYmArg arg(aOptionTable, OPTION_TABLE_COUNT, strLine.data(), static_cast<ULONG>(strLine.size()));
     if (!CheckResults(arg, aOptionTable, OPTION_TABLE_COUNT, 0)) return;
     CRunSettings rs;
-    ResetProcessSettings();
     try {
       ApplyOptions(arg, rs);
       FuzzCheck(std::memchr(rs.szFileName, 0, sizeof rs.szFileName) != nullptr, "file name ends");

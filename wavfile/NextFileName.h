@@ -5,7 +5,7 @@
 
 #include "os2cp.h"
 
-// Naming modes (the process-wide ulNewNameMode that "/cfn" sets): numbered
+// Naming modes (the run option ulNewNameMode that "/cfn" sets): numbered
 // names for 0 (no "/cfn") and 1 ("/cfn"), date-and-time names for 2
 // ("/cfn:d").
 enum : ULONG {

@@ -18,7 +18,7 @@
 // "Funktion ist nicht geladen" (both modules loaded, the function missing).
 //
 // The program entry calls it once, unless "/debug" is given:
-//   if (!fDebug && !MciLibLoad()) { fputs("Multimedia-DLLs not found\n", stderr); return 0; }
+//   if (!fNoDevice && !MciLibLoad()) { fputs("Multimedia-DLLs not found\n", stderr); return 0; }
 #pragma once
 
 #include "os2cp.h"

@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "ConsoleView.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 
 namespace {
@@ -164,10 +163,11 @@ void BM_ProgramPacedPanel(benchmark::State& state) {
 class CPlayer {
  public:
   explicit CPlayer(double dSpeed) {
-    fNoCodePage = 1;
+    CRunOptions opt;
+    opt.fNoCodePage = 1;
     setenv("SONILO_VIO_NOTTY", "1", 1);
     strFile = WavFile("Minute.wav", 60.0);
-    rec = std::make_unique<CRecord>(strFile.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+    rec = std::make_unique<CRecord>(opt, strFile.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
     rec->SetView(&ConsoleView());  // the status drawn as in a run with the panel
     ULONG ulBits = 16, ulRate = RATE, ulTag = 1, ulChannels = 2;
     rec->OpenFile(ulBits, ulRate, ulTag, ulChannels);

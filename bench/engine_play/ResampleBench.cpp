@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "ProcessSettings.h"
 #include "Record.h"
 
 namespace {
@@ -28,9 +27,10 @@ void BM_Resample(benchmark::State& state) {
   const WidthArg& w = kWidths[state.range(0)];
   const double dSpeed = state.range(1) / 100.0;
   const ULONG fReal = static_cast<ULONG>(state.range(2));
-  fNoCodePage = 1;
+  CRunOptions opt;
+  opt.fNoCodePage = 1;
   setenv("SONILO_VIO_NOTTY", "1", 1);
-  auto rec = std::make_unique<CRecord>("", YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+  auto rec = std::make_unique<CRecord>(opt, "", YM_OPEN_PLAY, 0, 0, 200, 0, 0);
   const ULONG cbFrame = w.ulBits / 8 * CHANNELS;
   rec->ulChannels = CHANNELS;
   rec->ulBitsPerSample = w.ulBits;

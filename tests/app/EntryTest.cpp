@@ -9,7 +9,6 @@
 
 #include "Entry.h"
 #include "File.h"
-#include "ProcessSettings.h"
 #include "SettingsDump.h"
 #include "UsageGolden.h"
 
@@ -18,13 +17,13 @@ namespace {
 std::string g_strDump;
 bool g_fRunReached = false;
 
-LONG CaptureRunStage(CRunSettings& rs) {
+LONG CaptureRunStage(const CRunSettings& rs) {
   g_strDump = DumpSettings(rs);
   g_fRunReached = true;
   return 42;
 }
 
-LONG FailingRunStage(CRunSettings&) { throw CString("device %s not there", "hw:9"); }
+LONG FailingRunStage(const CRunSettings&) { throw CString("device %s not there", "hw:9"); }
 
 struct EntryResult {
   LONG lExit;
@@ -33,7 +32,6 @@ struct EntryResult {
 };
 
 EntryResult RunEntry(const char* pszLine, PFNRUNSTAGE pfn = CaptureRunStage) {
-  ResetProcessSettings();
   g_strDump.clear();
   g_fRunReached = false;
   ::testing::internal::CaptureStdout();
@@ -90,7 +88,7 @@ const SettingsCase aSettingsCases[] = {
      "volume=-1 mastervolume=-1 rexx=(none) append=0 overwrite=0 stdout=0 ulNewNameMode=0 "
      "fLowPriority=0 ulPlayBufferCount=4 fPauseOnStart=0 fNewFileKey=0 fQueryFileApi=0 "
      "fYellowBar=1 fRedBar=1 ulYellowLevel=85 fOsz=0 fNoCodePage=0 fDebug=0 fRecDebug=0 "
-     "g_fEndAfterTrail=0"},
+     "fEndAfterTrail=0"},
     // numbers
     {"/f:44,100 x", "record=1 rate=44100 file=X.wav"},
     {"/f:abc x", "record=1 rate=0"},
@@ -128,7 +126,7 @@ const SettingsCase aSettingsCases[] = {
     {"/nrc x", "record=1 fRedBar=0"},
     {"/sp /sl x", "showlevel=1 record=0"},
     {"/end /p /LowPri /recdebug /osz /nocp x",
-     "g_fEndAfterTrail=1 fPauseOnStart=1 fLowPriority=1 fRecDebug=1 fOsz=1 fNoCodePage=1 record=0"},
+     "fEndAfterTrail=1 fPauseOnStart=1 fLowPriority=1 fRecDebug=1 fOsz=1 fNoCodePage=1 record=0"},
     {"/en x", "fNewFileKey=1 record=1"},
     {"/debug x", "fDebug=1 mixbuf=400"},
     {"/ExcDump /ExcSignal x", "record=0 file=x.wav"},

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include "ProcessSettings.h"
 
 namespace {
 
@@ -54,21 +53,22 @@ std::string DumpSettings(const CRunSettings& rs) {
   Line(s, "overwrite", std::to_string(rs.fOverwrite));
   Line(s, "stdout", std::to_string(rs.fToStdout));
   Line(s, "64bit", std::to_string(rs.f64BitApi));
-  Line(s, "ulNewNameMode", std::to_string(ulNewNameMode));
-  Line(s, "fLowPriority", std::to_string(fLowPriority));
-  Line(s, "ulPlayBufferCount", std::to_string(ulPlayBufferCount));
-  Line(s, "fPauseOnStart", std::to_string(fPauseOnStart));
-  Line(s, "fNewFileKey", std::to_string(fNewFileKey));
-  Line(s, "fQueryFileApi", std::to_string(fQueryFileApi));
-  Line(s, "fYellowBar", std::to_string(fYellowBar));
-  Line(s, "fRedBar", std::to_string(fRedBar));
-  Line(s, "ulYellowLevel", std::to_string(ulYellowLevel));
-  Line(s, "fOsz", std::to_string(fOsz));
-  Line(s, "fNoCodePage", std::to_string(fNoCodePage));
-  Line(s, "fDebug", std::to_string(fDebug));
-  Line(s, "fRecDebug", std::to_string(fRecDebug));
-  Line(s, "g_fEndAfterTrail", std::to_string(g_fEndAfterTrail));
-  Line(s, "ullMaxFileSize", std::to_string(ullMaxFileSize));
+  Line(s, "fQueryFileApi", std::to_string(rs.fQueryFileApi));
+  const CRunOptions& opt = rs.opt;
+  Line(s, "ulNewNameMode", std::to_string(opt.ulNewNameMode));
+  Line(s, "fLowPriority", std::to_string(opt.fLowPriority));
+  Line(s, "ulPlayBufferCount", std::to_string(opt.ulPlayBufferCount));
+  Line(s, "fPauseOnStart", std::to_string(opt.fPauseOnStart));
+  Line(s, "fNewFileKey", std::to_string(opt.fNewFileKey));
+  Line(s, "fYellowBar", std::to_string(opt.fYellowBar));
+  Line(s, "fRedBar", std::to_string(opt.fRedBar));
+  Line(s, "ulYellowLevel", std::to_string(opt.ulYellowLevel));
+  Line(s, "fOsz", std::to_string(opt.fOsz));
+  Line(s, "fNoCodePage", std::to_string(opt.fNoCodePage));
+  Line(s, "fDebug", std::to_string(opt.fDebug));
+  Line(s, "fRecDebug", std::to_string(opt.fRecDebug));
+  Line(s, "fEndAfterTrail", std::to_string(opt.fEndAfterTrail));
+  Line(s, "ullMaxFileSize", std::to_string(opt.ullMaxFileSize));
   return s;
 }
 

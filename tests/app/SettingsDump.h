@@ -1,4 +1,4 @@
-// Test helper: the run settings and the process-wide settings as text, one
+// Test helper: the run settings with their run options as text, one
 // "name=value" line each, and the text read back into a map.
 #pragma once
 

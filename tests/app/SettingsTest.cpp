@@ -1,10 +1,9 @@
 // The audio source names, the priority of the main thread and the initial
-// process-wide settings.
+// run options.
 #include <gtest/gtest.h>
 
 #include "AudioSource.h"
 #include "Entry.h"
-#include "ProcessSettings.h"
 #include "os2cp.h"
 
 namespace {
@@ -57,25 +56,26 @@ TEST(MainPriority, ByTheSwitches) {
       {1, 1, 1, PRTYC_REGULAR << 8},
   };
   for (const auto& c : aCases) {
-    ResetProcessSettings();
-    fDebug = c.fDebugOn;
-    fRecDebug = c.fRecDebugOn;
-    fLowPriority = c.fLowOn;
-    SetMainPriority();
+    CRunOptions opt;
+    opt.fDebug = c.fDebugOn;
+    opt.fRecDebug = c.fRecDebugOn;
+    opt.fLowPriority = c.fLowOn;
+    SetMainPriority(opt);
     EXPECT_EQ(CurrentPriority(), c.ulPriority) << c.fDebugOn << c.fRecDebugOn << c.fLowOn;
   }
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
 
-TEST(ProcessSettings, InitialValues) {
-  ResetProcessSettings();
-  EXPECT_EQ(ulNewNameMode, 0u);
-  EXPECT_EQ(ulPlayBufferCount, 4u);
-  EXPECT_EQ(fYellowBar, 1u);
-  EXPECT_EQ(fRedBar, 1u);
-  EXPECT_EQ(ulYellowLevel, 85u);
-  EXPECT_EQ(g_fEndAfterTrail, 0u);
-  EXPECT_EQ(ullMaxFileSize, 0x7FFFFFFFull);
+TEST(RunOptions, InitialValues) {
+  const CRunOptions opt;
+  EXPECT_EQ(opt.ulNewNameMode, 0u);
+  EXPECT_EQ(opt.ulPlayBufferCount, 4u);
+  EXPECT_EQ(opt.fYellowBar, 1u);
+  EXPECT_EQ(opt.fRedBar, 1u);
+  EXPECT_EQ(opt.ulYellowLevel, 85u);
+  EXPECT_EQ(opt.fEndAfterTrail, 0u);
+  EXPECT_EQ(opt.ullMaxFileSize, 0x7FFFFFFFull);
+  EXPECT_FALSE(opt.LowPriority());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ProcessSettings.h"
 #include "TestDir.h"
 #include "Validate.h"
 
@@ -31,7 +30,6 @@ class ValidateTimes : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P(ValidateTimes, AbsoluteWhenRecording) {
   const TimeCase& c = GetParam();
-  ResetProcessSettings();
   CRunSettings rs;
   std::strcpy(rs.szFileName, "x");
   rs.fRecord = c.fRecord;
@@ -86,7 +84,6 @@ class ValidateName : public TestDir, public ::testing::WithParamInterface<NameCa
 
 TEST_P(ValidateName, KeepsOrCapitalises) {
   const NameCase& c = GetParam();
-  ResetProcessSettings();
   std::filesystem::create_directories(dir_ / "sub");
   std::filesystem::create_directories(dir_ / "john.doe");
   for (const std::string& strFile : c.vFiles) {
@@ -95,8 +92,8 @@ TEST_P(ValidateName, KeepsOrCapitalises) {
     else
       std::ofstream(Path(strFile)) << "x";
   }
-  ulNewNameMode = c.mode == CFN ? 1 : 0;
   CRunSettings rs;
+  rs.opt.ulNewNameMode = c.mode == CFN ? 1 : 0;
   std::strcpy(rs.szFileName, Path(c.pszName).c_str());
   rs.fRecord = c.mode != PLAY;
   rs.fAppend = c.mode == APPEND;
@@ -133,29 +130,27 @@ const NameCase aNameCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ValidateName, ::testing::ValuesIn(aNameCases));
 
 TEST(ValidateMaxSize, TooBigWithoutTheFileApi) {
-  ResetProcessSettings();
-  ullMaxFileSize = 3000000000ull;
   CRunSettings rs;
+  rs.opt.ullMaxFileSize = 3000000000ull;
   std::strcpy(rs.szFileName, "x");
   rs.f64BitApi = 0;
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(ValidateSettings(rs, dMidnight, dMidnight));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Max file size 3,000,000,000 too big, change to 2,147,483,647\n");
-  EXPECT_EQ(ullMaxFileSize, 2147483647ull);
+  EXPECT_EQ(rs.opt.ullMaxFileSize, 2147483647ull);
 
-  ullMaxFileSize = 3000000000ull;
+  rs.opt.ullMaxFileSize = 3000000000ull;
   rs.f64BitApi = 1;
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(ValidateSettings(rs, dMidnight, dMidnight));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(ullMaxFileSize, 3000000000ull);
+  EXPECT_EQ(rs.opt.ullMaxFileSize, 3000000000ull);
 }
 
 TEST(ValidateQApi, WithoutTheFileApi) {
-  ResetProcessSettings();
-  fQueryFileApi = 1;
   CRunSettings rs;
+  rs.fQueryFileApi = 1;
   std::strcpy(rs.szFileName, "x");
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(ValidateSettings(rs, dMidnight, dMidnight));

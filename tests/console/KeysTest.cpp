@@ -10,7 +10,6 @@
 #include "ConsoleView.h"
 #include "KeyActions.h"
 #include "Oscillator.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "ScreenModel.h"
 #include "Thread.h"
@@ -67,11 +66,11 @@ class Keys : public ::testing::Test {
       unlink(strWav.c_str());
       rmdir(strWav.substr(0, strWav.rfind('/')).c_str());
     }
-    fOsz = 0;
-    fNewFileKey = 0;
   }
+  // A recorder built with opt; one made before is deleted first.
   void MakeRecorder() {
-    rec = new CRecord("keys.wav", YM_OPEN_CREATE, 0, 0, 200, 2, 1);
+    delete rec;
+    rec = new CRecord(opt, "keys.wav", YM_OPEN_CREATE, 0, 0, 200, 2, 1);
     rec->SetView(&ConsoleView());
     rec->ulFrameBytes = 4;
     rec->ulSamplesPerSec = 44100;
@@ -79,7 +78,7 @@ class Keys : public ::testing::Test {
   }
   void MakePlayer(ULONG cSeconds = 100) {
     strWav = MakeWav(cSeconds);
-    rec = new CRecord(strWav.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+    rec = new CRecord(opt, strWav.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
     rec->SetView(&ConsoleView());
     ULONG ulBits = 0, ulRate = 0, ulTag = 0, ulChannels = 0;
     rec->wav.Open(strWav.c_str(), 0, 0, _qword(0u), &ulBits, &ulRate, &ulTag, &ulChannels);
@@ -109,6 +108,7 @@ class Keys : public ::testing::Test {
     return s;
   }
 
+  CRunOptions opt;  // the options the recorder or player is built with
   CRecord* rec = nullptr;
   std::string strWav;
 };
@@ -179,7 +179,8 @@ TEST_F(Keys, NewFileOnlyWithTheSwitch) {
   MakeRecorder();
   Press(Char('N'));
   EXPECT_EQ(rec->fNewFile, 0u);
-  fNewFileKey = 1;
+  opt.fNewFileKey = 1;
+  MakeRecorder();
   Press(Char('n'));
   EXPECT_EQ(rec->fNewFile, 1u);
 }
@@ -188,7 +189,11 @@ TEST_F(Keys, WaveformsOnlyWithTheOscillator) {
   MakeRecorder();
   Press(Char('S'));
   EXPECT_EQ(rec->wav.osc.ucWaveform, OSC_FILE);
-  fOsz = 1;
+  rec->wav.osc.ucWaveform = OSC_SQUARE;
+  Press(Char('F'));  // F works without the switch too
+  EXPECT_EQ(rec->wav.osc.ucWaveform, OSC_FILE);
+  opt.fOsz = 1;
+  MakeRecorder();
   const struct {
     UCHAR ch;
     UCHAR ucWaveform;
@@ -200,10 +205,6 @@ TEST_F(Keys, WaveformsOnlyWithTheOscillator) {
     EXPECT_EQ(rec->wav.osc.ucWaveform, k.ucWaveform) << k.ch;
   }
   Press(Char('f'));
-  EXPECT_EQ(rec->wav.osc.ucWaveform, OSC_FILE);
-  fOsz = 0;
-  rec->wav.osc.ucWaveform = OSC_SQUARE;
-  Press(Char('F'));  // F works without the switch too
   EXPECT_EQ(rec->wav.osc.ucWaveform, OSC_FILE);
 }
 
@@ -287,8 +288,8 @@ TEST_F(Keys, SeekKeysMoveThePosition) {
 }
 
 TEST_F(Keys, SeekKeysTuneTheOscillator) {
+  opt.fOsz = 1;
   MakePlayer();
-  fOsz = 1;
   Press(Char('S'));
   EXPECT_EQ(Row(1, 48, 8), "    1000");
   Press(Extended(0x4D));

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ConsoleView.h"
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "ScreenModel.h"
 
@@ -48,10 +47,18 @@ struct MeterCase {
 
 class MeterTable : public ::testing::TestWithParam<MeterCase> {
  protected:
+  // The bar settings reach the recorder through its options: the case's.
+  virtual Settings BarSettings() const { return GetParam().settings; }
   void SetUp() override {
     ASSERT_TRUE(UseScreenModel());
     ClearScreen();
-    rec = new CRecord("meter.wav", YM_OPEN_CREATE, 1, 0, 200, 2, 1);
+    const Settings settings = BarSettings();
+    CRunOptions opt;
+    opt.fYellowBar = settings.fYellow;
+    opt.fRedBar = settings.fRed;
+    opt.ulYellowLevel = settings.ulYellow;
+    opt.fNoCodePage = settings.fNoCp;
+    rec = new CRecord(opt, "meter.wav", YM_OPEN_CREATE, 1, 0, 200, 2, 1);
     rec->SetView(&ConsoleView());
     rec->ulBitsPerSample = 16;
     rec->ulSamplesPerSec = 44100;
@@ -63,22 +70,12 @@ class MeterTable : public ::testing::TestWithParam<MeterCase> {
     rec->usPanelCol = 0;
     rec->usMeterRow = kRow;
   }
-  void TearDown() override {
-    delete rec;
-    fYellowBar = 1;
-    fRedBar = 1;
-    ulYellowLevel = 85;
-    fNoCodePage = 0;
-  }
+  void TearDown() override { delete rec; }
   CRecord* rec = nullptr;
 };
 
 TEST_P(MeterTable, MeasuresAndDraws) {
   const MeterCase& c = GetParam();
-  fYellowBar = c.settings.fYellow;
-  fRedBar = c.settings.fRed;
-  ulYellowLevel = c.settings.ulYellow;
-  fNoCodePage = c.settings.fNoCp;
   // A quiet frame first: the full-scale run counters start from 0.
   std::vector<UCHAR> data = Frames16({{0, 0}});
   data.insert(data.end(), c.data.begin(), c.data.end());
@@ -122,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {21000, 0}, {Bar(49, false), Bar(0, false)}, {0x07, 0x07}}),
     [](const ::testing::TestParamInfo<MeterCase>& info) { return std::string(info.param.pszName); });
 
-class MeterRecorder : public MeterTable {};
+// The recorder of the table with the initial bar settings.
+class MeterRecorder : public MeterTable {
+ protected:
+  Settings BarSettings() const override { return Settings(); }
+};
 
 TEST_F(MeterRecorder, WithoutShowLevelNothingIsDrawnOrStored) {
   rec->fShowLevel = 0;

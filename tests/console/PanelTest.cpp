@@ -30,8 +30,8 @@ class Panel : public ::testing::Test {
   // unless asked to keep it.
   void Make(bool fRecord, ULONG fLevel, ULONG ulChannels, USHORT usRow, USHORT usCol = 0,
             bool fKeepClock = false) {
-    rec = new CRecord("panel.wav", fRecord ? YM_OPEN_CREATE : YM_OPEN_PLAY, fLevel, 0, 200,
-                      ulChannels, fRecord ? 1 : 0);
+    rec = new CRecord(CRunOptions(), "panel.wav", fRecord ? YM_OPEN_CREATE : YM_OPEN_PLAY, fLevel,
+                      0, 200, ulChannels, fRecord ? 1 : 0);
     rec->SetView(&ConsoleView());
     rec->ulChannels = ulChannels;
     rec->ulFrameBytes = 2 * ulChannels;

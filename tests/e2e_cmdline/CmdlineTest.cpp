@@ -198,7 +198,7 @@ const DumpCase aDumpCases[] = {
     {"/debug", {"/debug", "x"}, {{"fDebug", "1"}, {"mixbuf", "400"}}},
     {"switches", {"/LowPri", "/p", "/en", "/bufcnt:8", "/end", "/osz", "/nocp", "x"},
      {{"fLowPriority", "1"}, {"fPauseOnStart", "1"}, {"fNewFileKey", "1"},
-      {"ulPlayBufferCount", "8"}, {"g_fEndAfterTrail", "1"}, {"fOsz", "1"}, {"fNoCodePage", "1"}}},
+      {"ulPlayBufferCount", "8"}, {"fEndAfterTrail", "1"}, {"fOsz", "1"}, {"fNoCodePage", "1"}}},
     {"trap report switches", {"/ExcDump", "/ExcSignal", "x"}, {{"file", "x.wav"}}},
 };
 

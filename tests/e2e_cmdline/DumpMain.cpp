@@ -9,7 +9,7 @@
 
 namespace {
 
-LONG DumpRunStage(CRunSettings& rs) {
+LONG DumpRunStage(const CRunSettings& rs) {
   YM_GUARD("DumpRunStage");
   std::fputs(DumpSettings(rs).c_str(), stdout);
   return 5;

@@ -368,8 +368,7 @@ TEST_F(DartTest, MissingModulesAndFunctionsAreNamedInTheError) {
 
 TEST_F(DartTest, DebugModeSendsNoCommandAndStreamsNothing) {
   SetDevices("sim:pace=fast");
-  fDebug = 1;
-  TestDart d(4);
+  TestDart d(4, 1);
   OpenRecord(d, 4096);
   d.Start();
   OpenPlay(d, 4096);

@@ -1,5 +1,5 @@
-// The fixture of the device wrapper's tests: debug switch off, no trace, an
-// empty command log; temporary files removed afterwards.
+// The fixture of the device wrapper's tests: no trace, an empty command log;
+// temporary files removed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,12 +14,10 @@
 class DartTest : public testing::Test {
  protected:
   void SetUp() override {
-    fDebug = 0;
     SetTrace("");
     ProxyClear();
   }
   void TearDown() override {
-    fDebug = 0;
     SetTrace("");
     for (const std::string& f : files_) std::remove(f.c_str());
   }

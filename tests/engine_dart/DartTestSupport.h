@@ -13,7 +13,10 @@
 
 class TestDart : public CDart {
  public:
-  explicit TestDart(ULONG ulCount = 4) { ulBufferCount = ulCount; }
+  // ulCount buffers; fNoDevice 1: no command is sent ("/debug").
+  explicit TestDart(ULONG ulCount = 4, ULONG fNoDevice = 0) : CDart(fNoDevice) {
+    ulBufferCount = ulCount;
+  }
   ~TestDart() override { Close(); }
 
   // The handlers; unset ones behave as CDart's.

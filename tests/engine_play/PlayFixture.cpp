@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "ProcessSettings.h"
 #include "SilenceByte.h"
 
 namespace {
@@ -26,8 +25,8 @@ std::string Le16(uint16_t us) {
 
 void PlayTest::SetUp() {
   ASSERT_TRUE(kNoTerminal);
-  ResetProcessSettings();
-  fNoCodePage = 1;
+  opt_ = CRunOptions();
+  opt_.fNoCodePage = 1;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string strName = std::string("sonilo-play-") + info->test_suite_name() + "-" + info->name() +
                         "-" + std::to_string(::getpid());
@@ -42,12 +41,11 @@ void PlayTest::TearDown() {
   rec_.reset();
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
-  ResetProcessSettings();
 }
 
 CRecord& PlayTest::Player(ULONG ulBits, ULONG ulChannels, ULONG ulTag) {
   rec_.reset();
-  rec_ = std::make_unique<CRecord>("", YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+  rec_ = std::make_unique<CRecord>(opt_, "", YM_OPEN_PLAY, 0, 0, 200, 0, 0);
   rec_->ulChannels = ulChannels;
   rec_->ulBitsPerSample = ulBits;
   rec_->ulFrameBytes = ulBits / 8 * ulChannels;
@@ -62,7 +60,7 @@ CRecord& PlayTest::Player(ULONG ulBits, ULONG ulChannels, ULONG ulTag) {
 CRecord& PlayTest::OpenPlayer(const std::string& strName, ULONG cbBuffer, CRecordView* pView) {
   rec_.reset();
   strOpened_ = strName;
-  rec_ = std::make_unique<CRecord>(strOpened_.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+  rec_ = std::make_unique<CRecord>(opt_, strOpened_.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
   rec_->SetView(pView);
   ULONG ulBits = 16, ulRate = 44100, ulTag = 1, ulChannels = 2;
   rec_->OpenFile(ulBits, ulRate, ulTag, ulChannels);

@@ -13,8 +13,8 @@
 
 #include "Record.h"
 
-// Every test starts from the initial process settings, without a terminal
-// and without a code page switch.
+// Every test starts from the initial run options, without a terminal and
+// without a code page switch; the players are built with opt_.
 class PlayTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -29,6 +29,7 @@ class PlayTest : public ::testing::Test {
   CRecord& OpenPlayer(const std::string& strName, ULONG cbBuffer, CRecordView* pView = nullptr);
   std::string Path(const std::string& strName) const { return (dir_ / strName).string(); }
 
+  CRunOptions opt_;
   std::filesystem::path dir_;
   std::string strOpened_;  // the name the player keeps a pointer to
   std::unique_ptr<CRecord> rec_;

@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "PlayFixture.h"
-#include "ProcessSettings.h"
 
 namespace {
 
@@ -248,12 +247,12 @@ TEST_F(PlayPathTest, UnconvertibleFormatsPlaySilenceAtOtherSpeeds) {
 TEST_F(PlayPathTest, PauseAtStartAndSpeedZeroPlaySilence) {
   WriteWav(Path("a.wav"), 8, 8000, 1, 1, Pattern(2000));
   CRecord& rec = OpenPlayer(Path("a.wav"), 256);
-  fPauseOnStart = 1;
+  rec.fPauseOnStart = 1;
   Fill f = FillOnce(rec, 256);
   EXPECT_EQ(f.ulResult, 256u);
   EXPECT_EQ(f.data, std::vector<uint8_t>(256, 0x80));
   EXPECT_EQ(rec.wav.GetBytePos(), _qword(0u));
-  fPauseOnStart = 0;
+  rec.fPauseOnStart = 0;
   rec.ViewSpeed(1, 0.0);
   f = FillOnce(rec, 256);
   EXPECT_EQ(f.ulResult, 256u);
@@ -281,7 +280,7 @@ TEST_F(PlayPathTest, FillPriority) {
   };
   for (const PriorityCase& c : cases) {
     SCOPED_TRACE(c.pszName);
-    fLowPriority = c.fLow;
+    opt_.fLowPriority = c.fLow;
     CRecord& rec = OpenPlayer(Path("a.wav"), 256);
     FillOnce(rec, 256);
     EXPECT_EQ(ptib->tib_ptib2->tib2_ulpri, c.ulPriority);

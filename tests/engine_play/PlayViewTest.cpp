@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "PlayFixture.h"
-#include "ProcessSettings.h"
 #include "RecordView.h"
 #include "Resampler.h"
 
@@ -74,7 +73,7 @@ TEST_F(PlayView, OszHandsTheReadoutOfEveryResampledFill) {
   WriteWav(Path("a.wav"), 16, 8000, 1, 1, Bytes16(Counter16(4000)));
   CNotingView aView[2];  // outlive the player that draws through them
   for (ULONG fOn : {1u, 0u}) {
-    fOsz = fOn;
+    opt_.fOsz = fOn;
     CNotingView& v = aView[fOn];
     CRecord& rec = OpenPlayer(Path("a.wav"), 256, &v);
     rec.ViewSpeed(1, 2.0);

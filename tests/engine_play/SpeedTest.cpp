@@ -4,7 +4,6 @@
 #include <string>
 
 #include "PlayFixture.h"
-#include "ProcessSettings.h"
 #include "os2vio.h"
 
 namespace {
@@ -116,11 +115,13 @@ TEST_F(SpeedTest, SpeedLineShowsModeAndDirection) {
 }
 
 TEST_F(SpeedTest, OscillatorSwitchShowsTheDivisors) {
+  CRecord& plain = Player(16, 2);
+  plain.taMessage = TextArea{4, 1, 1, 40};
+  plain.ViewSpeed(1, 0.25);
+  EXPECT_EQ(ScreenRow(4, 1, 20).find("ulDiv0-3"), std::string::npos);
+  opt_.fOsz = 1;
   CRecord& rec = Player(16, 2);
   rec.taMessage = TextArea{4, 1, 1, 40};
-  rec.ViewSpeed(1, 0.25);
-  EXPECT_EQ(ScreenRow(4, 1, 20).find("ulDiv0-3"), std::string::npos);
-  fOsz = 1;
   rec.ViewSpeed(1, 0.75);
   EXPECT_EQ(ScreenRow(4, 1, 24), "ulDiv0-3 2 5 21 334     ");
 }

@@ -220,9 +220,9 @@ TEST_F(PlayTest, CompandedSilenceIsTheCodeOfZero) {
     WriteWav(Path("g.wav"), 8, 8000, 1, c.usTag, std::vector<uint8_t>(300, 0x33));
     CRecord& rec = OpenPlayer(Path("g.wav"), 256);
     EXPECT_EQ(rec.ucSilence, c.ucSilence);
-    fPauseOnStart = 1;
+    rec.fPauseOnStart = 1;
     EXPECT_EQ(FillOnce(rec, 256).data, std::vector<uint8_t>(256, c.ucSilence));
-    fPauseOnStart = 0;
+    rec.fPauseOnStart = 0;
     rec.ViewSpeed(1, 0.5);  // holds the base before the first frame is taken
     Fill fill = FillOnce(rec, 256);
     EXPECT_EQ(fill.data[0], c.ucSilence);

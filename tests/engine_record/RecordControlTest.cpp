@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "RecordFixture.h"
 #include "Thread.h"
@@ -19,7 +18,8 @@ class RecordControl : public RecordTest {
   std::unique_ptr<CRecord> Recorder(const std::string& strName, ULONG ulBits = 16,
                                     ULONG ulRate = 44100, ULONG ulTag = 1, ULONG ulChannels = 2) {
     strFile = Path(strName);
-    auto pRec = std::make_unique<CRecord>(strFile.c_str(), YM_OPEN_CREATE, 0, 0, 200, ulChannels, 1);
+    auto pRec = std::make_unique<CRecord>(opt, strFile.c_str(), YM_OPEN_CREATE, 0, 0, 200, ulChannels,
+                                          1);
     pRec->OpenFile(ulBits, ulRate, ulTag, ulChannels);
     return pRec;
   }
@@ -61,7 +61,7 @@ TEST_F(RecordControl, OpenFileDerivesTheFormatFields) {
 }
 
 TEST_F(RecordControl, CfnPicksTheFirstFreeNumberedName) {
-  ulNewNameMode = 1;
+  opt.ulNewNameMode = 1;
   auto pFirst = Recorder("take.wav");
   pFirst.reset();
   auto pSecond = Recorder("take.wav");
@@ -103,15 +103,17 @@ TEST_F(RecordControl, SetVolumesTakesTheGivenVolumeAndLeavesMinusOne) {
 }
 
 TEST_F(RecordControl, PauseTogglesOnceAndResumeClearsThePauseAtStart) {
-  fPauseOnStart = 1;
+  opt.fPauseOnStart = 1;
   auto pRec = Recorder("pause.wav");
+  EXPECT_EQ(pRec->fPauseOnStart, 1u);
   pRec->SetPause(1);
   pRec->SetPause(1);
   EXPECT_EQ(pRec->fPaused, 1u);
-  EXPECT_EQ(fPauseOnStart, 1u);
+  EXPECT_EQ(pRec->fPauseOnStart, 1u);
   pRec->SetPause(0);
   EXPECT_EQ(pRec->fPaused, 0u);
-  EXPECT_EQ(fPauseOnStart, 0u);
+  EXPECT_EQ(pRec->fPauseOnStart, 0u);
+  EXPECT_EQ(pRec->opt.fPauseOnStart, 1u);  // the option itself stays as given
 }
 
 TEST_F(RecordControl, RunOnAnEndedRunReturnsAtOnceWithItsResult) {
@@ -167,9 +169,31 @@ TEST_F(RecordControl, TheInterruptRoutineEndsTheRunAsEscDoes) {
 }
 
 TEST_F(RecordControl, ARingOf4096MegabytesGetsNoMemory) {
-  CRecord rec(Path("huge.wav").c_str(), YM_OPEN_CREATE, 0, 0, 200, 2, 4096);
+  CRecord rec(opt, Path("huge.wav").c_str(), YM_OPEN_CREATE, 0, 0, 200, 2, 4096);
   EXPECT_EQ(rec.ringBuffer.Capacity(), 0u);
   EXPECT_EQ(rec.ringBuffer.pbBuffer, nullptr);
+}
+
+// The recorder/player keeps its own copy of the options it was built with:
+// what the caller's value does afterwards does not reach it. The play buffer
+// count and "/debug" (no device command) take effect at construction.
+TEST_F(RecordControl, KeepsItsOwnCopyOfTheOptions) {
+  opt.ulPlayBufferCount = 7;
+  opt.fDebug = 1;
+  opt.fOsz = 1;
+  auto pPlayer = std::make_unique<CRecord>(opt, "", YM_OPEN_PLAY, 0, 0, 200, 0, 0);
+  opt.ulPlayBufferCount = 9;
+  opt.fDebug = 0;
+  opt.fOsz = 0;
+  EXPECT_EQ(pPlayer->opt.ulPlayBufferCount, 7u);
+  EXPECT_EQ(pPlayer->opt.fOsz, 1u);
+  EXPECT_EQ(pPlayer->ulBufferCount, 7u);
+  EXPECT_EQ(pPlayer->fNoCommands, 1u);
+  pPlayer.reset();
+  // A recording always has 32 buffers; without "/debug" commands are sent.
+  auto pRec = Recorder("copy.wav");
+  EXPECT_EQ(pRec->ulBufferCount, 32u);
+  EXPECT_EQ(pRec->fNoCommands, 0u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 TEST_F(RecordTest, DrainGivesUpWhenTheWriterTakesNothing) {
-  CRecord rec(Path("stuck.wav").c_str(), YM_OPEN_CREATE, 0, 0, 200, 2, 1);
+  CRecord rec(opt, Path("stuck.wav").c_str(), YM_OPEN_CREATE, 0, 0, 200, 2, 1);
   std::string strData(50000, 's');
   rec.ringBuffer.Write(strData.data(), static_cast<ULONG>(strData.size()), SEM_INDEFINITE_WAIT);
   rec.tidBuffer = 1;  // a writer that is there but never reads (no file was opened)

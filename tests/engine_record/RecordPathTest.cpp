@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "ProcessSettings.h"
 #include "Record.h"
 #include "RecordFixture.h"
 
@@ -43,7 +42,7 @@ class RecordPath : public RecordTest {
   std::unique_ptr<CRecord> Open(ULONG ulNoise, ULONG ulBits = 16, ULONG ulRate = 44100,
                                 ULONG ulChannels = 2) {
     strFile = Path("take" + std::to_string(++cFiles) + ".wav");
-    auto pRec = std::make_unique<CRecord>(strFile.c_str(), YM_OPEN_CREATE, 0, ulNoise, 200,
+    auto pRec = std::make_unique<CRecord>(opt, strFile.c_str(), YM_OPEN_CREATE, 0, ulNoise, 200,
                                           ulChannels, 1);
     ULONG ulTag = 1;
     pRec->OpenFile(ulBits, ulRate, ulTag, ulChannels);
@@ -88,6 +87,7 @@ TEST_F(RecordPath, AfterTheSignalDropsExactlyTheTrailingBytesAreStored) {
   for (const auto& b : vBuffers) pRec->WriteHandler(const_cast<BYTE*>(b.data()), BUFFER_BYTES);
   EXPECT_EQ(pRec->ullBytes, _qword(BUFFER_BYTES + 35280u));
   EXPECT_EQ(pRec->ulTrailLeft, 1u);  // over: the gate is closed again
+  EXPECT_EQ(pRec->fTrailElapsed, 0u);  // without "/end" the run goes on
   EXPECT_EQ(pRec->fEnded, 0u);
   std::string strExpected;
   for (size_t i = 0; i < 6; ++i) strExpected.append(vBuffers[i].begin(), vBuffers[i].end());
@@ -97,15 +97,15 @@ TEST_F(RecordPath, AfterTheSignalDropsExactlyTheTrailingBytesAreStored) {
 }
 
 TEST_F(RecordPath, TheEndOptionEndsTheRunWhenTheFirstTrailingTimeIsOver) {
-  g_fEndAfterTrail = 1;
+  opt.fEndAfterTrail = 1;
   auto pRec = Open(50);
   std::vector<BYTE> bLoud = PeakBuffer(20000, 1), bQuiet = PeakBuffer(100, 2);
   pRec->WriteHandler(bLoud.data(), BUFFER_BYTES);
   for (int i = 0; i < 4; ++i) pRec->WriteHandler(bQuiet.data(), BUFFER_BYTES);
-  EXPECT_EQ(g_fEndAfterTrail, 1u);
+  EXPECT_EQ(pRec->fTrailElapsed, 0u);
   EXPECT_EQ(pRec->fEnded, 0u);
   pRec->WriteHandler(bQuiet.data(), BUFFER_BYTES);
-  EXPECT_EQ(g_fEndAfterTrail, 2u);
+  EXPECT_EQ(pRec->fTrailElapsed, 1u);
   EXPECT_EQ(pRec->fEnded, 1u);
   EXPECT_EQ(DosWaitEventSem(pRec->hevStop, SEM_IMMEDIATE_RETURN), NO_ERROR);
 }

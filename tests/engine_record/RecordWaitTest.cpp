@@ -28,7 +28,8 @@ class RecordWait : public RecordTest {
  protected:
   void SetUp() override {
     RecordTest::SetUp();
-    pRec = std::make_unique<CRecord>(Path("wait.wav").c_str(), YM_OPEN_CREATE, 0, 0, 200, 2, 1);
+    pRec = std::make_unique<CRecord>(opt, Path("wait.wav").c_str(), YM_OPEN_CREATE, 0, 0, 200, 2,
+                                     1);
   }
   void TearDown() override {
     if (tidEsc) YmKillThread(tidEsc, -1);

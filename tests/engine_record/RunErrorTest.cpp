@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Entry.h"
-#include "ProcessSettings.h"
 #include "RunError.h"
 
 namespace {
@@ -36,17 +35,17 @@ TEST(RunError, EachReasonOnceOnALineOfItsOwn) {
   EXPECT_FALSE(RunErrorReported());
 }
 
-LONG StageReportingAnError(CRunSettings&) {
+LONG StageReportingAnError(const CRunSettings&) {
   ReportRunError(CString("the device is lost"));
   return 27;  // ended as by Esc, but the error outranks it
 }
 
-LONG StageThrowingTheSameReason(CRunSettings&) {
+LONG StageThrowingTheSameReason(const CRunSettings&) {
   ReportRunError(CString("the device is lost"));
   throw CString("the device is lost");
 }
 
-LONG StageEndingByItself(CRunSettings&) { return 0; }
+LONG StageEndingByItself(const CRunSettings&) { return 0; }
 
 TEST(RunError, AReportedErrorMakesTheEntryReturn1000) {
   struct Case {
@@ -64,7 +63,6 @@ TEST(RunError, AReportedErrorMakesTheEntryReturn1000) {
   };
   for (const Case& c : aCases) {
     SCOPED_TRACE(c.pszName);
-    ResetProcessSettings();
     ::testing::internal::CaptureStderr();
     const LONG lExit = ProgramEntry(c.pfn, "take");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.pszStderr);
