@@ -40,6 +40,24 @@ void MarkIfOwner(cp::Sem* p, void* pv) {
   pthread_cond_broadcast(&p->cv);
 }
 
+// Under the semaphore's lock: settles a request that needs no wait (the
+// owner died, the mutex is the caller's already, or it is free) into *pRc;
+// false while another thread holds the mutex.
+bool SettleWithoutWait(cp::Sem* p, cp::ThreadSlot* pThread, APIRET* pRc) {
+  if (p->fOwnerDied) {
+    *pRc = ERROR_SEM_OWNER_DIED;
+  } else if (OwnedBy(p, pThread)) {
+    *pRc = p->cRequests >= kMaxRequests ? ERROR_TOO_MANY_SEM_REQUESTS : NO_ERROR;
+    if (*pRc == NO_ERROR) ++p->cRequests;
+  } else if (p->tidOwner == 0) {
+    Take(p, pThread);
+    *pRc = NO_ERROR;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace cp {
@@ -79,16 +97,8 @@ extern "C" APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
     cp::Sem* p = cp::SemLockHandle(hmtx, cp::SEM_MUTEX);
     if (!p) return ERROR_INVALID_HANDLE;
     cp::CSemLock lock(p);
-    if (p->fOwnerDied) return ERROR_SEM_OWNER_DIED;
-    if (OwnedBy(p, pThread)) {
-      if (p->cRequests >= kMaxRequests) return ERROR_TOO_MANY_SEM_REQUESTS;
-      ++p->cRequests;
-      return NO_ERROR;
-    }
-    if (p->tidOwner == 0) {
-      Take(p, pThread);
-      return NO_ERROR;
-    }
+    APIRET rc;
+    if (SettleWithoutWait(p, pThread, &rc)) return rc;
     if (ulTimeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
   }
   const uint64_t ullDeadline = cp::DeadlineAfterMs(ulTimeout);
@@ -96,13 +106,9 @@ extern "C" APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
     cp::Sem* p = cp::SemLockHandle(hmtx, cp::SEM_MUTEX);
     if (!p) return ERROR_INVALID_HANDLE;
     cp::CSemLock lock(p);
-    if (p->fOwnerDied) return ERROR_SEM_OWNER_DIED;
-    if (OwnedBy(p, pThread)) {
-      if (p->cRequests >= kMaxRequests) return ERROR_TOO_MANY_SEM_REQUESTS;
-      ++p->cRequests;
-      return NO_ERROR;
-    }
-    if (p->tidOwner != 0 && ulTimeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
+    APIRET rc;
+    if (SettleWithoutWait(p, pThread, &rc)) return rc;
+    if (ulTimeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
     cp::CSemWaiter waiter(p);
     while (p->tidOwner != 0 && !p->fOwnerDied) {
       if (!cp::WaitUntil(&p->cv, &p->mtx, ullDeadline) && p->tidOwner != 0 && !p->fOwnerDied)
