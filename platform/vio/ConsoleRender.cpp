@@ -12,6 +12,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <thread>
+
 #include "Console.h"
 #include "TtyModes.h"
 
@@ -23,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRenderInterval = std::chrono::milliseconds(50);
 // After a key or mouse event, the program's answer is sent without delay.
 constexpr auto kInputAnswerTime = std::chrono::milliseconds(50);
+// At exit the last cells wait at most 100 ms for the screen lock.
+constexpr int kExitLockTries = 50;
+constexpr auto kExitLockStep = std::chrono::milliseconds(2);
 
 }  // namespace
 
@@ -106,8 +111,15 @@ void Console::Pace() {
 
 void Console::FlushAtExit() {
   Console& con = Get();
-  // Not when another thread holds the screen (it may never let go now).
-  if (!con.mtxScreen_.try_lock()) return;
+  // The pacer or a writing thread holds the screen only for a moment; one
+  // that holds it longer may never let go now (stopped at exit): then the
+  // last cells stay unsent rather than the exit waiting.
+  bool fLocked = con.mtxScreen_.try_lock();
+  for (int i = 0; !fLocked && i < kExitLockTries; ++i) {
+    std::this_thread::sleep_for(kExitLockStep);
+    fLocked = con.mtxScreen_.try_lock();
+  }
+  if (!fLocked) return;
   if (con.fPending_) con.FlushNow();
   con.mtxScreen_.unlock();
 }
