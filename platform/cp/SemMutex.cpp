@@ -106,9 +106,8 @@ extern "C" APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
     cp::Sem* p = cp::SemLockHandle(hmtx, cp::SEM_MUTEX);
     if (!p) return ERROR_INVALID_HANDLE;
     cp::CSemLock lock(p);
-    APIRET rc;
-    if (SettleWithoutWait(p, pThread, &rc)) return rc;
-    if (ulTimeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
+    // Held by another thread a moment ago: wait until it is free or its
+    // owner died (the caller cannot have become the owner meanwhile).
     cp::CSemWaiter waiter(p);
     while (p->tidOwner != 0 && !p->fOwnerDied) {
       if (!cp::WaitUntil(&p->cv, &p->mtx, ullDeadline) && p->tidOwner != 0 && !p->fOwnerDied)
