@@ -135,20 +135,23 @@ void Console::ScrollTerminal(USHORT cLines) {
   Send(s);
 }
 
-bool Console::QueryCursor() {
-  if (fd_ < 0 || !TtyIsForeground()) return false;
-  std::lock_guard<std::mutex> lockQuery(mtxQuery_);
-  if (cQueryFailures_ >= kMaxQueryFailures) return false;
+unsigned long Console::SendCursorQuery() {
   unsigned long ulBefore;
   {
     std::lock_guard<std::mutex> lock(mtxReport_);
     ulBefore = ulReports_;
   }
-  {
-    std::lock_guard<std::mutex> lock(mtxScreen_);
-    Send("\x1b[6n");
-    TtyNoteCursorQuery();
-  }
+  std::lock_guard<std::mutex> lock(mtxScreen_);
+  Send("\x1b[6n");
+  TtyNoteCursorQuery();
+  return ulBefore;
+}
+
+bool Console::QueryCursor() {
+  if (fd_ < 0 || !TtyIsForeground()) return false;
+  std::lock_guard<std::mutex> lockQuery(mtxQuery_);
+  if (cQueryFailures_ >= kMaxQueryFailures) return false;
+  const unsigned long ulBefore = SendCursorQuery();
   USHORT usRow, usCol;
   {
     std::unique_lock<std::mutex> lock(mtxReport_);

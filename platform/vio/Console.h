@@ -77,6 +77,8 @@ class Console {
   // Input thread: asks for the cursor and reads the answer itself (other
   // input is dispatched meanwhile). False without an answer.
   bool AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& events, USHORT* pusRow);
+  // Asks the terminal for the cursor; returns the count of reports before it.
+  unsigned long SendCursorQuery();
   // Under the screen lock: the drawing's rows after a resize, bottom up
   // from the cursor row iCursor; what the terminal may have wrapped of the
   // old drawing is erased.

@@ -23,16 +23,7 @@ constexpr USHORT kDefaultCols = 80;
 
 bool Console::AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& events,
                              USHORT* pusRow) {
-  unsigned long ulBefore;
-  {
-    std::lock_guard<std::mutex> lock(mtxReport_);
-    ulBefore = ulReports_;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mtxScreen_);
-    Send("\x1b[6n");
-    TtyNoteCursorQuery();
-  }
+  const unsigned long ulBefore = SendCursorQuery();
   const ULONG ulEnd = MillisecondsNow() + kCursorAnswerMs;
   BYTE ab[256];
   for (;;) {
