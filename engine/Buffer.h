@@ -13,7 +13,7 @@
 // Waits for space or data run in slices of at most 5000 ms; a time-out of
 // SEM_INDEFINITE_WAIT never gives up. ulFill and ulSize may be read without
 // the lock (fill display, draining). A writer waiting on a full ring is
-// woken once a quarter of the ring or 256 KiB (the smaller) is free again, or
+// woken once a quarter of the ring or 1 MiB (the smaller) is free again, or
 // the ring is empty, not after every piece the reader takes: otherwise a
 // fast producer and the reader take turns at every piece, each turn a sleep
 // and a wake-up. In the same way a reader given a batch size (SetBatch)
@@ -31,7 +31,7 @@
 enum : ULONG {
   BUFFER_WAIT_SLICE = 5000,             // ms
   BUFFER_RELEASE_THRESHOLD = 0x100000,  // 1 MiB: a larger high water renews the block
-  BUFFER_WAKE_SPACE = 0x40000,          // 256 KiB: free space that wakes a waiting writer
+  BUFFER_WAKE_SPACE = 0x100000,         // 1 MiB: free space that wakes a waiting writer
 };
 
 class CBuffer {
