@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "RingCopy.h"
 #include "Trap.h"
 
 namespace {
@@ -151,7 +152,7 @@ ULONG CBuffer::Write(const void* pSource, ULONG cb, ULONG ulTimeout) {
       continue;
     }
     const ULONG cbPiece = Min3(cb, cbSize - cbFill, cbSize - ulWritePos);
-    std::memcpy(pbBuffer + ulWritePos, pb, cbPiece);
+    CopyToRing(pbBuffer + ulWritePos, pb, cbPiece);
     ulWritePos += cbPiece;
     ulFill.store(cbFill + cbPiece, std::memory_order_relaxed);
     if (cbFill + cbPiece > ulHighWater) ulHighWater = cbFill + cbPiece;
