@@ -1,8 +1,6 @@
 // CRingLock: a short spin before the wait.
 #include "RingLock.h"
 
-#include <chrono>
-
 #include "Trap.h"
 #include "os2cp.h"
 
@@ -29,9 +27,6 @@ bool CRingLock::Request(ULONG ulTimeout) {
     CpuRelax();
   }
   if (ulTimeout == SEM_IMMEDIATE_RETURN) return false;
-  if (ulTimeout == SEM_INDEFINITE_WAIT) {
-    mtx.lock();
-    return true;
-  }
-  return mtx.try_lock_for(std::chrono::milliseconds(ulTimeout));
+  mtx.lock();
+  return true;
 }
