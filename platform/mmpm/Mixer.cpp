@@ -21,6 +21,12 @@ constexpr int kEventWaitMs = 200;
 // Free waits longer: the caller frees the descriptors once it returns, and a
 // well-behaved routine does not wait for the caller's locks then.
 constexpr int kFreeWaitMs = 2000;
+// Bytes left unused after the buffers and after the scratch buffer. A block
+// that the device's library allocates next (ALSA's file plugin keeps its
+// write buffer so) would otherwise start 16 bytes past a page offset of the
+// buffers: a copy between addresses that close modulo 4096 runs several
+// times slower on some processors (x86 "rep movsb" with 4K aliasing).
+constexpr size_t kAliasGap = 2048;
 }  // namespace
 
 Mixer::Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend)
@@ -71,8 +77,8 @@ ULONG Mixer::Allocate(ULONG ulCount, ULONG cb, PMCI_MIX_BUFFER pList) {
     if (closing_) return MCIERR_DEVICE_NOT_READY;
   }
   auto block = std::make_shared<Block>();
-  block->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ulCount) * cb]());
-  block->scratch.reset(new (std::nothrow) uint8_t[cb]());
+  block->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ulCount) * cb + kAliasGap]());
+  block->scratch.reset(new (std::nothrow) uint8_t[cb + kAliasGap]());
   if (!block->data || !block->scratch) return Error(MCIERR_OUT_OF_MEMORY, "MCI_BUFFER: no memory for the buffers");
   block->count = ulCount;
   block->size = cb;
