@@ -284,6 +284,14 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
   return result;
 }
 
+ULONG AlsaBackend::Room() {
+  if (!pcm_) return 0;
+  snd_pcm_sframes_t n = snd_pcm_avail_update(pcm_);  // an error state: 0, the transfer reports it
+  if (n <= 0) return 0;
+  uint64_t cb = static_cast<uint64_t>(n) * format_.FrameBytes();
+  return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(cb);
+}
+
 void AlsaBackend::Pause(bool fOn) {
   if (!pcm_) return;
   snd_pcm_state_t state = snd_pcm_state(pcm_);

@@ -1,5 +1,5 @@
 // The ALSA audio device: one PCM opened non-blocking, interleaved access,
-// one period per mixer buffer. Transfers and the drain wait in poll on the
+// one period per mixer buffer (a transfer may span several buffers). Transfers and the drain wait in poll on the
 // PCM's descriptors and an event descriptor that Interrupt signals, so that
 // a stop or close ends a wait at once.
 #pragma once
@@ -19,6 +19,7 @@ class AlsaBackend : public Backend {
   bool Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) override;
   IoResult Write(const uint8_t* pData, ULONG cb) override;
   IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) override;
+  ULONG Room() override;
   void Drain() override;
   void Pause(bool fOn) override;
   void Drop() override;

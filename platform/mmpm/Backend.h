@@ -36,6 +36,9 @@ class Backend {
   // Read: fills cb bytes; *pcbGot receives what was filled, *pulLost the
   // frames lost by an overrun (with Xrun).
   virtual IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) = 0;
+  // Room: bytes that Write (playback) could take, or Read (capture) could
+  // give, at once without waiting; 0 when the device does not say.
+  virtual ULONG Room() { return 0; }
   // Drain: returns when everything written has been played.
   virtual void Drain() = 0;
   virtual void Pause(bool fOn) = 0;

@@ -2,7 +2,9 @@
 // playback into a file and take capture from one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include "MmpmModules.h"
 
@@ -92,6 +94,112 @@ TEST_F(AlsaDevice, APartialLastFrameIsPlayedCompletedWithSilence) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
   EXPECT_EQ(got[total], 0);
   EXPECT_EQ(got[total + 1], 0);
+}
+
+// The buffer counts of the trace's multi-buffer transfers.
+std::vector<unsigned> TransferSizes(const std::string& trace) {
+  std::vector<unsigned> sizes;
+  for (const std::string& line : ReadLines(trace)) {
+    std::istringstream in(line);
+    double t;
+    unsigned dev, n;
+    std::string ev, buffers;
+    if (in >> t >> dev >> ev >> buffers && ev == "transfer" && std::sscanf(buffers.c_str(), "buffers=%u", &n) == 1)
+      sizes.push_back(n);
+  }
+  return sizes;
+}
+
+// Completions come buffer by buffer in the order the buffers were queued
+// (round-robin from the first), each with the stream time at its end.
+void ExpectRoundRobinCompletions(const std::vector<StreamEvent>& events, const std::vector<const void*>& queued,
+                                 size_t count, ULONG size) {
+  ASSERT_GE(events.size(), count);
+  const double bytesPerMs = 44100 * 4 / 1000.0;
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(testing::Message() << "completion " << i);
+    EXPECT_EQ(events[i].buffer, queued[i % queued.size()]);
+    EXPECT_EQ(events[i].length, size);
+    EXPECT_EQ(events[i].time, static_cast<ULONG>((i + 1) * size / bytesPerMs));
+  }
+}
+
+class AlsaTransfer : public AlsaDevice {
+ protected:
+  void SetUp() override {
+    AlsaDevice::SetUp();
+    trace_ = file_ + ".trace";
+    std::remove(trace_.c_str());
+    SetTrace(trace_);
+  }
+  void TearDown() override {
+    SetTrace("");
+    std::remove(trace_.c_str());
+    AlsaDevice::TearDown();
+  }
+  std::string trace_;
+};
+
+// A device with room for several queued buffers takes them in one transfer
+// (the file plugin writes what it gets), and still every buffer completes
+// on its own, in order, with its bytes in the file in that order.
+TEST_F(AlsaTransfer, PlayingHandsSeveralBuffersOverInOneTransferAndCompletesEachInOrder) {
+  SetDevices("test_out:" + file_);
+  const ULONG size = 8192;
+  const size_t buffers = 24;
+  std::vector<uint8_t> data = Pattern(buffers * size);
+  TestStream s(0, true, {}, 4, size);
+  size_t pos = 0;
+  s.fill = [&](uint8_t* p, ULONG cb) {
+    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - pos));
+    std::copy_n(data.begin() + pos, n, p);
+    pos += n;
+    return n;
+  };
+  ASSERT_EQ(s.Open(), 0u);
+  std::vector<const void*> queued;
+  for (const MCI_MIX_BUFFER& b : s.buffers) queued.push_back(b.pBuffer);
+  ASSERT_EQ(s.Start(), 0u);
+  ASSERT_TRUE(s.WaitDone(10000));
+  std::vector<StreamEvent> events = s.Events();
+  EXPECT_EQ(s.Close(), 0u);
+  EXPECT_EQ(ReadFile(file_), data);
+  ASSERT_EQ(events.size(), buffers + 1);  // and the end-of-stream buffer
+  ExpectRoundRobinCompletions(events, queued, buffers, size);
+  std::vector<unsigned> sizes = TransferSizes(trace_);
+  ASSERT_FALSE(sizes.empty()) << "no transfer of more than one buffer";
+  unsigned moved = 0;
+  for (unsigned n : sizes) {
+    EXPECT_GE(n, 2u);
+    EXPECT_LE(n, 4u);  // never more than were queued
+    moved += n;
+  }
+  EXPECT_LE(moved, buffers + 1);
+}
+
+TEST_F(AlsaTransfer, RecordingTakesSeveralBuffersInOneTransferAndCompletesEachInOrder) {
+  const ULONG size = 4096;
+  const size_t buffers = 40;
+  std::vector<uint8_t> input = Pattern((buffers + 8) * size);
+  WriteFile(file_, input);
+  SetDevices("test_in:" + file_);
+  TestStream s(0, false, {}, 8, size);
+  std::vector<uint8_t> recorded;
+  s.consume = [&](const uint8_t* p, ULONG n) { recorded.insert(recorded.end(), p, p + n); };
+  s.records = buffers;
+  ASSERT_EQ(s.Open(), 0u);
+  std::vector<const void*> queued;
+  for (const MCI_MIX_BUFFER& b : s.buffers) queued.push_back(b.pBuffer);
+  ASSERT_EQ(s.Start(), 0u);
+  ASSERT_TRUE(s.WaitDone(10000));
+  std::vector<StreamEvent> events = s.Events();
+  EXPECT_EQ(s.Close(), 0u);
+  ASSERT_EQ(recorded.size(), buffers * size);
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), input.begin()));
+  ExpectRoundRobinCompletions(events, queued, buffers, size);
+  std::vector<unsigned> sizes = TransferSizes(trace_);
+  ASSERT_FALSE(sizes.empty()) << "no transfer of more than one buffer";
+  for (unsigned n : sizes) EXPECT_LE(n, 8u);
 }
 
 struct TagCase {

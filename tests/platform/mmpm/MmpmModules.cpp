@@ -131,7 +131,7 @@ LONG TestStream::Event(ULONG status, PMCI_MIX_BUFFER buffer, ULONG flags) {
 }
 
 LONG TestStream::HandleEvent(ULONG status, PMCI_MIX_BUFFER b, ULONG flags) {
-  StreamEvent ev{status, flags, b->ulBufferLength, ThreadId(), b->ulReserved1, b->ulReserved2};
+  StreamEvent ev{status, flags, b->ulBufferLength, ThreadId(), b->ulReserved1, b->ulReserved2, b->pBuffer, b->ulTime};
   {
     std::lock_guard<std::mutex> lock(m_);
     events_.push_back(ev);

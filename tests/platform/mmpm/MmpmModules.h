@@ -34,6 +34,8 @@ struct StreamEvent {
   ULONG tid;
   ULONG xruns = 0;  // the descriptor's ulReserved1 and ulReserved2
   ULONG lost = 0;
+  const void* buffer = nullptr;  // the descriptor's data and time
+  ULONG time = 0;
 };
 
 struct StreamFormat {
