@@ -20,6 +20,7 @@ class AlsaBackend : public Backend {
   IoResult Write(const uint8_t* pData, ULONG cb) override;
   IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) override;
   ULONG Room() override;
+  bool Batches() const override { return batches_; }
   void Drain() override;
   void Pause(bool fOn) override;
   void Drop() override;
@@ -59,6 +60,7 @@ class AlsaBackend : public Backend {
   snd_pcm_hw_params_t* hw_ = nullptr;
   bool canPause_ = false;
   bool hwPaused_ = false;
+  bool batches_ = false;  // a transfer may span several buffers (see Configure)
   int card_ = -1;
   snd_pcm_uframes_t periodFrames_ = 0;
   snd_pcm_uframes_t bufferFrames_ = 0;

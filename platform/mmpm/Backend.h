@@ -39,6 +39,9 @@ class Backend {
   // Room: bytes that Write (playback) could take, or Read (capture) could
   // give, at once without waiting; 0 when the device does not say.
   virtual ULONG Room() { return 0; }
+  // Batches: Room may say more than one buffer (the mixer looks for the
+  // queued buffers that could go along only then).
+  virtual bool Batches() const { return false; }
   // Drain: returns when everything written has been played.
   virtual void Drain() = 0;
   virtual void Pause(bool fOn) = 0;

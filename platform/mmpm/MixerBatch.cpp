@@ -13,6 +13,7 @@ namespace mmpm {
 
 void Mixer::Followers(Batch& b) const {
   b.ready = b.n = 1;
+  if (!backend_->Batches()) return;
   const ULONG fb = settings_.format.FrameBytes();
   for (size_t i = 0; i < count_ && b.ready < kMaxBatch; ++i) {
     const Entry& prev = b.e[b.ready - 1];
