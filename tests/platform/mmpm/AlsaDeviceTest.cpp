@@ -2,9 +2,7 @@
 // playback into a file and take capture from one.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 #include "MmpmModules.h"
 
@@ -94,34 +92,6 @@ TEST_F(AlsaDevice, APartialLastFrameIsPlayedCompletedWithSilence) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
   EXPECT_EQ(got[total], 0);
   EXPECT_EQ(got[total + 1], 0);
-}
-
-// The buffer counts of the trace's multi-buffer transfers.
-std::vector<unsigned> TransferSizes(const std::string& trace) {
-  std::vector<unsigned> sizes;
-  for (const std::string& line : ReadLines(trace)) {
-    std::istringstream in(line);
-    double t;
-    unsigned dev, n;
-    std::string ev, buffers;
-    if (in >> t >> dev >> ev >> buffers && ev == "transfer" && std::sscanf(buffers.c_str(), "buffers=%u", &n) == 1)
-      sizes.push_back(n);
-  }
-  return sizes;
-}
-
-// Completions come buffer by buffer in the order the buffers were queued
-// (round-robin from the first), each with the stream time at its end.
-void ExpectRoundRobinCompletions(const std::vector<StreamEvent>& events, const std::vector<const void*>& queued,
-                                 size_t count, ULONG size) {
-  ASSERT_GE(events.size(), count);
-  const double bytesPerMs = 44100 * 4 / 1000.0;
-  for (size_t i = 0; i < count; ++i) {
-    SCOPED_TRACE(testing::Message() << "completion " << i);
-    EXPECT_EQ(events[i].buffer, queued[i % queued.size()]);
-    EXPECT_EQ(events[i].length, size);
-    EXPECT_EQ(events[i].time, static_cast<ULONG>((i + 1) * size / bytesPerMs));
-  }
 }
 
 class AlsaTransfer : public AlsaDevice {

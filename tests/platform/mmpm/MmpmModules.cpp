@@ -238,6 +238,31 @@ std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std:
   return times;
 }
 
+std::vector<unsigned> TransferSizes(const std::string& trace) {
+  std::vector<unsigned> sizes;
+  for (const std::string& line : ReadLines(trace)) {
+    std::istringstream in(line);
+    double t;
+    unsigned dev, n;
+    std::string ev, buffers;
+    if (in >> t >> dev >> ev >> buffers && ev == "transfer" && std::sscanf(buffers.c_str(), "buffers=%u", &n) == 1)
+      sizes.push_back(n);
+  }
+  return sizes;
+}
+
+void ExpectRoundRobinCompletions(const std::vector<StreamEvent>& events, const std::vector<const void*>& queued,
+                                 size_t count, ULONG size) {
+  ASSERT_GE(events.size(), count);
+  const double bytesPerMs = 44100 * 4 / 1000.0;
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(testing::Message() << "completion " << i);
+    EXPECT_EQ(events[i].buffer, queued[i % queued.size()]);
+    EXPECT_EQ(events[i].length, size);
+    EXPECT_EQ(events[i].time, static_cast<ULONG>((i + 1) * size / bytesPerMs));
+  }
+}
+
 void TracedDeviceTest::SetUp() {
   out_ = TempPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".raw");
   trace_ = out_ + ".trace";

@@ -106,6 +106,15 @@ inline uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 7 + i / 
 // Trace lines of one event kind, with their times in seconds.
 std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std::string& event);
 
+// The buffer counts of the trace's multi-buffer transfers, in order.
+std::vector<unsigned> TransferSizes(const std::string& trace);
+
+// Completions came buffer by buffer in the order the buffers were queued
+// (round-robin from the first of `queued`), each of `size` bytes with the
+// stream time (16-bit stereo at 44100 Hz) at its end.
+void ExpectRoundRobinCompletions(const std::vector<StreamEvent>& events, const std::vector<const void*>& queued,
+                                 size_t count, ULONG size);
+
 // A test with the simulated device's output file out_ and trace file
 // trace_ of its own, both removed before and after.
 class TracedDeviceTest : public testing::Test {
