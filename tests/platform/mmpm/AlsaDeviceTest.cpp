@@ -34,13 +34,7 @@ TEST_F(AlsaDevice, PlayingNBuffersPutsExactlyThoseBytesIntoTheFile) {
   const ULONG size = 8192;
   std::vector<uint8_t> data = Pattern(20 * size);
   TestStream s(0, true, {}, 4, size);
-  size_t pos = 0;
-  s.fill = [&](uint8_t* p, ULONG cb) {
-    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - pos));
-    std::copy_n(data.begin() + pos, n, p);
-    pos += n;
-    return n;
-  };
+  s.fill = PlayOnce(data);
   ULONG rc = s.Open();
   ASSERT_EQ(rc, 0u) << Mdm::Get().Text(rc);
   ASSERT_EQ(s.Start(), 0u);
@@ -76,13 +70,7 @@ TEST_F(AlsaDevice, APartialLastFrameIsPlayedCompletedWithSilence) {
   const size_t total = 2 * size + 4098;  // 16-bit stereo: 1024.5 frames in the last buffer
   std::vector<uint8_t> data = Pattern(total);
   TestStream s(0, true, {}, 4, size);
-  size_t pos = 0;
-  s.fill = [&](uint8_t* p, ULONG cb) {
-    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - pos));
-    std::copy_n(data.begin() + pos, n, p);
-    pos += n;
-    return n;
-  };
+  s.fill = PlayOnce(data);
   ASSERT_EQ(s.Open(), 0u);
   ASSERT_EQ(s.Start(), 0u);
   ASSERT_TRUE(s.WaitDone(10000));
@@ -119,23 +107,12 @@ TEST_F(AlsaTransfer, PlayingHandsSeveralBuffersOverInOneTransferAndCompletesEach
   const size_t buffers = 24;
   std::vector<uint8_t> data = Pattern(buffers * size);
   TestStream s(0, true, {}, 4, size);
-  size_t pos = 0;
-  s.fill = [&](uint8_t* p, ULONG cb) {
-    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - pos));
-    std::copy_n(data.begin() + pos, n, p);
-    pos += n;
-    return n;
-  };
-  ASSERT_EQ(s.Open(), 0u);
-  std::vector<const void*> queued;
-  for (const MCI_MIX_BUFFER& b : s.buffers) queued.push_back(b.pBuffer);
-  ASSERT_EQ(s.Start(), 0u);
-  ASSERT_TRUE(s.WaitDone(10000));
-  std::vector<StreamEvent> events = s.Events();
-  EXPECT_EQ(s.Close(), 0u);
+  s.fill = PlayOnce(data);
+  StreamRun run = RunToEnd(s);
+  ASSERT_TRUE(run.ok);
   EXPECT_EQ(ReadFile(file_), data);
-  ASSERT_EQ(events.size(), buffers + 1);  // and the end-of-stream buffer
-  ExpectRoundRobinCompletions(events, queued, buffers, size);
+  ASSERT_EQ(run.events.size(), buffers + 1);  // and the end-of-stream buffer
+  ExpectRoundRobinCompletions(run.events, run.queued, buffers, size);
   std::vector<unsigned> sizes = TransferSizes(trace_);
   ASSERT_FALSE(sizes.empty()) << "no transfer of more than one buffer";
   unsigned moved = 0;
@@ -157,16 +134,11 @@ TEST_F(AlsaTransfer, RecordingTakesSeveralBuffersInOneTransferAndCompletesEachIn
   std::vector<uint8_t> recorded;
   s.consume = [&](const uint8_t* p, ULONG n) { recorded.insert(recorded.end(), p, p + n); };
   s.records = buffers;
-  ASSERT_EQ(s.Open(), 0u);
-  std::vector<const void*> queued;
-  for (const MCI_MIX_BUFFER& b : s.buffers) queued.push_back(b.pBuffer);
-  ASSERT_EQ(s.Start(), 0u);
-  ASSERT_TRUE(s.WaitDone(10000));
-  std::vector<StreamEvent> events = s.Events();
-  EXPECT_EQ(s.Close(), 0u);
+  StreamRun run = RunToEnd(s);
+  ASSERT_TRUE(run.ok);
   ASSERT_EQ(recorded.size(), buffers * size);
   EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), input.begin()));
-  ExpectRoundRobinCompletions(events, queued, buffers, size);
+  ExpectRoundRobinCompletions(run.events, run.queued, buffers, size);
   std::vector<unsigned> sizes = TransferSizes(trace_);
   ASSERT_FALSE(sizes.empty()) << "no transfer of more than one buffer";
   for (unsigned n : sizes) EXPECT_LE(n, 8u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -236,6 +237,33 @@ std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std:
     if (in >> t >> dev >> ev && ev == event) times.push_back(t);
   }
   return times;
+}
+
+StreamRun RunToEnd(TestStream& s) {
+  StreamRun run;
+  ULONG rc = s.Open();
+  EXPECT_EQ(rc, 0u) << Mdm::Get().Text(rc);
+  if (rc) return run;
+  for (const MCI_MIX_BUFFER& b : s.buffers) run.queued.push_back(b.pBuffer);
+  rc = s.Start();
+  EXPECT_EQ(rc, 0u);
+  const bool ended = rc == 0 && s.WaitDone(10000);
+  EXPECT_TRUE(ended);
+  run.events = s.Events();
+  rc = s.Close();
+  EXPECT_EQ(rc, 0u);
+  run.ok = ended && rc == 0;
+  return run;
+}
+
+std::function<ULONG(uint8_t*, ULONG)> PlayOnce(const std::vector<uint8_t>& data) {
+  auto pos = std::make_shared<size_t>(0);
+  return [&data, pos](uint8_t* p, ULONG cb) {
+    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - *pos));
+    std::copy_n(data.begin() + *pos, n, p);
+    *pos += n;
+    return n;
+  };
 }
 
 std::vector<unsigned> TransferSizes(const std::string& trace) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -105,6 +106,19 @@ inline uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 7 + i / 
 
 // Trace lines of one event kind, with their times in seconds.
 std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std::string& event);
+
+// Opens and starts the stream, waits (10 s at most) for its end and closes
+// it; ok when all of that worked. queued: the buffers' addresses as they
+// were handed over.
+struct StreamRun {
+  bool ok = false;
+  std::vector<const void*> queued;
+  std::vector<StreamEvent> events;
+};
+StreamRun RunToEnd(TestStream& s);
+
+// A fill routine that plays `data` (which must outlive the stream) once.
+std::function<ULONG(uint8_t*, ULONG)> PlayOnce(const std::vector<uint8_t>& data);
 
 // The buffer counts of the trace's multi-buffer transfers, in order.
 std::vector<unsigned> TransferSizes(const std::string& trace);

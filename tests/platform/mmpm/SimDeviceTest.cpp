@@ -83,18 +83,13 @@ TEST_F(SimDevice, FastDeviceTakesQueuedBuffersInOneTransferAndCompletesEachInOrd
       pos += n;
       return n;
     };
-    ASSERT_EQ(s.Open(), 0u);
-    std::vector<const void*> queued;
-    for (const MCI_MIX_BUFFER& b : s.buffers) queued.push_back(b.pBuffer);
-    ASSERT_EQ(s.Start(), 0u);
-    ASSERT_TRUE(s.WaitDone(10000));
-    std::vector<StreamEvent> events = s.Events();
-    EXPECT_EQ(s.Close(), 0u);
+    StreamRun run = RunToEnd(s);
+    ASSERT_TRUE(run.ok);
     std::vector<uint8_t> got = ReadFile(out_);
     ASSERT_EQ(got.size(), buffers * size);
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], PatternByte(i)) << "byte " << i;
-    ASSERT_EQ(events.size(), buffers + 1);  // and the empty end-of-stream buffer
-    ExpectRoundRobinCompletions(events, queued, buffers, size);
+    ASSERT_EQ(run.events.size(), buffers + 1);  // and the empty end-of-stream buffer
+    ExpectRoundRobinCompletions(run.events, run.queued, buffers, size);
     std::vector<unsigned> sizes = TransferSizes(trace_);
     if (!fast) {
       EXPECT_TRUE(sizes.empty()) << sizes.size() << " transfers of several buffers";
