@@ -1,5 +1,6 @@
-// What the mixer needs from an audio device: open for a format, take one
-// buffer at a time in order, drain, pause, drop, close.
+// What the mixer needs from an audio device: open for a format, take
+// buffers in order (one, or several that lie one after the other, per
+// transfer), drain, pause, drop, close.
 //
 // Open and Configure run on the caller's thread before any stream exists;
 // every other call but Interrupt runs on the mixer thread (under the mixer's
