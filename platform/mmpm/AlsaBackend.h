@@ -1,7 +1,8 @@
 // The ALSA audio device: one PCM opened non-blocking, interleaved access,
-// one period per mixer buffer (a transfer may span several buffers). Transfers and the drain wait in poll on the
-// PCM's descriptors and an event descriptor that Interrupt signals, so that
-// a stop or close ends a wait at once.
+// one period per mixer buffer (a transfer may span several buffers).
+// Transfers and the drain wait in poll on the PCM's descriptors and an event
+// descriptor that Interrupt signals, so that a stop or close ends a wait at
+// once.
 #pragma once
 
 #include <alsa/asoundlib.h>
