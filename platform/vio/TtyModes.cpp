@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +40,12 @@ std::atomic<int> g_cQueriesOpen{0};  // cursor queries not answered yet
 
 // How long the restore waits for answers to cursor queries still open.
 constexpr int kOpenAnswerWaitMs = 300;
+
+long long MonotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 // The modes the terminal has now, and the raw modes made from them.
 bool SaveModes() {
@@ -110,16 +117,26 @@ void RestoreAtExit() { TtyRestore(); }
 
 }  // namespace
 
-bool TtyWrite(int fd, const void* pv, unsigned long cb) {
+bool TtyWrite(int fd, const void* pv, unsigned long cb, int msStall) {
   const char* p = static_cast<const char*>(pv);
+  long long llStallEnd = MonotonicMs() + msStall;
   while (cb) {
-    ssize_t n = write(fd, p, cb);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
+    const ssize_t n = write(fd, p, cb);
+    if (n > 0) {
+      p += n;
+      cb -= static_cast<unsigned long>(n);
+      llStallEnd = MonotonicMs() + msStall;
+      continue;
     }
-    p += n;
-    cb -= static_cast<unsigned long>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;
+    // No room: wait for the terminal to take some, up to the end of the stall.
+    const long long llLeft = llStallEnd - MonotonicMs();
+    if (llLeft <= 0) return false;
+    struct pollfd pfd = {fd, POLLOUT, 0};
+    const int r = poll(&pfd, 1, static_cast<int>(llLeft));
+    if (r < 0 && errno != EINTR) return false;
+    if (r > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
   }
   return true;
 }
@@ -193,6 +210,7 @@ void TakeOpenAnswers() {
     if (r <= 0) continue;
     char ab[64];
     const ssize_t n = read(g_fd, ab, sizeof ab);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i)
       if (ab[i] == 'R') TtyNoteCursorReport();

@@ -39,9 +39,16 @@ void TtyRestore();
 void TtyNoteCursorQuery();
 void TtyNoteCursorReport();
 
-// Writes all of pv to the terminal; false when the terminal is gone.
-// Async-signal-safe.
-bool TtyWrite(int fd, const void* pv, unsigned long cb);
+// How long a write waits for a terminal that takes nothing (its reader
+// stopped, its output stopped) before it gives up.
+constexpr int kTtyStallMs = 1000;
+
+// Writes all of pv to the terminal. On a descriptor in non-blocking mode it
+// waits at most msStall for the terminal to take more each time it takes
+// nothing, so that a terminal that stands still holds no caller for good.
+// False when the terminal is gone or stood still that long (then only a
+// part went out). Async-signal-safe.
+bool TtyWrite(int fd, const void* pv, unsigned long cb, int msStall = kTtyStallMs);
 
 // Flags that the signal handlers set: the terminal was resized, or it was
 // given back and taken again (its content may have changed). Read and clear.
