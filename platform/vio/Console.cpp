@@ -82,9 +82,7 @@ Console::Console()
   // Without a terminal type that takes the sequences the program runs as
   // without a terminal.
   if (!NoTtySetting() && TerminalTypeUsable(getenv("TERM"))) {
-    // Non-blocking: a terminal that takes no output holds no writer (and
-    // with it the screen lock) for good. The input thread polls before it reads.
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 && isatty(fd) && TtyStart(fd))
       fd_ = fd;
     else if (fd >= 0)

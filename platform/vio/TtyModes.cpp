@@ -2,6 +2,7 @@
 #include "TtyModes.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -152,6 +153,12 @@ void TtyResume() {
 }
 
 bool TtyStart(int fd) {
+  // Non-blocking: the input thread and the restore (at exit, on SIGTSTP)
+  // both read the terminal, and a read after poll finds nothing when the
+  // other took the bytes first; a terminal that takes no output holds no
+  // writer for good.
+  const int flFlags = fcntl(fd, F_GETFL);
+  if (flFlags >= 0) fcntl(fd, F_SETFL, flFlags | O_NONBLOCK);
   g_fd = fd;
   if (TtyIsForeground()) {
     // In the background the modes are those of the shell's line editor:
@@ -200,7 +207,8 @@ void TtyNoteCursorReport() {
 namespace {
 
 // Still in raw mode: reads and drops what arrives until every open cursor
-// query has had its answer ("ESC [ row ; col R"), for a bounded time.
+// query has had its answer ("ESC [ row ; col R"), for a bounded time. The
+// input thread may take the answer first (it counts it as well).
 void TakeOpenAnswers() {
   int msLeft = kOpenAnswerWaitMs;
   while (g_cQueriesOpen.load() > 0 && msLeft > 0) {

@@ -12,8 +12,9 @@ namespace vio {
 // SIGTSTP (restore, then stop) and SIGCONT (raw again), SIGWINCH (a flag).
 // A process that is not in the terminal's foreground process group leaves
 // the terminal alone: its modes are saved and raw mode entered by
-// TtyResume once it is. False when the modes cannot be read or set (then
-// nothing is changed).
+// TtyResume once it is. Puts fd in non-blocking mode (its readers poll
+// first). False when the modes cannot be read or set (then nothing else is
+// changed).
 bool TtyStart(int fd);
 
 // Whether the process group is the terminal's foreground group: only then
