@@ -27,6 +27,10 @@ constexpr char kQuery[] = "\x1b[6n";
 // The child: a thread asks for the cursor (the answer takes a while) and
 // the main thread ends the process meanwhile.
 [[noreturn]] void ChildRun() {
+  // Registered before the terminal's own exit handlers, so run after them:
+  // the rest of the exit (a sanitizer's own work at exit among it) would
+  // only make each run slow.
+  std::atexit([] { std::_Exit(0); });
   unsetenv("SONILO_VIO_NOTTY");
   setenv("TERM", "xterm", 1);
   setenv("LANG", "C.UTF-8", 1);
