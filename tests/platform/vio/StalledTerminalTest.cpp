@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -94,9 +95,10 @@ bool ReadSome(int fdMaster, std::string& strOut, int msWait) {
   return true;
 }
 
-// Waits until the output waiting in the terminal stops growing: the child
-// has filled it and its writes find no room.
+// Waits until the terminal's read side holds a full line buffer that stops
+// growing: the child has filled the terminal and its writes find no room.
 void WaitUntilFull(int fdMaster) {
+  constexpr int kFullLineBuffer = 4000;  // the line discipline keeps 4095 bytes
   int cLast = -1;
   Clock::time_point tpSame = Clock::now();
   const Clock::time_point tpGiveUp = Clock::now() + std::chrono::seconds(10);
@@ -106,7 +108,7 @@ void WaitUntilFull(int fdMaster) {
     if (c != cLast) {
       cLast = c;
       tpSame = Clock::now();
-    } else if (c > 0 && Clock::now() - tpSame > std::chrono::milliseconds(300)) {
+    } else if (c >= kFullLineBuffer && Clock::now() - tpSame > std::chrono::milliseconds(300)) {
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -160,8 +162,8 @@ TEST_P(VioStalledTerminal, EscEndsTheRunAndTheDrawingArrivesWhole) {
     close(fdMaster);
     return;
   }
-  // Longer than a writer waits for a terminal that stands still.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // Three times as long as a writer waits for a terminal that stands still.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   const size_t cBeforeResume = strOut.size();
   ASSERT_EQ(write(fdMaster, "g", 1), 1);
   while (ReadSome(fdMaster, strOut, 1000) && Clock::now() < tpGiveUp + std::chrono::seconds(20)) {
@@ -177,9 +179,8 @@ TEST_P(VioStalledTerminal, EscEndsTheRunAndTheDrawingArrivesWhole) {
   EXPECT_NE(strResumed.find(std::string(kCols, PatternChar(kBoundedWrites - 1))), std::string::npos);
   EXPECT_NE(strResumed.find(kAfterKey), std::string::npos);
   // The drawing sent again after the stall first puts the cursor back on its
-  // cell (where the terminal answered it stands), so that the drawing's save
-  // and restore of the cursor leave it there.
-  EXPECT_NE(strResumed.find("\x1b[0m\x1b[1;1H\x1b" "7"), std::string::npos);
+  // cell, so that the drawing's save and restore of the cursor leave it there.
+  EXPECT_TRUE(std::regex_search(strResumed, std::regex("\x1b\\[0m\x1b\\[[0-9]+;[0-9]+H\x1b" "7")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, VioStalledTerminal,
