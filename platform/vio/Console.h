@@ -58,7 +58,14 @@ class Console {
 
  private:
   Console();
-  void Send(const std::string& s);  // under the screen lock
+  // Under the screen lock: sends s. A terminal that stands still (takes
+  // nothing for kTtyStallMs) cuts the send short: from then on sends do not
+  // wait for it, and the pacer sends the drawing whole again every interval
+  // until a send goes out complete.
+  void Send(const std::string& s);
+  // Under the screen lock: the sequence that puts the terminal's cursor on
+  // the known cursor cell.
+  std::string KnownCursorSequence() const;
   void WakePacer();                 // under the screen lock
   static void* PacerThread(void* pv);
   void Pace();
@@ -101,6 +108,8 @@ class Console {
   bool fPending_ = false;      // written cells wait for the pacer
   bool fPacerStarted_ = false;
   bool fPacerTimed_ = false;   // the pacer waits for the end of an interval: no need to wake it
+  bool fOutputCut_ = false;    // the last send was cut short by a terminal that stood still
+  bool fWaitAfterCut_ = false; // at exit: the last sends wait for such a terminal too
   std::condition_variable cvPending_;
   USHORT usCursorRow_ = 0;  // model row and column of the terminal's cursor
   USHORT usCursorCol_ = 0;

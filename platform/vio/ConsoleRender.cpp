@@ -120,6 +120,7 @@ void Console::FlushAtExit() {
     fLocked = con.mtxScreen_.try_lock();
   }
   if (!fLocked) return;
+  con.fWaitAfterCut_ = true;  // the last state goes out if the terminal takes it in time
   if (con.fPending_) con.FlushNow();
   con.mtxScreen_.unlock();
 }
