@@ -312,18 +312,35 @@ APIRET CFile::Read(PVOID pBuffer, ULONG cbRead, PULONG pcbRead) {
 APIRET CFile::Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten) {
   YM_GUARD("CFile::Write");
   if (cbAhead) DropBlock();
+  if (ulWriteWait && cbWrite && !IsRegularFile())
+    return WriteWaiting(static_cast<const BYTE*>(pBuffer), cbWrite, pcbWritten);
   ULONG cbDone = 0;
-  if (ulWriteWait && cbWrite && !IsRegularFile()) {
-    const APIRET rcWait = DosWaitWrite(hFile, ulWriteWait);
-    if (rcWait != NO_ERROR) {
-      if (pcbWritten) *pcbWritten = 0;
-      return rcWait;
-    }
-  }
   const APIRET rc = DosWrite(hFile, pBuffer, cbWrite, &cbDone);
   if (pcbWritten) *pcbWritten = cbDone;
   if (rc == ERROR_DISK_FULL || (rc == NO_ERROR && cbWrite && !cbDone))
     return ClassifyDiskFull(cbWrite);
+  return rc;
+}
+
+// A pipe or FIFO that has room for one more write takes this much without
+// blocking; a larger write into a pipe that a reader no longer empties would
+// block until the reader goes.
+const ULONG PIPE_ROOM_PIECE = 4096;
+
+APIRET CFile::WriteWaiting(const BYTE* pb, ULONG cbWrite, PULONG pcbWritten) {
+  YM_GUARD("CFile::WriteWaiting");
+  ULONG cbDone = 0;
+  APIRET rc = NO_ERROR;
+  while (cbDone < cbWrite && rc == NO_ERROR) {
+    rc = DosWaitWrite(hFile, ulWriteWait);
+    if (rc != NO_ERROR) break;
+    const ULONG cbPiece = cbWrite - cbDone < PIPE_ROOM_PIECE ? cbWrite - cbDone : PIPE_ROOM_PIECE;
+    ULONG cb = 0;
+    rc = DosWrite(hFile, pb + cbDone, cbPiece, &cb);
+    cbDone += cb;
+    if (rc == NO_ERROR && !cb) rc = ERROR_WRITE_FAULT;  // no progress without an error
+  }
+  if (pcbWritten) *pcbWritten = cbDone;
   return rc;
 }
 

@@ -76,11 +76,13 @@ class CFile {
   // reported a full disk (112) or an error-free write of some bytes wrote
   // none.
   APIRET Write(const void* pBuffer, ULONG cbWrite, PULONG pcbWritten);
-  // With a wait set (ms, 0: none), Write first waits until the file takes
-  // data without blocking (a pipe whose reader stopped reading) and answers
-  // ERROR_TIMEOUT, having written nothing, when that did not happen in time.
-  // Pieces of up to 4096 bytes then never block. A regular file opened by
-  // name is written without the wait. Kept across opens.
+  // With a wait set (ms, 0: none), Write moves the data in pieces of at most
+  // 4096 bytes (what a pipe with room takes without blocking), each after a
+  // wait until the file takes data without blocking (a pipe whose reader
+  // stopped reading); it answers ERROR_TIMEOUT, with *pcbWritten the bytes
+  // written before, when a wait ran out. So no write blocks longer than the
+  // wait, whatever its size. A regular file opened by name is written
+  // without the wait, in one piece. Kept across opens.
   void SetWriteWait(ULONG ulMs) { ulWriteWait = ulMs; }
 
   // Whether the large-file calls are there (runs the detection first).
@@ -101,6 +103,7 @@ class CFile {
   static void DetectLargeFileApi();
   void SetPath(PCSZ pszName);
   APIRET ClassifyDiskFull(ULONG cbWrite) const;
+  APIRET WriteWaiting(const BYTE* pb, ULONG cbWrite, PULONG pcbWritten);
   // Whether the handle is a regular file opened by name (asked once): reads
   // use the block, and writes never wait (such a file takes data at once).
   bool IsRegularFile();

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "File.h"
 #include "TestDir.h"
@@ -276,6 +280,61 @@ TEST_F(File, WriteWaitHoldsForAFullPipeNotForARegularFile) {
   EXPECT_EQ(rc, static_cast<APIRET>(ERROR_TIMEOUT)) << "the full pipe was waited for, not written into";
   EXPECT_EQ(cb, 0u);
   EXPECT_GT(cbTotal, 0u);
+  EXPECT_EQ(file.Close(), NO_ERROR);
+  ::close(fdReader);
+}
+
+// A write larger than the room left in a pipe whose reader stopped: the
+// part that fits goes, and the rest times out instead of blocking until the
+// reader goes. The pipe then holds exactly the bytes reported written.
+TEST_F(File, WriteWaitNeverBlocksOnAWriteLargerThanThePipesRoom) {
+  const std::string strFifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+  const int fdReader = ::open(strFifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fdReader, 0);
+  CFile file;
+  file.SetWriteWait(50);
+  ASSERT_EQ(file.Open(strFifo.c_str(), nullptr, 0u, OPEN_ACTION_OPEN_IF_EXISTS,
+                      OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE),
+            NO_ERROR);
+  const int cbPipe = ::fcntl(fdReader, F_GETPIPE_SZ);
+  ASSERT_GT(cbPipe, 0);
+  std::string strData(static_cast<size_t>(cbPipe) * 2, '\0');
+  for (size_t i = 0; i < strData.size(); ++i) strData[i] = static_cast<char>(i * 7 + i / 251);
+
+  ULONG cbFirst = 0;
+  const ULONG cbHalf = static_cast<ULONG>(cbPipe / 2 + 1000);  // not a multiple of a page
+  ASSERT_EQ(file.Write(strData.data(), cbHalf, &cbFirst), NO_ERROR);
+  ASSERT_EQ(cbFirst, cbHalf);
+
+  std::promise<std::pair<APIRET, ULONG>> done;
+  std::future<std::pair<APIRET, ULONG>> result = done.get_future();
+  std::thread writer([&] {
+    ULONG cb = 0;
+    const APIRET rc = file.Write(strData.data() + cbHalf, static_cast<ULONG>(cbPipe), &cb);
+    done.set_value({rc, cb});
+  });
+  const bool fReturned = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  std::string strRead;
+  char ab[4096];
+  // Empties the pipe (and so frees a writer that blocked in it).
+  for (int iQuiet = 0; iQuiet < 20;) {
+    const ssize_t n = ::read(fdReader, ab, sizeof ab);
+    if (n > 0) {
+      strRead.append(ab, static_cast<size_t>(n));
+      iQuiet = 0;
+    } else {
+      ++iQuiet;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  writer.join();
+  ASSERT_TRUE(fReturned) << "the write blocked in the full pipe";
+  const std::pair<APIRET, ULONG> r = result.get();
+  EXPECT_EQ(r.first, static_cast<APIRET>(ERROR_TIMEOUT));
+  EXPECT_GT(r.second, 0u) << "the room that was left took its part";
+  EXPECT_LT(r.second, static_cast<ULONG>(cbPipe));
+  EXPECT_EQ(strRead, strData.substr(0, cbHalf + r.second)) << "the pipe holds what was reported";
   EXPECT_EQ(file.Close(), NO_ERROR);
   ::close(fdReader);
 }
