@@ -1,12 +1,12 @@
 // CRecord::ClockThread: every tick the master volume, the time of day
 // (when its second changed), the device's underruns or overruns on the
 // message row (when their count changed) and the falling level bars. The
-// tick is 100 ms while a bar stands above zero, else 200 ms (nothing falls;
-// the clock's second and an outside change of the master volume show a
-// little later, the bars start falling as before). The bars fall only while
-// no buffer renews them: a buffer's bars drawn between two ticks are the
-// current ones, and a fall drawn over them would only be drawn back by the
-// next buffer.
+// tick is 100 ms while a bar falls, else 200 ms: while no bar stands above
+// zero, and while buffers renew the bars (nothing falls; the clock's second
+// and an outside change of the master volume show a little later, the bars
+// start falling at most 200 ms later). The bars fall only while no buffer
+// renews them: a buffer's bars drawn between two ticks are the current ones,
+// and a fall drawn over them would only be drawn back by the next buffer.
 #include "LevelFresh.h"
 #include "PanelFrame.h"
 #include "PanelLayout.h"
@@ -73,7 +73,8 @@ void CRecord::ClockThread(CRecord* pRecord) {
     }
 
     if (TakeFreshLevels()) {
-      ulTickMs = TICK_MS;  // the buffers draw the bars; they fall once none comes
+      // The buffers draw the bars; they fall once a tick finds none came.
+      ulTickMs = IDLE_TICK_MS;
       continue;
     }
     bool fStanding = false;
