@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,9 +37,20 @@ std::atomic<int> g_fMouse{0};   // reporting wanted
 std::atomic<int> g_fResized{0};
 std::atomic<int> g_fContinued{0};
 std::atomic<int> g_cQueriesOpen{0};  // cursor queries not answered yet
+static_assert(std::atomic<long long>::is_always_lock_free, "usable in signal handlers");
+std::atomic<long long> g_llLastQueryMs{0};  // monotonic time of the last cursor query
 
-// How long the restore waits for answers to cursor queries still open.
-constexpr int kOpenAnswerWaitMs = 300;
+// How long the restore waits for answers to cursor queries still open: at
+// most this long, and no longer than until an answer to the last query is
+// this late (one that has not come by then is lost, not on its way).
+constexpr long long kOpenAnswerWaitMs = 300;
+constexpr long long kLateAnswerMs = 1000;
+
+long long MonotonicMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 // The modes the terminal has now, and the raw modes made from them.
 bool SaveModes() {
@@ -172,7 +184,10 @@ void TtySetMouse(bool fOn) {
   }
 }
 
-void TtyNoteCursorQuery() { g_cQueriesOpen.fetch_add(1); }
+void TtyNoteCursorQuery() {
+  g_llLastQueryMs.store(MonotonicMs());
+  g_cQueriesOpen.fetch_add(1);
+}
 
 void TtyNoteCursorReport() {
   int c = g_cQueriesOpen.load();
@@ -185,7 +200,9 @@ namespace {
 // Still in raw mode: reads and drops what arrives until every open cursor
 // query has had its answer ("ESC [ row ; col R"), for a bounded time.
 void TakeOpenAnswers() {
-  int msLeft = kOpenAnswerWaitMs;
+  if (g_cQueriesOpen.load() <= 0) return;
+  long long msLeft = g_llLastQueryMs.load() + kLateAnswerMs - MonotonicMs();
+  if (msLeft > kOpenAnswerWaitMs) msLeft = kOpenAnswerWaitMs;
   while (g_cQueriesOpen.load() > 0 && msLeft > 0) {
     struct pollfd pfd = {g_fd, POLLIN, 0};
     const int r = poll(&pfd, 1, 10);
