@@ -1,6 +1,7 @@
-// CRecord::ClockThread: every tick the master volume, the time of day
-// (when its second changed), the device's underruns or overruns on the
-// message row (when their count changed) and the falling level bars. The
+// CRecord::ClockThread: every tick the master volume (drawn when it
+// changed), the time of day (when its second changed), the device's
+// underruns or overruns on the message row (when their count changed) and
+// the falling level bars. The
 // tick is 100 ms while a bar falls, else 200 ms: while no bar stands above
 // zero, and while buffers renew the bars (nothing falls; the clock's second
 // and an outside change of the master volume show a little later, the bars
@@ -49,10 +50,19 @@ void CRecord::ClockThread(CRecord* pRecord) {
   ULONG ulShownSecond = NO_SECOND;
   ULONG ulShownXruns = 0;
   ULONG ulTickMs = TICK_MS;
+  bool fMasterShown = false;
+  ULONG ulShownMaster = 0;
   for (;;) {
     // Without an open device the query answers nothing worth showing.
     if (rec.usDeviceID) rec.ulMasterVolume = rec.GetMasterVolume();
-    rec.ChangeMasterVolume(0);
+    // Drawn when it differs from what this thread drew last (a key that
+    // changes it draws it itself).
+    const ULONG ulMaster = rec.ulMasterVolume;
+    if (!fMasterShown || ulMaster != ulShownMaster) {
+      rec.ChangeMasterVolume(0);
+      fMasterShown = true;
+      ulShownMaster = ulMaster;
+    }
     ShowXruns(rec, ulShownXruns);
 
     DATETIME dt = {};
