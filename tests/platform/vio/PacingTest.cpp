@@ -41,6 +41,7 @@ enum class EChild { kQuietEnd, kExitAtOnce, kShowBuf, kQueryAtExit, kLongAfterQu
 enum class EAnswer { kAtOnce, kLate, kNever };
 
 constexpr char kEnding[] = "ENDING-NOW";
+constexpr char kRestoreStart[] = "\x1b\x1b[0m";  // the restore of the terminal's modes begins
 constexpr auto kLateAnswerDelay = std::chrono::milliseconds(150);
 
 constexpr char kShown[] = "SHOWN-TEXT";
@@ -113,7 +114,7 @@ constexpr char kReplacing[] = "xxxxxxxxxx";
 struct ChildOutput {
   std::string strOut;
   double dSeconds;  // from the first to the last byte
-  double dEndSeconds;  // from kEnding to the terminal's close (-1: no kEnding)
+  double dEndSeconds;  // from kEnding to the restore's sequence (-1: not both seen)
   int iStatus;
 };
 
@@ -128,7 +129,7 @@ ChildOutput RunOnPty(EChild child, EAnswer answer = EAnswer::kAtOnce) {
   const pid_t pid = forkpty(&fdMaster, nullptr, nullptr, &ws);
   if (pid < 0) return out;
   if (pid == 0) ChildRun(child);
-  Clock::time_point tpFirst{}, tpLast{}, tpEnding{};
+  Clock::time_point tpFirst{}, tpLast{}, tpEnding{}, tpRestore{};
   const Clock::time_point tpGiveUp = Clock::now() + std::chrono::seconds(60);
   std::vector<Clock::time_point> answersDue;
   auto answerDue = [&] {
@@ -149,20 +150,24 @@ ChildOutput RunOnPty(EChild child, EAnswer answer = EAnswer::kAtOnce) {
     tpLast = Clock::now();
     const size_t cBefore = out.strOut.size();
     out.strOut.append(ach, static_cast<size_t>(n));
-    const size_t iFrom = cBefore > 10 ? cBefore - 10 : 0;
-    if (tpEnding == Clock::time_point{} && out.strOut.find(kEnding, iFrom) != std::string::npos)
-      tpEnding = tpLast;
+    // Texts that end in this piece (the rest of them may stand before it).
+    auto arrived = [&](const char* psz, size_t cch) {
+      return out.strOut.find(psz, cBefore >= cch ? cBefore - cch + 1 : 0) != std::string::npos;
+    };
+    if (tpEnding == Clock::time_point{} && arrived(kEnding, sizeof kEnding - 1)) tpEnding = tpLast;
+    if (tpEnding != Clock::time_point{} && tpRestore == Clock::time_point{} &&
+        arrived(kRestoreStart, sizeof kRestoreStart - 1))
+      tpRestore = tpLast;
     // A cursor query that arrived in this piece.
-    if (answer != EAnswer::kNever && out.strOut.find("\x1b[6n", iFrom) != std::string::npos)
+    if (answer != EAnswer::kNever && arrived("\x1b[6n", 4))
       answersDue.push_back(Clock::now() + (answer == EAnswer::kLate ? kLateAnswerDelay
                                                                     : Clock::duration::zero()));
   }
-  const Clock::time_point tpClosed = Clock::now();
   waitpid(pid, &out.iStatus, 0);
   close(fdMaster);
   out.dSeconds = std::chrono::duration<double>(tpLast - tpFirst).count();
-  if (tpEnding != Clock::time_point{})
-    out.dEndSeconds = std::chrono::duration<double>(tpClosed - tpEnding).count();
+  if (tpRestore != Clock::time_point{})
+    out.dEndSeconds = std::chrono::duration<double>(tpRestore - tpEnding).count();
   return out;
 }
 
@@ -233,8 +238,8 @@ TEST(VioEnd, TakesInACursorAnswerOnItsWay) {
 }
 
 // A terminal that never answered does not hold up the end: an answer to a
-// query more than a second old is not waited for (the restore's wait for
-// answers on their way is 300 ms).
+// query more than a second old is not waited for, the modes are put back
+// at once (the restore's wait for answers on their way is 300 ms).
 TEST(VioEnd, DoesNotWaitForAnAnswerLongOverdue) {
   const ChildOutput out = RunOnPty(EChild::kLongAfterQuery, EAnswer::kNever);
   ASSERT_TRUE(WIFEXITED(out.iStatus)) << out.iStatus;
