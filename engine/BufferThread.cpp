@@ -72,6 +72,19 @@ void CRecord::BufferThread(CRecord* pRecord) {
   }
 }
 
+// The wait for a whole piece ends when the header is due, so that a refresh
+// covers what was in the ring by then: a recording killed outright loses at
+// most the last second.
+ULONG CRecord::ReadTimeout(const WriterState& ws) const {
+  YM_GUARD("CRecord::ReadTimeout");
+  if (fStdout) return READ_TIMEOUT_MS;
+  const ULONGLONG ullNow = MonotonicMicros();
+  const ULONGLONG ullDue = ws.ullLastHeader + HEADER_REFRESH_US;
+  if (ullNow >= ullDue) return 1;
+  const ULONGLONG ullMs = (ullDue - ullNow + 999) / 1000;
+  return ullMs < READ_TIMEOUT_MS ? static_cast<ULONG>(ullMs) : READ_TIMEOUT_MS;
+}
+
 bool CRecord::WriteStep(WriterState& ws) {
   YM_GUARD("CRecord::WriteStep");
   const ULONG cbFrame = ulFrameBytes ? ulFrameBytes : 1;
@@ -91,7 +104,7 @@ bool CRecord::WriteStep(WriterState& ws) {
     ws.ullLastLines = 0;
   } else {
     const _qword qwDataBefore = wav.qwDataSize;
-    APIRET rc = ringBuffer.Read(wav, cbPiece, READ_TIMEOUT_MS);
+    APIRET rc = ringBuffer.Read(wav, cbPiece, ReadTimeout(ws));
     // Also what a failed or timed-out piece wrote counts toward the size.
     if (!fStdout) ws.qwFileSize += wav.qwDataSize - qwDataBefore;
     const bool fLast = fEnded && ringBuffer.ulFill == 0;
@@ -114,7 +127,10 @@ bool CRecord::WriteStep(WriterState& ws) {
       if (fLines && ulDrive != YM_RECORD_NO_DRIVE) ws.qwFree = CheckDiskSpace();
       if (ullNow - ws.ullLastHeader >= HEADER_REFRESH_US) {
         wav.WriteSizes();
-        ws.ullLastHeader = ullNow;
+        // On the one-second grid, so that the refreshes do not drift later.
+        ws.ullLastHeader = ullNow - ws.ullLastHeader < 2 * HEADER_REFRESH_US
+                               ? ws.ullLastHeader + HEADER_REFRESH_US
+                               : ullNow;
       }
     }
   }

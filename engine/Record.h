@@ -160,6 +160,7 @@ class CRecord : public CDart {
   // ends), the disk-space line and check, the change to a follow-on file
   // (false: it failed, the run has ended and the ring is emptied).
   bool WriteStep(WriterState& ws);
+  ULONG ReadTimeout(const WriterState& ws) const;  // the wait for a piece, in ms
   _qword CheckDiskSpace();  // the free space seen; all ones when unknown
   bool ChangeFile(_qword& qwFileSize);
   // "buf. FILL / FREE" on the panel.

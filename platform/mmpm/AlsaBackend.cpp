@@ -164,6 +164,11 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
   }
   if (play_) ApplyChannelMap(pcm_, format_.channelMask, format_.channels);  // where the device takes one
   canPause_ = snd_pcm_hw_params_can_pause(hw_) != 0;
+  // An external plug-in (a sound server's) counts its room from the
+  // server's estimate; such a stream that has not started yet stalled when
+  // given several buffers at once. It gets one buffer per transfer.
+  const snd_pcm_type_t type = snd_pcm_type(pcm_);
+  batches_ = type != SND_PCM_TYPE_IOPLUG && type != SND_PCM_TYPE_EXTPLUG;
   snd_pcm_uframes_t buffer = 0;
   snd_pcm_hw_params_get_buffer_size(hw_, &buffer);
   snd_pcm_hw_params_get_period_size(hw_, &period, &dir);
@@ -282,6 +287,14 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
   }
   *pcbGot = static_cast<ULONG>(p - pData);
   return result;
+}
+
+ULONG AlsaBackend::Room() {
+  if (!pcm_ || !batches_) return 0;
+  snd_pcm_sframes_t n = snd_pcm_avail_update(pcm_);  // an error state: 0, the transfer reports it
+  if (n <= 0) return 0;
+  uint64_t cb = static_cast<uint64_t>(n) * format_.FrameBytes();
+  return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(cb);
 }
 
 void AlsaBackend::Pause(bool fOn) {

@@ -1,7 +1,8 @@
 // The ALSA audio device: one PCM opened non-blocking, interleaved access,
-// one period per mixer buffer. Transfers and the drain wait in poll on the
-// PCM's descriptors and an event descriptor that Interrupt signals, so that
-// a stop or close ends a wait at once.
+// one period per mixer buffer (a transfer may span several buffers).
+// Transfers and the drain wait in poll on the PCM's descriptors and an event
+// descriptor that Interrupt signals, so that a stop or close ends a wait at
+// once.
 #pragma once
 
 #include <alsa/asoundlib.h>
@@ -19,6 +20,8 @@ class AlsaBackend : public Backend {
   bool Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) override;
   IoResult Write(const uint8_t* pData, ULONG cb) override;
   IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) override;
+  ULONG Room() override;
+  bool Batches() const override { return batches_; }
   void Drain() override;
   void Pause(bool fOn) override;
   void Drop() override;
@@ -58,6 +61,7 @@ class AlsaBackend : public Backend {
   snd_pcm_hw_params_t* hw_ = nullptr;
   bool canPause_ = false;
   bool hwPaused_ = false;
+  bool batches_ = false;  // a transfer may span several buffers (see Configure)
   int card_ = -1;
   snd_pcm_uframes_t periodFrames_ = 0;
   snd_pcm_uframes_t bufferFrames_ = 0;

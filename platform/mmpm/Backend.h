@@ -1,5 +1,6 @@
-// What the mixer needs from an audio device: open for a format, take one
-// buffer at a time in order, drain, pause, drop, close.
+// What the mixer needs from an audio device: open for a format, take
+// buffers in order (one, or several that lie one after the other, per
+// transfer), drain, pause, drop, close.
 //
 // Open and Configure run on the caller's thread before any stream exists;
 // every other call but Interrupt runs on the mixer thread (under the mixer's
@@ -36,6 +37,12 @@ class Backend {
   // Read: fills cb bytes; *pcbGot receives what was filled, *pulLost the
   // frames lost by an overrun (with Xrun).
   virtual IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) = 0;
+  // Room: bytes that Write (playback) could take, or Read (capture) could
+  // give, at once without waiting; 0 when the device does not say.
+  virtual ULONG Room() { return 0; }
+  // Batches: Room may say more than one buffer (the mixer looks for the
+  // queued buffers that could go along only then).
+  virtual bool Batches() const { return false; }
   // Drain: returns when everything written has been played.
   virtual void Drain() = 0;
   virtual void Pause(bool fOn) = 0;

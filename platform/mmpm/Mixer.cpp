@@ -21,6 +21,12 @@ constexpr int kEventWaitMs = 200;
 // Free waits longer: the caller frees the descriptors once it returns, and a
 // well-behaved routine does not wait for the caller's locks then.
 constexpr int kFreeWaitMs = 2000;
+// Bytes left unused after the buffers and after the scratch buffer. A block
+// that the device's library allocates next (ALSA's file plugin keeps its
+// write buffer so) would otherwise start 16 bytes past a page offset of the
+// buffers: a copy between addresses that close modulo 4096 runs several
+// times slower on some processors (x86 "rep movsb" with 4K aliasing).
+constexpr size_t kAliasGap = 2048;
 }  // namespace
 
 Mixer::Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend)
@@ -71,8 +77,8 @@ ULONG Mixer::Allocate(ULONG ulCount, ULONG cb, PMCI_MIX_BUFFER pList) {
     if (closing_) return MCIERR_DEVICE_NOT_READY;
   }
   auto block = std::make_shared<Block>();
-  block->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ulCount) * cb]());
-  block->scratch.reset(new (std::nothrow) uint8_t[cb]());
+  block->data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(ulCount) * cb + kAliasGap]());
+  block->scratch.reset(new (std::nothrow) uint8_t[cb + kAliasGap]());
   if (!block->data || !block->scratch) return Error(MCIERR_OUT_OF_MEMORY, "MCI_BUFFER: no memory for the buffers");
   block->count = ulCount;
   block->size = cb;
@@ -241,33 +247,37 @@ void Mixer::Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG st
   idleCv_.notify_all();
 }
 
-Mixer::Outcome Mixer::PlayOne(const Entry& e, Block& block) {
+Mixer::Outcome Mixer::PlayOne(Batch& b, Block& block) {
+  const Entry& e = b.e[0];
   const uint8_t* src = e.data;
   ULONG volume = volume_.load(std::memory_order_relaxed);
   if (volume < 100) {
+    b.ready = 1;  // scaled one buffer at a time, through the scratch buffer
     scaler_.Apply(settings_.format.kind, volume, e.data, block.scratch.get(), e.len);
     src = block.scratch.get();
   }
   std::lock_guard<std::mutex> io(io_);
-  IoResult r = backend_->Write(src, e.len);
+  const ULONG len = Fit(b);
+  IoResult r = backend_->Write(src, len);
   std::chrono::steady_clock::time_point heard;
   if (r != IoResult::Interrupted && r != IoResult::Failed && TraceOn() && backend_->HeardAt(&heard)) {
     double at = std::chrono::duration<double>(heard.time_since_epoch()).count();
-    TraceEvent(settings_.usDeviceID, "heard at=%.6f len=%lu", at, static_cast<unsigned long>(e.len));
+    TraceEvent(settings_.usDeviceID, "heard at=%.6f len=%lu", at, static_cast<unsigned long>(len));
   }
-  if ((e.flags & MIX_BUFFER_EOS) && r != IoResult::Interrupted) backend_->Drain();
-  return Outcome{r, e.len, 0};
+  if ((b.e[b.n - 1].flags & MIX_BUFFER_EOS) && r != IoResult::Interrupted) backend_->Drain();
+  return Outcome{r, len, 0};
 }
 
-Mixer::Outcome Mixer::RecordOne(const Entry& e, Block&) {
+Mixer::Outcome Mixer::RecordOne(Batch& b, Block&) {
   ULONG got = 0, lost = 0;
   IoResult r;
   {
     std::lock_guard<std::mutex> io(io_);
-    r = backend_->Read(e.data, e.len, &got, &lost);
+    const ULONG len = Fit(b);
+    r = backend_->Read(b.e[0].data, len, &got, &lost);
   }
   ULONG gain = volume_.load(std::memory_order_relaxed);
-  if (gain < 100) scaler_.Apply(settings_.format.kind, gain, e.data, e.data, got);
+  if (gain < 100) scaler_.Apply(settings_.format.kind, gain, b.e[0].data, b.e[0].data, got);
   return Outcome{r, got, lost};
 }
 
@@ -399,6 +409,9 @@ void Mixer::Run() {
       Lost(lk, &e);
       continue;
     }
+    Batch batch;
+    batch.e[0] = e;
+    Followers(batch);
     Outcome o;
     // A device that opens again but fails at once is tried within the same
     // window, counted from its first failure.
@@ -406,7 +419,7 @@ void Mixer::Run() {
     std::chrono::steady_clock::time_point since;
     for (;;) {
       lk.unlock();
-      o = settings_.play ? PlayOne(e, *block) : RecordOne(e, *block);
+      o = settings_.play ? PlayOne(batch, *block) : RecordOne(batch, *block);
       lk.lock();
       if (o.result != IoResult::Failed || gen != gen_ || closing_) break;
       if (!failedBefore) since = std::chrono::steady_clock::now();
@@ -419,7 +432,8 @@ void Mixer::Run() {
       Lost(lk, &e);
       continue;
     }
-    Complete(lk, e, o);
+    Take(batch);
+    CompleteBatch(lk, batch, o, gen);
   }
   uint64_t lost = lostFrames_;
   uint64_t gap = gapFrames_;

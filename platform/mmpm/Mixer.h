@@ -81,11 +81,31 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     ULONG got;
     ULONG lost;
   };
+  // One transfer: the buffer taken from the queue and the queued ones that
+  // follow it in the block (candidates, still in the queue); the transfer
+  // moves the first n of them, as many as the device takes or gives at once
+  // without waiting (at least the first).
+  static constexpr size_t kMaxBatch = 16;
+  struct Batch {
+    Entry e[kMaxBatch];
+    size_t ready = 1;
+    size_t n = 1;
+  };
 
   static void ThreadMain(ULONG_PTR arg);
   void Run();
-  Outcome PlayOne(const Entry& e, Block& block);
-  Outcome RecordOne(const Entry& e, Block& block);
+  Outcome PlayOne(Batch& b, Block& block);
+  Outcome RecordOne(Batch& b, Block& block);
+  // Followers: the candidates after b.e[0] (m_ held).
+  void Followers(Batch& b) const;
+  // Fit: how many candidates one transfer moves (io_ held); their bytes.
+  ULONG Fit(Batch& b);
+  // Take: removes the transfer's other buffers from the queue (m_ held,
+  // the stream unchanged since Followers).
+  void Take(const Batch& b);
+  // CompleteBatch: the event routine for every buffer of the transfer, in
+  // order; a stop or close in one of them ends the rest unreported.
+  void CompleteBatch(std::unique_lock<std::mutex>& lk, const Batch& b, const Outcome& o, unsigned gen);
   void DiscardInput(std::unique_lock<std::mutex>& lk);
   // Reopen: after a failed transfer, closes the device and opens it again
   // until the back-end's ReopenMs after `since` (a stop or close ends the

@@ -28,6 +28,10 @@ class SimBackend : public Backend {
   void Drop() override;
   void Close() override;
   void Interrupt() override;
+  // As fast as possible and without a fault setting (which counts
+  // transfers), the device takes or gives any amount at once.
+  ULONG Room() override { return options_.realTime || options_.failAfter >= 0 ? 0 : 0xFFFFFFFFu; }
+  bool Batches() const override { return !options_.realTime; }
   bool Paced() const override { return options_.realTime; }
   int ReopenMs() const override { return options_.reopenMs >= 0 ? static_cast<int>(options_.reopenMs) : Backend::ReopenMs(); }
   std::string LastError() const override { return lastError_; }

@@ -111,15 +111,37 @@ Console::Console()
 }
 
 void Console::Send(const std::string& s) {
-  if (fd_ >= 0 && !s.empty() && TtyIsForeground()) TtyWrite(fd_, s.data(), s.size());
+  if (fd_ < 0 || s.empty() || !TtyIsForeground()) return;
+  if (!fOutputCut_) {
+    if (TtyWrite(fd_, s.data(), s.size(), kTtyStallMs)) return;
+    fOutputCut_ = true;
+  } else {
+    // After a cut the Esc that begins this ends a sequence left half sent,
+    // and the cursor goes back to its cell before a render saves it.
+    const std::string strAll = "\x1b[0m" + KnownCursorSequence() + s;
+    if (TtyWrite(fd_, strAll.data(), strAll.size(), fWaitAfterCut_ ? kTtyStallMs : 0)) {
+      fOutputCut_ = false;
+      return;
+    }
+  }
+  // What reached the terminal of the drawing is unknown: the pacer (or a
+  // show before it) sends it whole again, and so on until the terminal
+  // takes it.
+  pScreen_->RedrawAll();
+  fPending_ = true;
+  ResendLater();
+}
+
+std::string Console::KnownCursorSequence() const {
+  const int iRow = std::min(usCursorRow_ + pScreen_->RowShift(), pScreen_->VisibleRows() - 1);
+  return CursorSequence(iRow, usCursorCol_);
 }
 
 void Console::SetCursor(USHORT usRow, USHORT usCol) {
   if (fPending_) FlushNow();  // the cells go before the cursor moves, as they were written
   usCursorRow_ = usRow;
   usCursorCol_ = usCol;
-  const int iRow = std::min(usRow + pScreen_->RowShift(), pScreen_->VisibleRows() - 1);
-  Send(CursorSequence(iRow, usCol));
+  Send(KnownCursorSequence());
 }
 
 void Console::ScrollTerminal(USHORT cLines) {

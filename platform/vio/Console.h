@@ -58,11 +58,22 @@ class Console {
 
  private:
   Console();
-  void Send(const std::string& s);  // under the screen lock
-  // Under the screen lock: the pacer sends the pending cells at tpDue.
-  void ArmPacer(std::chrono::steady_clock::time_point tpDue);
+  // Under the screen lock: sends s. A terminal that stands still (takes
+  // nothing for kTtyStallMs) cuts the send short: from then on sends do not
+  // wait for it, and the pacer sends the drawing whole again every interval
+  // until a send goes out complete.
+  void Send(const std::string& s);
+  // Under the screen lock: the sequence that puts the terminal's cursor on
+  // the known cursor cell.
+  std::string KnownCursorSequence() const;
+  // Under the screen lock: the pacer sends the pending cells at tpDue;
+  // false when it cannot (no pacer thread or timer).
+  bool ArmPacer(std::chrono::steady_clock::time_point tpDue);
   void DisarmPacer();  // under the screen lock
   bool StartPacer();   // under the screen lock
+  // Under the screen lock, after a send that a still terminal cut short:
+  // the pacer sends the pending drawing again an interval later.
+  void ResendLater();
   static void* PacerThread(void* pv);
   void Pace();
   static void FlushAtExit();
@@ -107,6 +118,8 @@ class Console {
   std::chrono::steady_clock::time_point tpPacerDue_{};
   int fdPacerTimer_ = -1;      // the pacer blocks on this timer until it is due
   std::string strOut_;         // the sequences of a send (kept to save allocations)
+  bool fOutputCut_ = false;    // the last send was cut short by a terminal that stood still
+  bool fWaitAfterCut_ = false; // at exit: the last sends wait for such a terminal too
   USHORT usCursorRow_ = 0;  // model row and column of the terminal's cursor
   USHORT usCursorCol_ = 0;
 

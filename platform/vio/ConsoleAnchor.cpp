@@ -3,6 +3,7 @@
 // their lines on a narrower width (tmux, VTE) move the old drawing and the
 // cursor with it; asking for the cursor tells where the drawing's bottom
 // went.
+#include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ bool Console::AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& eve
     int r = poll(&pfd, 1, static_cast<int>(ulEnd - ulNow));
     if (r <= 0) continue;
     ssize_t n = read(fd_, ab, sizeof ab);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) return false;
     decoder.Feed(ab, static_cast<size_t>(n), events);
     Dispatch(events);
@@ -109,8 +111,7 @@ void Console::RedrawShifted(int iErase, int iShift) {
   std::string s = "\x1b[0m" + CursorSequence(iErase, 0) + "\x1b[J";
   pScreen_->RedrawAll();
   pScreen_->Render(s, CodePage(), fUtf8_);
-  const int iCursor = std::min(usCursorRow_ + iShift, pScreen_->VisibleRows() - 1);
-  s += CursorSequence(iCursor, usCursorCol_);
+  s += KnownCursorSequence();
   Send(s);
 }
 

@@ -33,6 +33,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kQuietShowTime = std::chrono::milliseconds(110);
 // A write after a quiet time waits this long for the rest of its batch.
 constexpr auto kBatchTime = std::chrono::milliseconds(2);
+// A terminal that took a send only in part gets the drawing again this
+// much later (and so on until it takes it).
+constexpr auto kResendTime = std::chrono::milliseconds(50);
 // After a key or mouse event, the program's answer is sent without delay.
 constexpr auto kInputAnswerTime = std::chrono::milliseconds(50);
 // At exit the last cells wait at most 100 ms for the screen lock.
@@ -63,7 +66,8 @@ void Console::Flush() {
   }
   if (fPending_) return;
   fPending_ = true;
-  ArmPacer(std::max(tpLastSend_ + kQuietShowTime, tpNow + kBatchTime));
+  // Without a pacer the cells are sent at once.
+  if (!ArmPacer(std::max(tpLastSend_ + kQuietShowTime, tpNow + kBatchTime))) FlushNow();
 }
 
 void Console::FlushNow() {
@@ -108,18 +112,18 @@ bool Console::StartPacer() {
   return fStarted;
 }
 
-void Console::ArmPacer(Clock::time_point tpDue) {
+bool Console::ArmPacer(Clock::time_point tpDue) {
   if (!fPacerStarted_) fPacerStarted_ = StartPacer();
   struct itimerspec its = {};
   its.it_value = MonotonicTime(tpDue);
-  // Without a pacer the cells are sent at once.
-  if (!fPacerStarted_ || timerfd_settime(fdPacerTimer_, TFD_TIMER_ABSTIME, &its, nullptr) != 0) {
-    FlushNow();
-    return;
-  }
+  if (!fPacerStarted_ || timerfd_settime(fdPacerTimer_, TFD_TIMER_ABSTIME, &its, nullptr) != 0)
+    return false;
   tpPacerDue_ = tpDue;
   fPacerArmed_ = true;
+  return true;
 }
+
+void Console::ResendLater() { ArmPacer(Clock::now() + kResendTime); }
 
 void Console::DisarmPacer() {
   const struct itimerspec its = {};
@@ -158,6 +162,7 @@ void Console::FlushAtExit() {
     fLocked = con.mtxScreen_.try_lock();
   }
   if (!fLocked) return;
+  con.fWaitAfterCut_ = true;  // the last state goes out if the terminal takes it in time
   if (con.fPending_) con.FlushNow();
   con.mtxScreen_.unlock();
 }

@@ -2,6 +2,7 @@
 #include "TtyModes.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -122,16 +123,26 @@ void RestoreAtExit() { TtyRestore(); }
 
 }  // namespace
 
-bool TtyWrite(int fd, const void* pv, unsigned long cb) {
+bool TtyWrite(int fd, const void* pv, unsigned long cb, int msStall) {
   const char* p = static_cast<const char*>(pv);
+  long long llStallEnd = MonotonicMs() + msStall;
   while (cb) {
-    ssize_t n = write(fd, p, cb);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
+    const ssize_t n = write(fd, p, cb);
+    if (n > 0) {
+      p += n;
+      cb -= static_cast<unsigned long>(n);
+      llStallEnd = MonotonicMs() + msStall;
+      continue;
     }
-    p += n;
-    cb -= static_cast<unsigned long>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;
+    // No room: wait for the terminal to take some, up to the end of the stall.
+    const long long llLeft = llStallEnd - MonotonicMs();
+    if (llLeft <= 0) return false;
+    struct pollfd pfd = {fd, POLLOUT, 0};
+    const int r = poll(&pfd, 1, static_cast<int>(llLeft));
+    if (r < 0 && errno != EINTR) return false;
+    if (r > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
   }
   return true;
 }
@@ -147,6 +158,12 @@ void TtyResume() {
 }
 
 bool TtyStart(int fd) {
+  // Non-blocking: the input thread and the restore (at exit, on SIGTSTP)
+  // both read the terminal, and a read after poll finds nothing when the
+  // other took the bytes first; a terminal that takes no output holds no
+  // writer for good.
+  const int flFlags = fcntl(fd, F_GETFL);
+  if (flFlags >= 0) fcntl(fd, F_SETFL, flFlags | O_NONBLOCK);
   g_fd = fd;
   if (TtyIsForeground()) {
     // In the background the modes are those of the shell's line editor:
@@ -198,7 +215,8 @@ void TtyNoteCursorReport() {
 namespace {
 
 // Still in raw mode: reads and drops what arrives until every open cursor
-// query has had its answer ("ESC [ row ; col R"), for a bounded time.
+// query has had its answer ("ESC [ row ; col R"), for a bounded time. The
+// input thread may take the answer first (it counts it as well).
 void TakeOpenAnswers() {
   if (g_cQueriesOpen.load() <= 0) return;
   long long msLeft = g_llLastQueryMs.load() + kLateAnswerMs - MonotonicMs();
@@ -210,6 +228,7 @@ void TakeOpenAnswers() {
     if (r <= 0) continue;
     char ab[64];
     const ssize_t n = read(g_fd, ab, sizeof ab);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i)
       if (ab[i] == 'R') TtyNoteCursorReport();

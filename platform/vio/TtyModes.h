@@ -12,8 +12,9 @@ namespace vio {
 // SIGTSTP (restore, then stop) and SIGCONT (raw again), SIGWINCH (a flag).
 // A process that is not in the terminal's foreground process group leaves
 // the terminal alone: its modes are saved and raw mode entered by
-// TtyResume once it is. False when the modes cannot be read or set (then
-// nothing is changed).
+// TtyResume once it is. Puts fd in non-blocking mode (its readers poll
+// first). False when the modes cannot be read or set (then nothing else is
+// changed).
 bool TtyStart(int fd);
 
 // Whether the process group is the terminal's foreground group: only then
@@ -41,9 +42,16 @@ void TtyRestore();
 void TtyNoteCursorQuery();
 void TtyNoteCursorReport();
 
-// Writes all of pv to the terminal; false when the terminal is gone.
-// Async-signal-safe.
-bool TtyWrite(int fd, const void* pv, unsigned long cb);
+// How long a write waits for a terminal that takes nothing (its reader
+// stopped, its output stopped) before it gives up.
+constexpr int kTtyStallMs = 1000;
+
+// Writes all of pv to the terminal. On a descriptor in non-blocking mode it
+// waits at most msStall for the terminal to take more each time it takes
+// nothing, so that a terminal that stands still holds no caller for good.
+// False when the terminal is gone or stood still that long (then only a
+// part went out). Async-signal-safe.
+bool TtyWrite(int fd, const void* pv, unsigned long cb, int msStall = kTtyStallMs);
 
 // Flags that the signal handlers set: the terminal was resized, or it was
 // given back and taken again (its content may have changed). Read and clear.

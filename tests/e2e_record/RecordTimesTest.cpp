@@ -134,4 +134,41 @@ TEST(RecordEnd, SigkillKeepsAHeaderCoveringAllButTheLastSecond) {
   EXPECT_EQ(w.ulRiffSize, w.ulDataSize + 36);
 }
 
+// The data size that the header at the start of the file gives now (0 while
+// there is none).
+double HeaderDataSize(const std::string& strPath) {
+  unsigned char ab[44] = {};
+  std::FILE* pf = std::fopen(strPath.c_str(), "rb");
+  if (!pf) return 0;
+  const size_t cb = std::fread(ab, 1, sizeof ab, pf);
+  std::fclose(pf);
+  if (cb < sizeof ab) return 0;
+  return static_cast<double>(ab[40] | ab[41] << 8 | ab[42] << 16 | static_cast<unsigned>(ab[43]) << 24);
+}
+
+// While the recording runs, the header is refreshed once a second and covers
+// everything written until then: it never lags much more than a second
+// behind what was recorded (a refresh skipped, or one that waits for more
+// data than a second brings, fails this).
+TEST(RecordEnd, TheHeaderNeverLagsMuchMoreThanASecond) {
+  RecordChild child;
+  child.Start({"/r", "lag"}, {kRealCounter});
+  ASSERT_TRUE(child.WaitForTrace("start", 10));
+  const auto tStart = std::chrono::steady_clock::now();
+  double dWorstLag = 0;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double dElapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    if (dElapsed > 4.0) break;
+    if (dElapsed < 1.2) continue;
+    const double dLag = dElapsed - HeaderDataSize(child.Path("Lag.wav")) / BYTES_PER_SECOND;
+    if (dLag > dWorstLag) dWorstLag = dLag;
+  }
+  child.Signal(SIGKILL);
+  EXPECT_EQ(child.Wait(10), -1);
+  EXPECT_GT(dWorstLag, 0.5);  // the samples saw the header between its refreshes
+  EXPECT_LT(dWorstLag, 1.25) << "the header lagged " << dWorstLag << " s";
+}
+
 }  // namespace

@@ -34,13 +34,7 @@ TEST_F(AlsaDevice, PlayingNBuffersPutsExactlyThoseBytesIntoTheFile) {
   const ULONG size = 8192;
   std::vector<uint8_t> data = Pattern(20 * size);
   TestStream s(0, true, {}, 4, size);
-  size_t pos = 0;
-  s.fill = [&](uint8_t* p, ULONG cb) {
-    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - pos));
-    std::copy_n(data.begin() + pos, n, p);
-    pos += n;
-    return n;
-  };
+  s.fill = PlayOnce(data);
   ULONG rc = s.Open();
   ASSERT_EQ(rc, 0u) << Mdm::Get().Text(rc);
   ASSERT_EQ(s.Start(), 0u);
@@ -76,13 +70,7 @@ TEST_F(AlsaDevice, APartialLastFrameIsPlayedCompletedWithSilence) {
   const size_t total = 2 * size + 4098;  // 16-bit stereo: 1024.5 frames in the last buffer
   std::vector<uint8_t> data = Pattern(total);
   TestStream s(0, true, {}, 4, size);
-  size_t pos = 0;
-  s.fill = [&](uint8_t* p, ULONG cb) {
-    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - pos));
-    std::copy_n(data.begin() + pos, n, p);
-    pos += n;
-    return n;
-  };
+  s.fill = PlayOnce(data);
   ASSERT_EQ(s.Open(), 0u);
   ASSERT_EQ(s.Start(), 0u);
   ASSERT_TRUE(s.WaitDone(10000));
@@ -92,6 +80,68 @@ TEST_F(AlsaDevice, APartialLastFrameIsPlayedCompletedWithSilence) {
   EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
   EXPECT_EQ(got[total], 0);
   EXPECT_EQ(got[total + 1], 0);
+}
+
+class AlsaTransfer : public AlsaDevice {
+ protected:
+  void SetUp() override {
+    AlsaDevice::SetUp();
+    trace_ = file_ + ".trace";
+    std::remove(trace_.c_str());
+    SetTrace(trace_);
+  }
+  void TearDown() override {
+    SetTrace("");
+    std::remove(trace_.c_str());
+    AlsaDevice::TearDown();
+  }
+  std::string trace_;
+};
+
+// A device with room for several queued buffers takes them in one transfer
+// (the file plugin writes what it gets), and still every buffer completes
+// on its own, in order, with its bytes in the file in that order.
+TEST_F(AlsaTransfer, PlayingHandsSeveralBuffersOverInOneTransferAndCompletesEachInOrder) {
+  SetDevices("test_out:" + file_);
+  const ULONG size = 8192;
+  const size_t buffers = 24;
+  std::vector<uint8_t> data = Pattern(buffers * size);
+  TestStream s(0, true, {}, 4, size);
+  s.fill = PlayOnce(data);
+  StreamRun run = RunToEnd(s);
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(ReadFile(file_), data);
+  ASSERT_EQ(run.events.size(), buffers + 1);  // and the end-of-stream buffer
+  ExpectRoundRobinCompletions(run.events, run.queued, buffers, size);
+  std::vector<unsigned> sizes = TransferSizes(trace_);
+  ASSERT_FALSE(sizes.empty()) << "no transfer of more than one buffer";
+  unsigned moved = 0;
+  for (unsigned n : sizes) {
+    EXPECT_GE(n, 2u);
+    EXPECT_LE(n, 4u);  // never more than were queued
+    moved += n;
+  }
+  EXPECT_LE(moved, buffers + 1);
+}
+
+TEST_F(AlsaTransfer, RecordingTakesSeveralBuffersInOneTransferAndCompletesEachInOrder) {
+  const ULONG size = 4096;
+  const size_t buffers = 40;
+  std::vector<uint8_t> input = Pattern((buffers + 8) * size);
+  WriteFile(file_, input);
+  SetDevices("test_in:" + file_);
+  TestStream s(0, false, {}, 8, size);
+  std::vector<uint8_t> recorded;
+  s.consume = [&](const uint8_t* p, ULONG n) { recorded.insert(recorded.end(), p, p + n); };
+  s.records = buffers;
+  StreamRun run = RunToEnd(s);
+  ASSERT_TRUE(run.ok);
+  ASSERT_EQ(recorded.size(), buffers * size);
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), input.begin()));
+  ExpectRoundRobinCompletions(run.events, run.queued, buffers, size);
+  std::vector<unsigned> sizes = TransferSizes(trace_);
+  ASSERT_FALSE(sizes.empty()) << "no transfer of more than one buffer";
+  for (unsigned n : sizes) EXPECT_LE(n, 8u);
 }
 
 struct TagCase {

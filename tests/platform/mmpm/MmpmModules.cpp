@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -131,7 +132,7 @@ LONG TestStream::Event(ULONG status, PMCI_MIX_BUFFER buffer, ULONG flags) {
 }
 
 LONG TestStream::HandleEvent(ULONG status, PMCI_MIX_BUFFER b, ULONG flags) {
-  StreamEvent ev{status, flags, b->ulBufferLength, ThreadId(), b->ulReserved1, b->ulReserved2};
+  StreamEvent ev{status, flags, b->ulBufferLength, ThreadId(), b->ulReserved1, b->ulReserved2, b->pBuffer, b->ulTime};
   {
     std::lock_guard<std::mutex> lock(m_);
     events_.push_back(ev);
@@ -236,6 +237,58 @@ std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std:
     if (in >> t >> dev >> ev && ev == event) times.push_back(t);
   }
   return times;
+}
+
+StreamRun RunToEnd(TestStream& s) {
+  StreamRun run;
+  ULONG rc = s.Open();
+  EXPECT_EQ(rc, 0u) << Mdm::Get().Text(rc);
+  if (rc) return run;
+  for (const MCI_MIX_BUFFER& b : s.buffers) run.queued.push_back(b.pBuffer);
+  rc = s.Start();
+  EXPECT_EQ(rc, 0u);
+  const bool ended = rc == 0 && s.WaitDone(10000);
+  EXPECT_TRUE(ended);
+  run.events = s.Events();
+  rc = s.Close();
+  EXPECT_EQ(rc, 0u);
+  run.ok = ended && rc == 0;
+  return run;
+}
+
+std::function<ULONG(uint8_t*, ULONG)> PlayOnce(const std::vector<uint8_t>& data) {
+  auto pos = std::make_shared<size_t>(0);
+  return [&data, pos](uint8_t* p, ULONG cb) {
+    ULONG n = static_cast<ULONG>(std::min<size_t>(cb, data.size() - *pos));
+    std::copy_n(data.begin() + *pos, n, p);
+    *pos += n;
+    return n;
+  };
+}
+
+std::vector<unsigned> TransferSizes(const std::string& trace) {
+  std::vector<unsigned> sizes;
+  for (const std::string& line : ReadLines(trace)) {
+    std::istringstream in(line);
+    double t;
+    unsigned dev, n;
+    std::string ev, buffers;
+    if (in >> t >> dev >> ev >> buffers && ev == "transfer" && std::sscanf(buffers.c_str(), "buffers=%u", &n) == 1)
+      sizes.push_back(n);
+  }
+  return sizes;
+}
+
+void ExpectRoundRobinCompletions(const std::vector<StreamEvent>& events, const std::vector<const void*>& queued,
+                                 size_t count, ULONG size) {
+  ASSERT_GE(events.size(), count);
+  const double bytesPerMs = 44100 * 4 / 1000.0;
+  for (size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(testing::Message() << "completion " << i);
+    EXPECT_EQ(events[i].buffer, queued[i % queued.size()]);
+    EXPECT_EQ(events[i].length, size);
+    EXPECT_EQ(events[i].time, static_cast<ULONG>((i + 1) * size / bytesPerMs));
+  }
 }
 
 void TracedDeviceTest::SetUp() {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ struct StreamEvent {
   ULONG tid;
   ULONG xruns = 0;  // the descriptor's ulReserved1 and ulReserved2
   ULONG lost = 0;
+  const void* buffer = nullptr;  // the descriptor's data and time
+  ULONG time = 0;
 };
 
 struct StreamFormat {
@@ -103,6 +106,28 @@ inline uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 7 + i / 
 
 // Trace lines of one event kind, with their times in seconds.
 std::vector<double> TraceTimes(const std::vector<std::string>& lines, const std::string& event);
+
+// Opens and starts the stream, waits (10 s at most) for its end and closes
+// it; ok when all of that worked. queued: the buffers' addresses as they
+// were handed over.
+struct StreamRun {
+  bool ok = false;
+  std::vector<const void*> queued;
+  std::vector<StreamEvent> events;
+};
+StreamRun RunToEnd(TestStream& s);
+
+// A fill routine that plays `data` (which must outlive the stream) once.
+std::function<ULONG(uint8_t*, ULONG)> PlayOnce(const std::vector<uint8_t>& data);
+
+// The buffer counts of the trace's multi-buffer transfers, in order.
+std::vector<unsigned> TransferSizes(const std::string& trace);
+
+// Completions came buffer by buffer in the order the buffers were queued
+// (round-robin from the first of `queued`), each of `size` bytes with the
+// stream time (16-bit stereo at 44100 Hz) at its end.
+void ExpectRoundRobinCompletions(const std::vector<StreamEvent>& events, const std::vector<const void*>& queued,
+                                 size_t count, ULONG size);
 
 // A test with the simulated device's output file out_ and trace file
 // trace_ of its own, both removed before and after.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
@@ -61,6 +62,42 @@ TEST_F(SimDevice, PlaybackFileHoldsExactlyTheBytesPlayedInOrder) {
   EXPECT_EQ(TraceTimes(lines, "start").size(), 1u);
   EXPECT_EQ(TraceTimes(lines, "end").size(), 1u);
   EXPECT_EQ(TraceTimes(lines, "close").size(), 1u);
+}
+
+// As fast as possible the device takes every queued buffer that follows the
+// first in one transfer; each still completes on its own, in order. Paced in
+// real time, it gets one buffer per transfer.
+TEST_F(SimDevice, FastDeviceTakesQueuedBuffersInOneTransferAndCompletesEachInOrder) {
+  for (bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast" : "real time");
+    std::remove(out_.c_str());
+    std::remove(trace_.c_str());
+    SetDevices(std::string("sim:pace=") + (fast ? "fast" : "real") + ",play=" + out_);
+    const ULONG size = 4096;
+    const size_t buffers = fast ? 40 : 6;
+    TestStream s(0, true, {}, 4, size);
+    size_t pos = 0;
+    s.fill = [&](uint8_t* p, ULONG cb) {
+      ULONG n = static_cast<ULONG>(std::min<size_t>(cb, buffers * size - pos));
+      for (ULONG i = 0; i < n; ++i) p[i] = PatternByte(pos + i);
+      pos += n;
+      return n;
+    };
+    StreamRun run = RunToEnd(s);
+    ASSERT_TRUE(run.ok);
+    std::vector<uint8_t> got = ReadFile(out_);
+    ASSERT_EQ(got.size(), buffers * size);
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], PatternByte(i)) << "byte " << i;
+    ASSERT_EQ(run.events.size(), buffers + 1);  // and the empty end-of-stream buffer
+    ExpectRoundRobinCompletions(run.events, run.queued, buffers, size);
+    std::vector<unsigned> sizes = TransferSizes(trace_);
+    if (!fast) {
+      EXPECT_TRUE(sizes.empty()) << sizes.size() << " transfers of several buffers";
+      continue;
+    }
+    ASSERT_FALSE(sizes.empty()) << "no transfer of more than one buffer";
+    for (unsigned n : sizes) EXPECT_LE(n, 4u);  // never more than were queued
+  }
 }
 
 TEST_F(SimDevice, EventRoutineRunsOnALayerThreadOfItsOwn) {
