@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "RingCopy.h"
 #include "Trap.h"
 
 namespace {
@@ -21,25 +22,11 @@ ULONG WakeSpace(ULONG cbSize) {
   return cb ? cb : 1;
 }
 
-// The ring's mutex is held for a few hundred nanoseconds at a time; a
-// request that finds it taken first tries again a few times before it
-// sleeps in the system's wait, which costs a sleep and a wake-up.
-const int LOCK_SPINS = 16;
-
-APIRET RequestRingMutex(HMTX hmtx, ULONG ulTimeout) {
-  YM_GUARD("RequestRingMutex");
-  for (int i = 0; i < LOCK_SPINS; ++i) {
-    const APIRET rc = DosRequestMutexSem(hmtx, SEM_IMMEDIATE_RETURN);
-    if (rc != ERROR_TIMEOUT) return rc;
-  }
-  return DosRequestMutexSem(hmtx, ulTimeout);
-}
-
 }  // namespace
 
 CBuffer::CBuffer()
     : pbBuffer(nullptr),
-      hmtxBuffer(0),
+      fReady(0),
       ulHighWater(0),
       ulFill(0),
       ulSize(0),
@@ -59,7 +46,6 @@ CBuffer::CBuffer()
 
 CBuffer::~CBuffer() {
   YM_GUARD("CBuffer::~CBuffer");
-  if (hmtxBuffer) DosCloseMutexSem(hmtxBuffer);
   if (hevSpace) DosCloseEventSem(hevSpace);
   if (hevData) DosCloseEventSem(hevData);
   FreeBlock(pbBuffer);
@@ -80,12 +66,11 @@ void CBuffer::FreeBlock(PBYTE pb) {
 void CBuffer::Init() {
   YM_GUARD("CBuffer::Init");
   // A second Init starts over without leaking what the first one made.
-  if (hmtxBuffer) DosCloseMutexSem(hmtxBuffer);
+  fReady = 0;
   if (hevSpace) DosCloseEventSem(hevSpace);
   if (hevData) DosCloseEventSem(hevData);
   FreeBlock(pbBuffer);
   pbBuffer = nullptr;
-  hmtxBuffer = 0;
   ulHighWater = 0;
   ulFill = 0;
   ulSize = 0;
@@ -100,14 +85,19 @@ void CBuffer::Init() {
   ulBatch = 0;
   fFlushed = 0;
   ulReaderWant = 1;
-  DosCreateMutexSem(nullptr, &hmtxBuffer, 0, FALSE);
   DosCreateEventSem(nullptr, &hevSpace, 0, TRUE);
   DosCreateEventSem(nullptr, &hevData, 0, TRUE);
+  fReady = 1;
+}
+
+bool CBuffer::Lock(ULONG ulTimeout) {
+  YM_GUARD("CBuffer::Lock");
+  return fReady && lock.Request(ulTimeout);
 }
 
 void CBuffer::SetSize(ULONG cbRequested) {
   YM_GUARD("CBuffer::SetSize");
-  const bool fLocked = DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) == NO_ERROR;
+  const bool fLocked = Lock(SEM_INDEFINITE_WAIT);
   ULONG cb = cbRequested;
   PBYTE pbNew = nullptr;
   while (cb && !(pbNew = AllocBlock(cb))) cb /= 10;
@@ -130,7 +120,7 @@ void CBuffer::SetSize(ULONG cbRequested) {
     ulReadPos = 0;
     ulWritePos = cbFill < cb ? cbFill : 0;
   }
-  if (fLocked) DosReleaseMutexSem(hmtxBuffer);
+  if (fLocked) lock.Release();
 }
 
 bool CBuffer::WaitAndRelease(std::atomic<ULONG>& fWaits, HEV hev, PULONG pulTimeout) {
@@ -138,7 +128,7 @@ bool CBuffer::WaitAndRelease(std::atomic<ULONG>& fWaits, HEV hev, PULONG pulTime
   fWaits = 1;
   ULONG ulPosts = 0;
   DosResetEventSem(hev, &ulPosts);  // a post after this cannot be lost
-  DosReleaseMutexSem(hmtxBuffer);
+  lock.Release();
   const ULONG ulSlice = *pulTimeout < BUFFER_WAIT_SLICE ? *pulTimeout : BUFFER_WAIT_SLICE;
   const APIRET rc = DosWaitEventSem(hev, ulSlice);
   fWaits = 0;
@@ -154,7 +144,7 @@ ULONG CBuffer::Write(const void* pSource, ULONG cb, ULONG ulTimeout) {
   YM_GUARD("CBuffer::Write");
   const BYTE* pb = static_cast<const BYTE*>(pSource);
   for (;;) {
-    if (RequestRingMutex(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
+    if (!Lock(ulTimeout)) return 0;
     const ULONG cbSize = ulSize.load(std::memory_order_relaxed);
     const ULONG cbFill = ulFill.load(std::memory_order_relaxed);
     if (cbFill >= cbSize) {
@@ -162,14 +152,14 @@ ULONG CBuffer::Write(const void* pSource, ULONG cb, ULONG ulTimeout) {
       continue;
     }
     const ULONG cbPiece = Min3(cb, cbSize - cbFill, cbSize - ulWritePos);
-    std::memcpy(pbBuffer + ulWritePos, pb, cbPiece);
+    CopyToRing(pbBuffer + ulWritePos, pb, cbPiece);
     ulWritePos += cbPiece;
     ulFill.store(cbFill + cbPiece, std::memory_order_relaxed);
     if (cbFill + cbPiece > ulHighWater) ulHighWater = cbFill + cbPiece;
     if (ulWritePos >= cbSize) ulWritePos = 0;
     if (fReaderWaits.load(std::memory_order_relaxed) && cbFill + cbPiece >= ulReaderWant)
       DosPostEventSem(hevData);
-    DosReleaseMutexSem(hmtxBuffer);
+    lock.Release();
     cb -= cbPiece;
     if (!cb || !ulTimeout) return cbPiece;
     pb += cbPiece;
@@ -188,20 +178,20 @@ ULONG CBuffer::WantFill(ULONG cb) const {
 
 void CBuffer::SetBatch(ULONG cb) {
   YM_GUARD("CBuffer::SetBatch");
-  if (DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
+  if (!Lock(SEM_INDEFINITE_WAIT)) return;
   ulBatch = cb;
-  DosReleaseMutexSem(hmtxBuffer);
+  lock.Release();
 }
 
 void CBuffer::Flush() {
   YM_GUARD("CBuffer::Flush");
-  if (DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
+  if (!Lock(SEM_INDEFINITE_WAIT)) return;
   ulBatch = 0;
   fFlushed = 1;
   ulReaderWant = 1;
   if (fReaderWaits.load(std::memory_order_relaxed) && ulFill.load(std::memory_order_relaxed))
     DosPostEventSem(hevData);
-  DosReleaseMutexSem(hmtxBuffer);
+  lock.Release();
 }
 
 APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
@@ -210,12 +200,12 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
   bool fLate = false;  // the wait for a batch timed out: what there is goes now
   bool fTook = false;  // a piece has been written
   for (;;) {
-    if (RequestRingMutex(hmtxBuffer, ulTimeout) != NO_ERROR) return 0;
+    if (!Lock(ulTimeout)) return 0;
     const ULONG cbFill = ulFill.load(std::memory_order_relaxed);
     const ULONG cbWant = fLate ? 1 : WantFill(cb);
     if (cbFill < cbWant) {
       if (fTook && fFlushed) {  // the input has ended: no waiting for more
-        DosReleaseMutexSem(hmtxBuffer);
+        lock.Release();
         return rcResult;
       }
       ulReaderWant = cbWant;
@@ -229,14 +219,14 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
     const ULONG cbPiece = Min3(cb, cbFill, cbSize - ulReadPos);
     const PBYTE pbPiece = pbBuffer + ulReadPos;
     const ULONG ulResetsBefore = ulResets;
-    // The file write runs without the mutex, so that the recording callback
+    // The file write runs without the lock, so that the recording callback
     // never waits for the disk: the producer stores only into the free part
     // of the ring, and the piece stays counted in ulFill until it is written.
     fFileWrite = 1;
-    DosReleaseMutexSem(hmtxBuffer);
+    lock.Release();
     ULONG cbWritten = 0;
     rcResult = wav.Write(pbPiece, cbPiece, &cbWritten);
-    const bool fLocked = RequestRingMutex(hmtxBuffer, SEM_INDEFINITE_WAIT) == NO_ERROR;
+    const bool fLocked = Lock(SEM_INDEFINITE_WAIT);
     fFileWrite = 0;
     // What reached the file is out of the ring, also when the write then
     // failed: taking those bytes again would write them twice. A Reset
@@ -250,11 +240,11 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
       if (fWriterWaits.load(std::memory_order_relaxed) &&
           (!cbLeft || cbSize - cbLeft >= WakeSpace(cbSize)))
         DosPostEventSem(hevSpace);
-      if (!cbLeft) Reset();
+      if (!cbLeft) EmptyLocked();
     } else {
       cbTaken = cb;  // the data is gone: stop here
     }
-    if (fLocked) DosReleaseMutexSem(hmtxBuffer);
+    if (fLocked) lock.Release();
     cb = cbTaken < cb ? cb - cbTaken : 0;
     fTook = true;
     // A file that takes nothing without an error would make no progress.
@@ -264,7 +254,13 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
 
 void CBuffer::Reset() {
   YM_GUARD("CBuffer::Reset");
-  if (DosRequestMutexSem(hmtxBuffer, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
+  if (!Lock(SEM_INDEFINITE_WAIT)) return;
+  EmptyLocked();
+  lock.Release();
+}
+
+void CBuffer::EmptyLocked() {
+  YM_GUARD("CBuffer::EmptyLocked");
   ulFill = 0;
   ulReadPos = 0;
   ulWritePos = 0;
@@ -282,5 +278,4 @@ void CBuffer::Reset() {
       ulHighWater = 0;
     }
   }
-  DosReleaseMutexSem(hmtxBuffer);
 }

@@ -2,7 +2,7 @@
 // disk. One producer stores recorded buffers with Write; one consumer takes
 // the bytes out with Read, which writes them straight into the WAV file and
 // moves the read position only by what the file accepted. The file write
-// runs without the ring's mutex (the piece stays counted in ulFill until it
+// runs without the ring's lock (the piece stays counted in ulFill until it
 // is taken out), so a stalled disk or reader of standard output does not
 // hold up the recording callback while the ring has room.
 //
@@ -12,8 +12,8 @@
 //
 // Waits for space or data run in slices of at most 5000 ms; a time-out of
 // SEM_INDEFINITE_WAIT never gives up. ulFill and ulSize may be read without
-// the mutex (fill display, draining). A writer waiting on a full ring is
-// woken once a quarter of the ring or 256 KiB (the smaller) is free again, or
+// the lock (fill display, draining). A writer waiting on a full ring is
+// woken once a quarter of the ring or 1 MiB (the smaller) is free again, or
 // the ring is empty, not after every piece the reader takes: otherwise a
 // fast producer and the reader take turns at every piece, each turn a sleep
 // and a wake-up. In the same way a reader given a batch size (SetBatch)
@@ -24,13 +24,14 @@
 
 #include <atomic>
 
+#include "RingLock.h"
 #include "Wav.h"
 #include "os2cp.h"
 
 enum : ULONG {
   BUFFER_WAIT_SLICE = 5000,             // ms
   BUFFER_RELEASE_THRESHOLD = 0x100000,  // 1 MiB: a larger high water renews the block
-  BUFFER_WAKE_SPACE = 0x40000,          // 256 KiB: free space that wakes a waiting writer
+  BUFFER_WAKE_SPACE = 0x100000,         // 1 MiB: free space that wakes a waiting writer
 };
 
 class CBuffer {
@@ -42,7 +43,8 @@ class CBuffer {
   CBuffer(const CBuffer&) = delete;
   CBuffer& operator=(const CBuffer&) = delete;
 
-  // Sets every field to 0 and creates the mutex and the two events (posted).
+  // Sets every field to 0 and creates the two events (posted); until then
+  // every call but SetSize fails.
   void Init();
   // Obtains a block of cbRequested bytes, or of a tenth, a hundredth ... of
   // it when the system refuses, and keeps what the ring holds. Nothing
@@ -72,7 +74,7 @@ class CBuffer {
   ULONG Capacity() const { return ulSize.load(std::memory_order_relaxed); }
 
   PBYTE pbBuffer;
-  HMTX hmtxBuffer;
+  ULONG fReady;  // Init has run
   ULONG ulHighWater;
   std::atomic<ULONG> ulFill;
   std::atomic<ULONG> ulSize;
@@ -83,18 +85,24 @@ class CBuffer {
   ULONG ulWritePos;
   ULONG ulReadPos;
   ULONG ulResets;    // counts Reset calls, so a Read can tell its bytes were dropped
-  ULONG fFileWrite;  // 1 while a Read writes a piece from the block without the mutex
+  ULONG fFileWrite;  // 1 while a Read writes a piece from the block without the lock
   ULONG ulBatch;     // SetBatch; 0 after Flush
   ULONG fFlushed;    // Flush was called (until the next Init)
-  ULONG ulReaderWant;  // the fill that wakes the waiting reader (under the mutex)
+  ULONG ulReaderWant;  // the fill that wakes the waiting reader (under the lock)
 
  private:
-  // Releases the mutex and waits on hev for a slice of *pulTimeout; false
-  // when the caller is to give up. The mutex is not held on return.
+  // Takes the ring's lock (false: not had, or no Init).
+  bool Lock(ULONG ulTimeout);
+  // Reset with the lock held.
+  void EmptyLocked();
+  // Releases the lock and waits on hev for a slice of *pulTimeout; false
+  // when the caller is to give up. The lock is not held on return.
   bool WaitAndRelease(std::atomic<ULONG>& fWaits, HEV hev, PULONG pulTimeout);
   // The fill a Read of cb bytes waits for (at least 1).
   ULONG WantFill(ULONG cb) const;
   // A committed read/write block, or null.
   static PBYTE AllocBlock(ULONG cb);
   static void FreeBlock(PBYTE pb);
+
+  CRingLock lock;
 };

@@ -1,5 +1,9 @@
 // One pass over the buffer, integer arithmetic only: 8-bit samples through a
-// table of their magnitudes, wider ones read in place.
+// table of their magnitudes, wider ones read in place. 16-bit and 8-bit
+// buffers first take a pass without the clip rule (a plain largest
+// magnitude per channel, which the compiler can keep in vector registers);
+// only a buffer that reaches full scale somewhere is measured again sample
+// by sample with the rule.
 #include "LevelPeaks.h"
 
 #include <cstring>
@@ -60,6 +64,79 @@ ULONG FloatMagnitude(const UCHAR* pb, ULONG cbSample) {
   return static_cast<ULONG>(d * 32767.0);
 }
 
+// |x| of the little-endian 16-bit sample at pb.
+inline ULONG Magnitude16(const UCHAR* pb) {
+  const LONG l = static_cast<SHORT>(pb[0] | (pb[1] << 8));
+  return static_cast<ULONG>(l < 0 ? -l : l);
+}
+
+// The largest magnitude per measured channel (aulMax[c]) of cFrames frames
+// of 16-bit samples; stereo and mono have loops of their own.
+void LargestOf16(const UCHAR* pb, ULONG cFrames, ULONG cbFrame, ULONG cMeasured,
+                 ULONG aulMax[panel::METER_CHANNELS_MAX]) {
+  YM_GUARD("LargestOf16");
+  ULONG ul0 = 0, ul1 = 0;
+  if (cbFrame == 4 && cMeasured == 2) {
+    for (ULONG f = 0; f < cFrames; ++f, pb += 4) {
+      const ULONG a0 = Magnitude16(pb), a1 = Magnitude16(pb + 2);
+      ul0 = a0 > ul0 ? a0 : ul0;
+      ul1 = a1 > ul1 ? a1 : ul1;
+    }
+  } else if (cbFrame == 2) {
+    for (ULONG f = 0; f < cFrames; ++f, pb += 2) {
+      const ULONG a = Magnitude16(pb);
+      ul0 = a > ul0 ? a : ul0;
+    }
+  } else {
+    for (ULONG f = 0; f < cFrames; ++f, pb += cbFrame) {
+      const ULONG a0 = Magnitude16(pb), a1 = cMeasured > 1 ? Magnitude16(pb + 2) : 0;
+      ul0 = a0 > ul0 ? a0 : ul0;
+      ul1 = a1 > ul1 ? a1 : ul1;
+    }
+  }
+  aulMax[0] = ul0;
+  aulMax[1] = ul1;
+}
+
+// The same for 8-bit samples through their magnitude table.
+void LargestOf8(const UCHAR* pb, ULONG cFrames, ULONG cbFrame, ULONG cMeasured,
+                const ULONG* aulByte, ULONG aulMax[panel::METER_CHANNELS_MAX]) {
+  YM_GUARD("LargestOf8");
+  ULONG ul0 = 0, ul1 = 0;
+  for (ULONG f = 0; f < cFrames; ++f, pb += cbFrame) {
+    const ULONG a0 = aulByte[pb[0]];
+    const ULONG a1 = cMeasured > 1 ? aulByte[pb[1]] : 0;
+    ul0 = a0 > ul0 ? a0 : ul0;
+    ul1 = a1 > ul1 ? a1 : ul1;
+  }
+  aulMax[0] = ul0;
+  aulMax[1] = ul1;
+}
+
+// The peaks of a buffer in which no sample reaches full scale: there the
+// clip rule takes nothing off and every sample ends a channel's run, so the
+// peaks are the largest magnitudes and the runs are 0. False (nothing
+// changed) for a buffer that reaches full scale, float samples, other widths
+// or no whole frame.
+bool QuickPeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cFrames, ULONG cbSample,
+                ULONG cMeasured, const ULONG* aulByte, LevelRuns& runs,
+                ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
+  YM_GUARD("QuickPeaks");
+  if (fmt.fFloat || cFrames == 0 || (cbSample != 2 && !aulByte)) return false;
+  ULONG aulMax[panel::METER_CHANNELS_MAX] = {0, 0};
+  const ULONG cbFrame = cbSample * fmt.ulChannels;
+  if (aulByte)
+    LargestOf8(pb, cFrames, cbFrame, cMeasured, aulByte, aulMax);
+  else
+    LargestOf16(pb, cFrames, cbFrame, cMeasured, aulMax);
+  if (aulMax[0] >= fmt.ulFullScale || aulMax[1] >= fmt.ulFullScale) return false;
+  for (ULONG c = 0; c < cMeasured; ++c) {
+    aulPeak[c] = aulMax[c];
+    runs.aulRun[c] = 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 ULONG MeterChannels(ULONG ulChannels) {
@@ -77,6 +154,8 @@ ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns&
   const ULONG* aulByte = cbSample == 1 ? ByteTable(fmt.ulFormatTag) : nullptr;
   const ULONG cMeasured = MeterChannels(fmt.ulChannels);
   const ULONG cFrames = cb / cbFrame;
+  if (QuickPeaks(fmt, pb, cFrames, cbSample, cMeasured, aulByte, runs, aulPeak))
+    return aulPeak[0] > aulPeak[1] ? aulPeak[0] : aulPeak[1];
   for (ULONG f = 0; f < cFrames; ++f, pb += cbFrame) {
     for (ULONG c = 0; c < cMeasured; ++c) {
       const UCHAR* pbSample = pb + c * cbSample;

@@ -146,6 +146,15 @@ CRecord::~CRecord() noexcept(false) {
   RecordExit(0, reinterpret_cast<ULONG_PTR>(this), 0);
 }
 
+void CRecord::WaitForWriter(ULONG ulTimeout) {
+  YM_GUARD("CRecord::WaitForWriter");
+  const TID tid = tidBuffer;
+  if (tid == 0) return;
+  // 309: it has ended (its ID is cleared just before) or is not known.
+  const APIRET rc = DosWaitThreadTimed(tid, ulTimeout);
+  if (rc != NO_ERROR && rc != ERROR_THREAD_NOT_TERMINATED && tidBuffer == tid) DosSleep(ulTimeout);
+}
+
 void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   YM_GUARD("CRecord::RecordExit");
   (void)fFlag;
@@ -162,7 +171,7 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   // writer's waits for room end every 100 ms.
   if (pRecord->fRecord) pRecord->DrainRing();
   pRecord->fGiveUp = 1;
-  while (pRecord->tidBuffer != 0) DosSleep(EXIT_POLL_MS);
+  while (pRecord->tidBuffer != 0) pRecord->WaitForWriter(EXIT_POLL_MS);
   pRecord->Close();
 
   if (pRecord->tidClock) YmKillThread(pRecord->tidClock, THREAD_KILL_MS);

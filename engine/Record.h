@@ -14,7 +14,7 @@
 // through its view (RecordView.h), which the console implements.
 //
 // The members are implemented in several files, one concept each:
-//   engine/Record.cpp        construction, destruction, RecordExit
+//   engine/Record.cpp        construction, destruction, RecordExit, WaitForWriter
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
 //   engine/RecordFifo.cpp    WaitForFifoReader (recording into a FIFO)
 //   engine/RecordRun.cpp     Start, Run, EndOfStream
@@ -117,6 +117,9 @@ class CRecord : public CDart {
   // playing), and the wait until the writer has emptied the ring buffer.
   void RunDebugPlayback();
   void DrainRing();
+  // Waits up to ulTimeout ms for the buffer writer's end (at once when it
+  // has none).
+  void WaitForWriter(ULONG ulTimeout);
   // The drain gave up with cbLeft bytes in the ring: fGiveUp, the run error.
   void ReportUndelivered(ULONG cbLeft);
 

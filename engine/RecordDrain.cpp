@@ -33,7 +33,9 @@ void CRecord::DrainRing() {
   ULONG ulLastFill = ringBuffer.ulFill;
   ULONG cPolls = 0;
   while (ringBuffer.ulFill != 0 && tidBuffer != 0) {
-    DosSleep(DRAIN_POLL_MS);
+    // The writer ends once the run has ended and the ring is empty: its end
+    // cuts the wait short.
+    WaitForWriter(DRAIN_POLL_MS);
     if (++cPolls < DRAIN_POLLS_PER_CHECK) continue;
     if (ringBuffer.ulFill == ulLastFill) {
       ReportUndelivered(ulLastFill);

@@ -24,6 +24,24 @@ size_t RoundUpToPages(size_t cb) {
   return (cb + cbPage - 1) / cbPage * cbPage;
 }
 
+// A committed block of at least kLargeBlock bytes (the record path's ring)
+// is backed by the system's large pages past its first kLargePage bytes,
+// where the system offers them: a block written through end to end then
+// costs a few page faults instead of one per small page (a 16 MiB ring:
+// about 4000). Its start stays in small pages, so a block used only there
+// (a ring that a paced recording keeps nearly empty) grows no larger than
+// before. Only advice: where large pages are off nothing changes.
+constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t kLargeBlock = 2 * kLargePage;
+
+void AdviseLargePages(void* p, size_t size) {
+  if (size < kLargeBlock) return;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t first = (a + 2 * kLargePage - 1) / kLargePage * kLargePage;
+  const uintptr_t last = (a + size) / kLargePage * kLargePage;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 extern "C" APIRET DosAllocMem(PPVOID ppv, ULONG cb, ULONG flFlags) {
@@ -34,6 +52,7 @@ extern "C" APIRET DosAllocMem(PPVOID ppv, ULONG cb, ULONG flFlags) {
   int prot = (flFlags & PAG_COMMIT) ? Protection(flFlags) : PROT_NONE;
   void* p = mmap(nullptr, size, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return ERROR_NOT_ENOUGH_MEMORY;
+  if (flFlags & PAG_COMMIT) AdviseLargePages(p, size);
   if (!cp::AddMemoryBlock(reinterpret_cast<uintptr_t>(p), size)) {
     munmap(p, size);
     return ERROR_NOT_ENOUGH_MEMORY;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,91 @@ TEST(LevelRunsCarry, ChannelsCountApart) {
   EXPECT_EQ(runs.aulRun[0], 5u);
   EXPECT_EQ(runs.aulRun[1], 0u);
 }
+
+// The clip rule applied sample by sample, as the header states it, for
+// 16-bit and 8-bit data: the oracle for buffers of every kind.
+ULONG RulePeaks(const LevelFormat& fmt, const std::vector<UCHAR>& data, LevelRuns& runs,
+                ULONG aulPeak[2]) {
+  aulPeak[0] = aulPeak[1] = 0;
+  const ULONG cbSample = fmt.ulBitsPerSample / 8;
+  const ULONG cbFrame = cbSample * fmt.ulChannels;
+  const ULONG cMeasured = fmt.ulChannels < 2 ? fmt.ulChannels : 2;
+  for (size_t f = 0; f + cbFrame <= data.size(); f += cbFrame) {
+    for (ULONG c = 0; c < cMeasured; ++c) {
+      const UCHAR* pb = &data[f + c * cbSample];
+      long a;
+      if (cbSample == 2) {
+        a = static_cast<int16_t>(pb[0] | (pb[1] << 8));
+      } else if (fmt.ulFormatTag == 1) {
+        a = static_cast<long>(pb[0]) - 128;
+      } else {
+        a = fmt.ulFormatTag == 6 ? ALawToLinear(pb[0]) : MuLawToLinear(pb[0]);
+      }
+      const ULONG ulA = static_cast<ULONG>(a < 0 ? -a : a);
+      if (ulA > aulPeak[c]) aulPeak[c] = ulA;
+      if (ulA >= fmt.ulFullScale) {
+        if (runs.aulRun[c] < fmt.ulPeakHold) {
+          aulPeak[c] = aulPeak[c] > 2 ? aulPeak[c] - 2 : 0;
+          ++runs.aulRun[c];
+        }
+      } else {
+        runs.aulRun[c] = 0;
+      }
+    }
+  }
+  return aulPeak[0] > aulPeak[1] ? aulPeak[0] : aulPeak[1];
+}
+
+struct RandomCase {
+  const char* pszName;
+  LevelFormat fmt;
+  int iLoudPercent;  // share of samples drawn at or near full scale
+};
+
+class PeaksAgainstTheRule : public ::testing::TestWithParam<RandomCase> {};
+
+// Runs of buffers, some quiet and some reaching full scale (alone or in
+// runs that cross buffer ends): every buffer's peaks and the run counters
+// carried to the next one agree with the rule.
+TEST_P(PeaksAgainstTheRule, BufferAfterBuffer) {
+  const RandomCase& c = GetParam();
+  std::mt19937 rng(12345);
+  const ULONG cbSample = c.fmt.ulBitsPerSample / 8;
+  LevelRuns runs, runsRule;
+  for (int iBuffer = 0; iBuffer < 400; ++iBuffer) {
+    const size_t cFrames = rng() % 300;
+    std::vector<UCHAR> data(cFrames * cbSample * c.fmt.ulChannels + rng() % 2);
+    const bool fLoud = static_cast<int>(rng() % 100) < c.iLoudPercent;
+    for (size_t i = 0; i < data.size(); i += cbSample) {
+      const bool fEdge = fLoud && rng() % 4 == 0;
+      for (ULONG b = 0; b < cbSample && i + b < data.size(); ++b) {
+        UCHAR uc = static_cast<UCHAR>(rng());
+        if (fEdge) uc = b + 1 == cbSample ? static_cast<UCHAR>(rng() % 2 ? 0x80 : 0x7F) : 0xFF;
+        if (fEdge && cbSample == 1) uc = static_cast<UCHAR>(rng() % 2 ? 0x00 : 0xFF);
+        data[i + b] = uc;
+      }
+    }
+    ULONG aulPeak[2] = {99, 99}, aulRule[2];
+    const ULONG ulRule = RulePeaks(c.fmt, data, runsRule, aulRule);
+    ASSERT_EQ(MeasurePeaks(c.fmt, data.data(), static_cast<ULONG>(data.size()), runs, aulPeak),
+              ulRule)
+        << "buffer " << iBuffer;
+    ASSERT_EQ(aulPeak[0], aulRule[0]) << "buffer " << iBuffer;
+    ASSERT_EQ(aulPeak[1], aulRule[1]) << "buffer " << iBuffer;
+    ASSERT_EQ(runs.aulRun[0], runsRule.aulRun[0]) << "buffer " << iBuffer;
+    ASSERT_EQ(runs.aulRun[1], runsRule.aulRun[1]) << "buffer " << iBuffer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Level, PeaksAgainstTheRule,
+    ::testing::Values(RandomCase{"Stereo16", kStereo16, 30}, RandomCase{"Mono16", kMono16, 30},
+                      RandomCase{"Stereo16Quiet", kStereo16, 0},
+                      RandomCase{"ThreeChannels16", {16, 1, 3, 32767, 5}, 30},
+                      RandomCase{"Mono8", kMono8, 30}, RandomCase{"Stereo8", {8, 1, 2, 127, 5}, 30},
+                      RandomCase{"MuLawStereo", {8, 7, 2, 32767, 5}, 30},
+                      RandomCase{"ALawMono", {8, 6, 1, 32767, 0}, 30}),
+    [](const ::testing::TestParamInfo<RandomCase>& info) { return std::string(info.param.pszName); });
 
 TEST(LevelPeaksInput, NullBufferGivesZero) {
   LevelRuns runs;
