@@ -1,12 +1,13 @@
-// CRecord::ClockThread: every tick the master volume, the time of day
-// (when its second changed), the device's underruns or overruns on the
-// message row (when their count changed) and the falling level bars. The
-// tick is 100 ms while a bar stands above zero, else 200 ms (nothing falls;
-// the clock's second and an outside change of the master volume show a
-// little later, the bars start falling as before). The bars fall only while
-// no buffer renews them: a buffer's bars drawn between two ticks are the
-// current ones, and a fall drawn over them would only be drawn back by the
-// next buffer.
+// CRecord::ClockThread: every tick the master volume (drawn when it
+// changed), the time of day (when its second changed), the device's
+// underruns or overruns on the message row (when their count changed) and
+// the falling level bars. The
+// tick is 100 ms while a bar falls, else 200 ms: while no bar stands above
+// zero, and while buffers renew the bars (nothing falls; the clock's second
+// and an outside change of the master volume show a little later, the bars
+// start falling at most 200 ms later). The bars fall only while no buffer
+// renews them: a buffer's bars drawn between two ticks are the current ones,
+// and a fall drawn over them would only be drawn back by the next buffer.
 #include "LevelFresh.h"
 #include "PanelFrame.h"
 #include "PanelLayout.h"
@@ -49,10 +50,19 @@ void CRecord::ClockThread(CRecord* pRecord) {
   ULONG ulShownSecond = NO_SECOND;
   ULONG ulShownXruns = 0;
   ULONG ulTickMs = TICK_MS;
+  bool fMasterShown = false;
+  ULONG ulShownMaster = 0;
   for (;;) {
     // Without an open device the query answers nothing worth showing.
     if (rec.usDeviceID) rec.ulMasterVolume = rec.GetMasterVolume();
-    rec.ChangeMasterVolume(0);
+    // Drawn when it differs from what this thread drew last (a key that
+    // changes it draws it itself).
+    const ULONG ulMaster = rec.ulMasterVolume;
+    if (!fMasterShown || ulMaster != ulShownMaster) {
+      rec.ChangeMasterVolume(0);
+      fMasterShown = true;
+      ulShownMaster = ulMaster;
+    }
     ShowXruns(rec, ulShownXruns);
 
     DATETIME dt = {};
@@ -73,7 +83,8 @@ void CRecord::ClockThread(CRecord* pRecord) {
     }
 
     if (TakeFreshLevels()) {
-      ulTickMs = TICK_MS;  // the buffers draw the bars; they fall once none comes
+      // The buffers draw the bars; they fall once a tick finds none came.
+      ulTickMs = IDLE_TICK_MS;
       continue;
     }
     bool fStanding = false;

@@ -2,6 +2,7 @@
 // from the data path (StatusPaced) at most every 50 ms and at the end:
 // bytes, elapsed and remaining time, and when playing the progress marker
 // (redrawn only when its cell changes, or while it stands on the first).
+// The data path's Status shows the screen's changes on the terminal.
 #include <cstring>
 
 #include "Clock.h"
@@ -14,6 +15,7 @@
 #include "StatusText.h"
 #include "Trap.h"
 #include "VioWrt.h"
+#include "os2vio.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ void CConsoleView::StatusPaced(CRecord& rec, bool fLast) {
   rec.ullStatusShown = ullNow;
   if (rec.fRecord) rec.ShowRingFill();
   Status(rec);
+  // The fields of this buffer, its level bars and what other threads wrote
+  // since the last time go to the terminal together.
+  VioShowBuf(0, 0, 0);
 }
 
 void CConsoleView::Status(CRecord& rec) {

@@ -113,15 +113,18 @@ APIRET VioScrollUp(USHORT usTopRow, USHORT usLeftCol, USHORT usBotRow, USHORT us
 // the screen.
 APIRET VioWrtCharStr(PCH pchStr, USHORT cb, USHORT usRow, USHORT usCol, HVIO hvio);
 // VioWrtCharStrAtt: the same, giving every written cell the attribute *pbAttr.
-// For both, the terminal is brought up to the written cells at most every 50 ms (at
-// once after a pause of that long, or when the program has just taken a key
-// or mouse event; otherwise at the end of the 50 ms, and at the latest when
-// the process ends or the cursor is moved or the screen scrolled).
+// For both, the written cells wait in the model until VioShowBuf, and are
+// sent at once when the program has just taken a key or mouse event; what
+// nothing shows goes out 110 ms after the last send (2 ms after the write
+// when that is longer ago), and at the latest when the process ends or the
+// cursor is moved or the screen scrolled.
 APIRET VioWrtCharStrAtt(PCH pchStr, USHORT cb, USHORT usRow, USHORT usCol, PBYTE pbAttr,
                         HVIO hvio);
-// VioShowBuf: sends the written cells to the terminal at once, for a text
-// that is replaced right after and is to be seen all the same. The range
-// (usOffset, cb) is not looked at: every written cell goes.
+// VioShowBuf: sends the written cells to the terminal at once: after a batch
+// of fields that belong together, or for a text that is replaced right after
+// and is to be seen all the same. The range (usOffset, cb) is not looked at:
+// every written cell goes. A program that changes the screen often calls it
+// no more often than a person can follow (every 50 ms).
 APIRET VioShowBuf(USHORT usOffset, USHORT cb, HVIO hvio);
 // VioReadCellStr: reads *pcb bytes of cells (character, attribute pairs)
 // from (row, column), wrapping like the writes; *pcb receives the bytes read.

@@ -124,12 +124,12 @@ void Console::Send(const std::string& s) {
       return;
     }
   }
-  // What reached the terminal of the drawing is unknown: the pacer (or the
-  // next write after the interval) sends it whole again, and so on until
-  // the terminal takes it.
+  // What reached the terminal of the drawing is unknown: the pacer (or a
+  // show before it) sends it whole again, and so on until the terminal
+  // takes it.
   pScreen_->RedrawAll();
   fPending_ = true;
-  if (fPacerStarted_ && !fPacerTimed_) cvPending_.notify_one();
+  ResendLater();
 }
 
 std::string Console::KnownCursorSequence() const {

@@ -26,11 +26,11 @@ class Console {
   std::mutex& ScreenMutex() { return mtxScreen_; }
   // Under the screen lock:
   Screen& Model() { return *pScreen_; }
-  // Sends the written cells: at once when the last send is kRenderInterval
-  // old or input was just taken, otherwise the pacer thread sends them when
-  // the interval is over (changes meanwhile go along).
+  // The written cells are to be shown: at once while a key's answer is
+  // drawn, otherwise the next FlushNow takes them, at the latest the pacer
+  // thread's when kQuietShowTime has passed since the last send.
   void Flush();
-  void FlushNow();  // sends the written cells at once
+  void FlushNow();  // sends the written cells at once (VioShowBuf)
   void SetCursor(USHORT usRow, USHORT usCol);  // moves the terminal's cursor
   void ScrollTerminal(USHORT cLines);  // scrolls the terminal (the model already did)
   void KnownCursor(USHORT* pusRow, USHORT* pusCol) const {
@@ -66,7 +66,14 @@ class Console {
   // Under the screen lock: the sequence that puts the terminal's cursor on
   // the known cursor cell.
   std::string KnownCursorSequence() const;
-  void WakePacer();                 // under the screen lock
+  // Under the screen lock: the pacer sends the pending cells at tpDue;
+  // false when it cannot (no pacer thread or timer).
+  bool ArmPacer(std::chrono::steady_clock::time_point tpDue);
+  void DisarmPacer();  // under the screen lock
+  bool StartPacer();   // under the screen lock
+  // Under the screen lock, after a send that a still terminal cut short:
+  // the pacer sends the pending drawing again an interval later.
+  void ResendLater();
   static void* PacerThread(void* pv);
   void Pace();
   static void FlushAtExit();
@@ -105,12 +112,14 @@ class Console {
   Screen* pScreen_ = nullptr;
   std::chrono::steady_clock::time_point tpLastSend_{};
   std::chrono::steady_clock::time_point tpImmediateUntil_{};
-  bool fPending_ = false;      // written cells wait for the pacer
+  bool fPending_ = false;      // written cells wait for a send
   bool fPacerStarted_ = false;
-  bool fPacerTimed_ = false;   // the pacer waits for the end of an interval: no need to wake it
+  bool fPacerArmed_ = false;   // the pacer's timer runs, to tpPacerDue_
+  std::chrono::steady_clock::time_point tpPacerDue_{};
+  int fdPacerTimer_ = -1;      // the pacer blocks on this timer until it is due
+  std::string strOut_;         // the sequences of a send (kept to save allocations)
   bool fOutputCut_ = false;    // the last send was cut short by a terminal that stood still
   bool fWaitAfterCut_ = false; // at exit: the last sends wait for such a terminal too
-  std::condition_variable cvPending_;
   USHORT usCursorRow_ = 0;  // model row and column of the terminal's cursor
   USHORT usCursorCol_ = 0;
 

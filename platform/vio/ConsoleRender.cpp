@@ -1,17 +1,23 @@
-// Sending the screen model to the terminal, at most once per interval.
+// Sending the screen model to the terminal.
 //
 // A panel that changes after every audio buffer would otherwise scan and send
 // the screen thousands of times a second; nobody can see more than about 20
-// updates a second. Writes go to the model at once; the terminal gets them at
-// once when the last send is an interval old, else the pacer thread sends
-// them at the end of the interval, together with what was written meanwhile.
-// After a send the pacer waits to the end of that interval and sends what
-// came meanwhile, so a panel that keeps changing costs the pacer one wake-up
-// per interval and the writing threads none.
+// updates a second. Writes go to the model at once and wait there: the
+// program shows them with VioShowBuf where a batch of fields is complete (the
+// data path does so at most every 50 ms), a key's answer is sent at once,
+// and what nobody shows otherwise the pacer thread sends kQuietShowTime after
+// the last send. The pacer sleeps on a timer that each send disarms, so while
+// the program shows its changes itself the pacer never wakes.
+#include <errno.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdlib.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "Console.h"
@@ -22,12 +28,31 @@ namespace vio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kRenderInterval = std::chrono::milliseconds(50);
+// Cells that no VioShowBuf shows go out this long after the last send (the
+// program's own shows, at most every 50 ms, come sooner while it runs).
+constexpr auto kQuietShowTime = std::chrono::milliseconds(110);
+// A write after a quiet time waits this long for the rest of its batch.
+constexpr auto kBatchTime = std::chrono::milliseconds(2);
+// A terminal that took a send only in part gets the drawing again this
+// much later (and so on until it takes it).
+constexpr auto kResendTime = std::chrono::milliseconds(50);
 // After a key or mouse event, the program's answer is sent without delay.
 constexpr auto kInputAnswerTime = std::chrono::milliseconds(50);
 // At exit the last cells wait at most 100 ms for the screen lock.
 constexpr int kExitLockTries = 50;
 constexpr auto kExitLockStep = std::chrono::milliseconds(2);
+
+// The steady clock's time point as a CLOCK_MONOTONIC time (the clock it
+// reads on Linux).
+struct timespec MonotonicTime(Clock::time_point tp) {
+  const auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(tp.time_since_epoch()).count();
+  struct timespec ts;
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000);
+  if (ts.tv_sec == 0 && ts.tv_nsec == 0) ts.tv_nsec = 1;  // zero would disarm the timer
+  return ts;
+}
 
 }  // namespace
 
@@ -35,26 +60,28 @@ void Console::Flush() {
   if (fd_ < 0) return;  // without a terminal the model alone is kept: nothing to send
   if (!pScreen_->HasWritten()) return;  // an unchanged write leaves nothing to send
   const Clock::time_point tpNow = Clock::now();
-  if (tpNow - tpLastSend_ >= kRenderInterval || tpNow < tpImmediateUntil_) {
+  if (tpNow < tpImmediateUntil_) {
     FlushNow();
     return;
   }
   if (fPending_) return;
   fPending_ = true;
-  if (!fPacerTimed_) WakePacer();
+  // Without a pacer the cells are sent at once.
+  if (!ArmPacer(std::max(tpLastSend_ + kQuietShowTime, tpNow + kBatchTime))) FlushNow();
 }
 
 void Console::FlushNow() {
   fPending_ = false;
+  if (fPacerArmed_) DisarmPacer();
   // Nothing written: no need to ask the terminal whose turn it is.
   if (fd_ < 0 || !pScreen_->HasWritten()) return;
   // In the background, and until the input thread has found the drawing's
   // place after a resize or a continue, the changes wait in the model.
   if (!TtyIsForeground() || TtyChangePending()) return;
-  std::string s;
-  pScreen_->Render(s, CodePage(), fUtf8_);
-  if (s.empty()) return;
-  Send(s);
+  strOut_.clear();
+  pScreen_->Render(strOut_, CodePage(), fUtf8_);
+  if (strOut_.empty()) return;
+  Send(strOut_);
   tpLastSend_ = Clock::now();
 }
 
@@ -65,24 +92,43 @@ void Console::TookInput() {
   if (fPending_) FlushNow();  // the key's answer follows what was written before it
 }
 
-void Console::WakePacer() {
-  if (!fPacerStarted_) {
-    // The pacer takes no asynchronous signals: they go to the program's
-    // threads. Without it the cells are sent at once.
-    sigset_t setAll, setOld;
-    sigfillset(&setAll);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&setAll, sig);
-    pthread_sigmask(SIG_BLOCK, &setAll, &setOld);
-    pthread_t th;
-    fPacerStarted_ = pthread_create(&th, nullptr, PacerThread, this) == 0;
-    if (fPacerStarted_) pthread_detach(th);
-    pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
-    if (!fPacerStarted_) {
-      FlushNow();
-      return;
-    }
+bool Console::StartPacer() {
+  fdPacerTimer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+  if (fdPacerTimer_ < 0) return false;
+  // The pacer takes no asynchronous signals: they go to the program's
+  // threads.
+  sigset_t setAll, setOld;
+  sigfillset(&setAll);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&setAll, sig);
+  pthread_sigmask(SIG_BLOCK, &setAll, &setOld);
+  pthread_t th;
+  const bool fStarted = pthread_create(&th, nullptr, PacerThread, this) == 0;
+  if (fStarted) pthread_detach(th);
+  pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
+  if (!fStarted) {
+    close(fdPacerTimer_);
+    fdPacerTimer_ = -1;
   }
-  cvPending_.notify_one();
+  return fStarted;
+}
+
+bool Console::ArmPacer(Clock::time_point tpDue) {
+  if (!fPacerStarted_) fPacerStarted_ = StartPacer();
+  struct itimerspec its = {};
+  its.it_value = MonotonicTime(tpDue);
+  if (!fPacerStarted_ || timerfd_settime(fdPacerTimer_, TFD_TIMER_ABSTIME, &its, nullptr) != 0)
+    return false;
+  tpPacerDue_ = tpDue;
+  fPacerArmed_ = true;
+  return true;
+}
+
+void Console::ResendLater() { ArmPacer(Clock::now() + kResendTime); }
+
+void Console::DisarmPacer() {
+  const struct itimerspec its = {};
+  timerfd_settime(fdPacerTimer_, 0, &its, nullptr);
+  fPacerArmed_ = false;
 }
 
 void* Console::PacerThread(void* pv) {
@@ -91,21 +137,17 @@ void* Console::PacerThread(void* pv) {
 }
 
 void Console::Pace() {
-  std::unique_lock<std::mutex> lock(mtxScreen_);
   for (;;) {
-    cvPending_.wait(lock, [this] { return fPending_; });
-    // Until an interval passes without a write: at its end what came is sent.
-    for (;;) {
-      const Clock::time_point tpDue = tpLastSend_ + kRenderInterval;
-      if (Clock::now() < tpDue) {
-        fPacerTimed_ = true;
-        cvPending_.wait_until(lock, tpDue);
-        fPacerTimed_ = false;
-        continue;
-      }
-      if (!fPending_) break;
-      FlushNow();
+    uint64_t cExpired;
+    const ssize_t n = read(fdPacerTimer_, &cExpired, sizeof cExpired);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof cExpired)) {
+      // A timer that cannot be read is not to turn into a busy loop.
+      std::this_thread::sleep_for(kQuietShowTime);
     }
+    std::lock_guard<std::mutex> lock(mtxScreen_);
+    // A send meanwhile disarmed the timer, or armed it anew for later.
+    if (fPending_ && fPacerArmed_ && Clock::now() >= tpPacerDue_) FlushNow();
   }
 }
 

@@ -162,10 +162,14 @@ bool Screen::DrawnArea(USHORT* pusTop, USHORT* pusBottom, USHORT* pusRightEnd) c
 }
 
 void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
-  std::string s;
   int attrLast = -1;
   if (!fAnyWritten_) return;
   fAnyWritten_ = false;
+  // Straight into out, after the save of cursor and rendition; taken back
+  // when no cell was to be sent.
+  const size_t cBefore = out.size();
+  out += "\x1b" "7";
+  const size_t cStart = out.size();
   for (USHORT r = 0; r < usRows_; ++r) {
     if (!rowWritten_[r]) continue;
     rowWritten_[r] = 0;
@@ -188,27 +192,28 @@ void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
         fPlaced = false;
         continue;
       }
-      if (!fPlaced) AppendCursor(s, static_cast<USHORT>(iTermRow), c);
+      if (!fPlaced) AppendCursor(out, static_cast<USHORT>(iTermRow), c);
       if (model_[i].attr != attrLast) {
-        s += SgrOfAttribute(model_[i].attr);
+        out += SgrOfAttribute(model_[i].attr);
         attrLast = model_[i].attr;
       }
       if (fUtf8) {
         const char* psz = GlyphUtf8(ulCodePage, model_[i].ch);
-        s += psz;
+        out += psz;
         fPlaced = !MayBeWide(psz);
       } else {
-        s.push_back(GlyphAscii(ulCodePage, model_[i].ch));
+        out.push_back(GlyphAscii(ulCodePage, model_[i].ch));
         fPlaced = true;
       }
       shown_[i] = model_[i];
       known_[i] = 1;
     }
   }
-  if (s.empty()) return;
-  out += "\x1b" "7";  // save cursor and rendition
-  out += s;
-  out += "\x1b" "8";
+  if (out.size() == cStart) {
+    out.resize(cBefore);
+    return;
+  }
+  out += "\x1b" "8";  // restore cursor and rendition
 }
 
 }  // namespace vio

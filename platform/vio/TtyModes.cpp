@@ -38,9 +38,14 @@ std::atomic<int> g_fMouse{0};   // reporting wanted
 std::atomic<int> g_fResized{0};
 std::atomic<int> g_fContinued{0};
 std::atomic<int> g_cQueriesOpen{0};  // cursor queries not answered yet
+static_assert(std::atomic<long long>::is_always_lock_free, "usable in signal handlers");
+std::atomic<long long> g_llLastQueryMs{0};  // monotonic time of the last cursor query
 
-// How long the restore waits for answers to cursor queries still open.
-constexpr int kOpenAnswerWaitMs = 300;
+// How long the restore waits for answers to cursor queries still open: at
+// most this long, and no longer than until an answer to the last query is
+// this late (one that has not come by then is lost, not on its way).
+constexpr long long kOpenAnswerWaitMs = 300;
+constexpr long long kLateAnswerMs = 1000;
 
 long long MonotonicMs() {
   struct timespec ts;
@@ -196,7 +201,10 @@ void TtySetMouse(bool fOn) {
   }
 }
 
-void TtyNoteCursorQuery() { g_cQueriesOpen.fetch_add(1); }
+void TtyNoteCursorQuery() {
+  g_llLastQueryMs.store(MonotonicMs());
+  g_cQueriesOpen.fetch_add(1);
+}
 
 void TtyNoteCursorReport() {
   int c = g_cQueriesOpen.load();
@@ -210,7 +218,9 @@ namespace {
 // query has had its answer ("ESC [ row ; col R"), for a bounded time. The
 // input thread may take the answer first (it counts it as well).
 void TakeOpenAnswers() {
-  int msLeft = kOpenAnswerWaitMs;
+  if (g_cQueriesOpen.load() <= 0) return;
+  long long msLeft = g_llLastQueryMs.load() + kLateAnswerMs - MonotonicMs();
+  if (msLeft > kOpenAnswerWaitMs) msLeft = kOpenAnswerWaitMs;
   while (g_cQueriesOpen.load() > 0 && msLeft > 0) {
     struct pollfd pfd = {g_fd, POLLIN, 0};
     const int r = poll(&pfd, 1, 10);

@@ -36,7 +36,9 @@ void TtyRestore();
 
 // Cursor queries sent and their reports read, so that the restore can take
 // in an answer that is still on its way: a late answer read after the modes
-// are back would be echoed onto the shell's line. Async-signal-safe.
+// are back would be echoed onto the shell's line. The restore waits for it
+// at most 300 ms, and not at all once the last query is a second old (a
+// mute terminal does not hold up the end). Async-signal-safe.
 void TtyNoteCursorQuery();
 void TtyNoteCursorReport();
 

@@ -2,10 +2,13 @@
 // terminal writes a field thousands of times; the test counts the updates
 // that reach the terminal and checks that the last state is shown, both
 // when the program stops writing and when it ends. VioShowBuf sends a text
-// that is replaced right after.
+// that is replaced right after. At the end the restore takes in a cursor
+// answer still on its way, and does not wait for one from a terminal that
+// never answered.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "os2cp.h"
 #include "os2vio.h"
@@ -31,7 +36,13 @@ void WriteAt(const char* psz, USHORT usRow) {
   VioWrtCharStr(const_cast<PCH>(psz), static_cast<USHORT>(std::strlen(psz)), usRow, 0, 0);
 }
 
-enum class EChild { kQuietEnd, kExitAtOnce, kShowBuf };
+enum class EChild { kQuietEnd, kExitAtOnce, kShowBuf, kQueryAtExit, kLongAfterQuery };
+// How the terminal answers the child's cursor queries.
+enum class EAnswer { kAtOnce, kLate, kNever };
+
+constexpr char kEnding[] = "ENDING-NOW";
+constexpr char kRestoreStart[] = "\x1b\x1b[0m";  // the restore of the terminal's modes begins
+constexpr auto kLateAnswerDelay = std::chrono::milliseconds(150);
 
 constexpr char kShown[] = "SHOWN-TEXT";
 constexpr char kReplacing[] = "xxxxxxxxxx";
@@ -46,12 +57,42 @@ constexpr char kReplacing[] = "xxxxxxxxxx";
   std::exit(0);
 }
 
+// A cursor query (VioGetCurPos on a thread of its own) is still open when
+// the process ends. A second process keeps the terminal open a while (past
+// the hang-up signal of the first one's end), so that an answer that came
+// after the restore would be echoed.
+[[noreturn]] void ChildQueryAtExit() {
+  if (fork() == 0) {
+    signal(SIGHUP, SIG_IGN);
+    usleep(600000);
+    _exit(0);
+  }
+  WriteAt("first", 2);
+  std::thread([] {
+    USHORT usRow, usCol;
+    VioGetCurPos(&usRow, &usCol, 0);
+  }).detach();
+  DosSleep(50);  // the query is out; its answer comes after the end began
+  std::exit(0);
+}
+
+// The terminal never answered; the end comes long after the last query.
+[[noreturn]] void ChildLongAfterQuery() {
+  WriteAt("first", 2);
+  DosSleep(1300);
+  ssize_t n = write(1, kEnding, sizeof kEnding - 1);  // beside the screen layer
+  (void)n;
+  std::exit(0);
+}
+
 // The child's part: the field, then the last text; either a quiet time and
 // a line on standard output (kQuietEnd), or the end of the process at once.
 [[noreturn]] void ChildRun(EChild child) {
   unsetenv("SONILO_VIO_NOTTY");
   setenv("LANG", "C.UTF-8", 1);
   if (child == EChild::kShowBuf) ChildShowBuf();
+  if (child == EChild::kQueryAtExit) ChildQueryAtExit();
+  if (child == EChild::kLongAfterQuery) ChildLongAfterQuery();
   const bool fQuietEnd = child == EChild::kQuietEnd;
   char ach[16];
   for (int i = 0; i < kWrites; ++i) {
@@ -73,13 +114,14 @@ constexpr char kReplacing[] = "xxxxxxxxxx";
 struct ChildOutput {
   std::string strOut;
   double dSeconds;  // from the first to the last byte
+  double dEndSeconds;  // from kEnding to the restore's sequence (-1: not both seen)
   int iStatus;
 };
 
-// Runs the child on a pseudo terminal; answers its cursor queries and
-// collects everything it sends to the terminal.
-ChildOutput RunOnPty(EChild child) {
-  ChildOutput out{"", 0.0, -1};
+// Runs the child on a pseudo terminal; answers its cursor queries as asked
+// and collects everything it sends to the terminal.
+ChildOutput RunOnPty(EChild child, EAnswer answer = EAnswer::kAtOnce) {
+  ChildOutput out{"", 0.0, -1.0, -1};
   struct winsize ws = {};
   ws.ws_row = 30;
   ws.ws_col = 100;
@@ -87,27 +129,45 @@ ChildOutput RunOnPty(EChild child) {
   const pid_t pid = forkpty(&fdMaster, nullptr, nullptr, &ws);
   if (pid < 0) return out;
   if (pid == 0) ChildRun(child);
-  Clock::time_point tpFirst{}, tpLast{};
+  Clock::time_point tpFirst{}, tpLast{}, tpEnding{}, tpRestore{};
   const Clock::time_point tpGiveUp = Clock::now() + std::chrono::seconds(60);
+  std::vector<Clock::time_point> answersDue;
+  auto answerDue = [&] {
+    while (!answersDue.empty() && Clock::now() >= answersDue.front()) {
+      ssize_t w = write(fdMaster, "\x1b[1;1R", 6);  // the cursor stands at 1,1
+      (void)w;
+      answersDue.erase(answersDue.begin());
+    }
+  };
   char ach[4096];
   while (Clock::now() < tpGiveUp) {
+    answerDue();
     struct pollfd pfd = {fdMaster, POLLIN, 0};
-    if (poll(&pfd, 1, 1000) <= 0) continue;
+    if (poll(&pfd, 1, answersDue.empty() ? 1000 : 5) <= 0) continue;
     const ssize_t n = read(fdMaster, ach, sizeof ach);
     if (n <= 0) break;  // the child has ended and closed the terminal
     if (out.strOut.empty()) tpFirst = Clock::now();
     tpLast = Clock::now();
     const size_t cBefore = out.strOut.size();
     out.strOut.append(ach, static_cast<size_t>(n));
-    // A cursor query that arrived in this piece: the cursor stands at 1,1.
-    if (out.strOut.find("\x1b[6n", cBefore > 3 ? cBefore - 3 : 0) != std::string::npos) {
-      ssize_t w = write(fdMaster, "\x1b[1;1R", 6);
-      (void)w;
-    }
+    // Texts that end in this piece (the rest of them may stand before it).
+    auto arrived = [&](const char* psz, size_t cch) {
+      return out.strOut.find(psz, cBefore >= cch ? cBefore - cch + 1 : 0) != std::string::npos;
+    };
+    if (tpEnding == Clock::time_point{} && arrived(kEnding, sizeof kEnding - 1)) tpEnding = tpLast;
+    if (tpEnding != Clock::time_point{} && tpRestore == Clock::time_point{} &&
+        arrived(kRestoreStart, sizeof kRestoreStart - 1))
+      tpRestore = tpLast;
+    // A cursor query that arrived in this piece.
+    if (answer != EAnswer::kNever && arrived("\x1b[6n", 4))
+      answersDue.push_back(Clock::now() + (answer == EAnswer::kLate ? kLateAnswerDelay
+                                                                    : Clock::duration::zero()));
   }
   waitpid(pid, &out.iStatus, 0);
   close(fdMaster);
   out.dSeconds = std::chrono::duration<double>(tpLast - tpFirst).count();
+  if (tpRestore != Clock::time_point{})
+    out.dEndSeconds = std::chrono::duration<double>(tpRestore - tpEnding).count();
   return out;
 }
 
@@ -165,6 +225,27 @@ TEST(VioShowBuf, SendsATextThatIsReplacedRightAfter) {
   ASSERT_NE(iShown, std::string::npos) << out.strOut;
   ASSERT_NE(iReplacing, std::string::npos) << out.strOut;
   EXPECT_LT(iShown, iReplacing);
+}
+
+// A cursor answer that comes while the program ends is taken in before the
+// terminal's modes are back: it is not echoed onto the shell's line.
+TEST(VioEnd, TakesInACursorAnswerOnItsWay) {
+  const ChildOutput out = RunOnPty(EChild::kQueryAtExit, EAnswer::kLate);
+  ASSERT_TRUE(WIFEXITED(out.iStatus)) << out.iStatus;
+  EXPECT_EQ(WEXITSTATUS(out.iStatus), 0);
+  EXPECT_EQ(CountOf(out.strOut, "\x1b[6n"), 2u) << out.strOut;  // at the start and at the end
+  EXPECT_EQ(out.strOut.find("1;1R"), std::string::npos) << out.strOut;
+}
+
+// A terminal that never answered does not hold up the end: an answer to a
+// query more than a second old is not waited for, the modes are put back
+// at once (the restore's wait for answers on their way is 300 ms).
+TEST(VioEnd, DoesNotWaitForAnAnswerLongOverdue) {
+  const ChildOutput out = RunOnPty(EChild::kLongAfterQuery, EAnswer::kNever);
+  ASSERT_TRUE(WIFEXITED(out.iStatus)) << out.iStatus;
+  EXPECT_EQ(WEXITSTATUS(out.iStatus), 0);
+  ASSERT_GE(out.dEndSeconds, 0.0) << out.strOut;
+  EXPECT_LT(out.dEndSeconds, 0.25);
 }
 
 }  // namespace
