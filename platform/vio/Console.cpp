@@ -113,7 +113,7 @@ Console::Console()
 void Console::Send(const std::string& s) {
   if (fd_ < 0 || s.empty() || !TtyIsForeground()) return;
   if (!fOutputCut_) {
-    if (TtyWrite(fd_, s.data(), s.size(), kTtyStallMs)) return;
+    if (TtyWrite(fd_, s.data(), s.size(), fWaitAfterCut_ ? kTtyStallMs : kTtySendStallMs)) return;
     fOutputCut_ = true;
   } else {
     // After a cut the Esc that begins this ends a sequence left half sent,

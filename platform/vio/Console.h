@@ -59,7 +59,7 @@ class Console {
  private:
   Console();
   // Under the screen lock: sends s. A terminal that stands still (takes
-  // nothing for kTtyStallMs) cuts the send short: from then on sends do not
+  // nothing for kTtySendStallMs; at exit kTtyStallMs) cuts the send short: from then on sends do not
   // wait for it, and the pacer sends the drawing whole again every interval
   // until a send goes out complete.
   void Send(const std::string& s);

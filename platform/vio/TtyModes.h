@@ -45,6 +45,10 @@ void TtyNoteCursorReport();
 // How long a write waits for a terminal that takes nothing (its reader
 // stopped, its output stopped) before it gives up.
 constexpr int kTtyStallMs = 1000;
+// The same for the drawing's sends while the program runs: they are often
+// made on the audio thread, which must never wait longer than the audio the
+// device holds (a lost send is sent whole again later).
+constexpr int kTtySendStallMs = 50;
 
 // Writes all of pv to the terminal. On a descriptor in non-blocking mode it
 // waits at most msStall for the terminal to take more each time it takes

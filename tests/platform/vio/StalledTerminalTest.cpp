@@ -31,6 +31,7 @@ constexpr int kBoundedWrites = 400;  // far more than the terminal holds
 constexpr char kReady[] = "READY-TO-DRAW";
 constexpr char kLastRow[] = "LAST-ROW-TEXT";
 constexpr char kAfterKey[] = "AFTER-THE-KEY";
+constexpr char kLongestShow[] = "LONGEST-SHOW-MS=";
 constexpr int kEscExit = 27;
 
 void WriteAt(const std::string& s, USHORT usRow) {
@@ -40,12 +41,20 @@ void WriteAt(const std::string& s, USHORT usRow) {
 // The character that fills the pattern rows in draw i.
 char PatternChar(int i) { return static_cast<char>('A' + i % 26); }
 
+// The longest a VioShowBuf of the drawer took, in ms: the drawing thread is
+// often the audio thread, which a terminal that stands still must not hold.
+std::atomic<long long> g_msLongestShow{0};
+
 // Every cell of the pattern rows changes, and each draw is sent at once.
 void DrawPatterns(int cDraws) {
   for (int i = 0; cDraws < 0 || i < cDraws; ++i) {
     const std::string strRow(kCols, PatternChar(i));
     for (USHORT r = kFirstPatternRow; r < kRows; ++r) WriteAt(strRow, r);
+    const Clock::time_point tpShow = Clock::now();
     VioShowBuf(0, 0, 0);
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tpShow).count();
+    if (ms > g_msLongestShow.load()) g_msLongestShow.store(ms);
   }
 }
 
@@ -73,6 +82,7 @@ enum class EStall { kNeverReadAgain, kReadAgain };
   } while (fEndless && key.chChar != 0x1B);
   if (fEndless) std::exit(kEscExit);  // the drawer still runs
   drawer.join();
+  WriteAt(kLongestShow + std::to_string(g_msLongestShow.load()) + ";", 4);
   WriteAt(kAfterKey, 6);
   VioShowBuf(0, 0, 0);
   std::exit(0);
@@ -178,6 +188,10 @@ TEST_P(VioStalledTerminal, EscEndsTheRunAndTheDrawingArrivesWhole) {
   EXPECT_NE(strResumed.find(kLastRow), std::string::npos);
   EXPECT_NE(strResumed.find(std::string(kCols, PatternChar(kBoundedWrites - 1))), std::string::npos);
   EXPECT_NE(strResumed.find(kAfterKey), std::string::npos);
+  // No show held the drawing thread for long while the terminal stood still.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(strResumed, m, std::regex(std::string(kLongestShow) + "([0-9]+);")));
+  EXPECT_LT(std::stoi(m[1].str()), 300) << "a show waited that long (ms) for the terminal";
   // The drawing sent again after the stall first puts the cursor back on its
   // cell, so that the drawing's save and restore of the cursor leave it there.
   EXPECT_TRUE(std::regex_search(strResumed, std::regex("\x1b\\[0m\x1b\\[[0-9]+;[0-9]+H\x1b" "7")));
