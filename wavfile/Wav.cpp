@@ -64,7 +64,8 @@ CWav::~CWav() {
   if (hmtxWav) DosCloseMutexSem(hmtxWav);
 }
 
-bool CWav::Lock(std::optional<CSem>& lock) {
+template <class TLock>
+bool CWav::Lock(std::optional<TLock>& lock) {
   YM_GUARD("CWav::Lock");
   try {
     lock.emplace(hmtxWav, -1);
@@ -73,6 +74,9 @@ bool CWav::Lock(std::optional<CSem>& lock) {
     return false;
   }
 }
+
+template bool CWav::Lock(std::optional<CSem>& lock);
+template bool CWav::Lock(std::optional<CQuickSem>& lock);
 
 APIRET CWav::Open(PCSZ pszName, ULONG ulMode, ULONG ulFlags, _qword qwSize, PULONG pulBits,
                   PULONG pulRate, PULONG pulTag, PULONG pulChannels) {
