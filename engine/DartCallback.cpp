@@ -31,8 +31,8 @@ TID CallbackThreadID() {
 
 }  // namespace
 
+// No guard: runs for every buffer, under the event routine's guard.
 bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags) {
-  YM_GUARD("CDart::TakeStreamState");
   if ((ulFlags & MIX_STREAM_ERROR) && ulStatus == ERROR_DEVICE_LOST) return true;
   StoreIfChanged(cXruns, Buffer.ulReserved1);
   StoreIfChanged(ulLostFrames, Buffer.ulReserved2);

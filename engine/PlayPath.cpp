@@ -49,9 +49,9 @@ bool IsTimeCritical(ULONG ulDelta) {
 
 // The mixer thread fills at time-critical +28, unless the oscillator runs or
 // a low-priority switch is set. Applied on every fill, but a thread that
-// already runs at that priority is left alone.
+// already runs at that priority is left alone. No guard (every fill; a fault
+// shows under ReadHandler's), nor in FillSpeedOne.
 void SetFillPriority(const CRecord& r) {
-  YM_GUARD("SetFillPriority");
   if (r.wav.osc.Runs() || r.opt.fDebug || r.opt.fLowPriority) {
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   } else if (r.opt.fRecDebug) {
@@ -89,7 +89,6 @@ ULONG ReadBackward(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign) {
 // Speed 1: the file's data as it is (forwards) or reversed (backwards).
 // Returns the bytes read from the file.
 ULONG FillSpeedOne(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign) {
-  YM_GUARD("FillSpeedOne");
   ULONG cbRead = 0;
   if (r.fBackward) {
     cbRead = ReadBackward(r, pb, cb, ulAlign);

@@ -64,9 +64,9 @@ CWav::~CWav() {
   if (hmtxWav) DosCloseMutexSem(hmtxWav);
 }
 
+// No guard: taken for every audio buffer (a fault shows under the caller's).
 template <class TLock>
 bool CWav::Lock(std::optional<TLock>& lock) {
-  YM_GUARD("CWav::Lock");
   try {
     lock.emplace(hmtxWav, -1);
     return true;

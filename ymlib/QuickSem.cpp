@@ -1,10 +1,8 @@
-// CQuickSem: one request for a free mutex, CSem for everything else.
+// CQuickSem: one request for a free mutex, CSem for everything else. No
+// guards: taken once per audio buffer; a fault shows under the caller's.
 #include "QuickSem.h"
 
-#include "Trap.h"
-
 CQuickSem::CQuickSem(HMTX& hmtx, LONG lTimeout) : hmtxQuick(0) {
-  YM_GUARD("CQuickSem::CQuickSem");
   if (DosRequestMutexSem(hmtx, SEM_IMMEDIATE_RETURN) == NO_ERROR) {
     hmtxQuick = hmtx;
     return;
@@ -13,6 +11,5 @@ CQuickSem::CQuickSem(HMTX& hmtx, LONG lTimeout) : hmtxQuick(0) {
 }
 
 CQuickSem::~CQuickSem() noexcept(false) {
-  YM_GUARD("CQuickSem::~CQuickSem");
   if (hmtxQuick) DosReleaseMutexSem(hmtxQuick);
 }
