@@ -39,11 +39,22 @@ void KeepCleanupList() {
   YmAddThreadCleanup(NoCleanup, 0, 0);
 }
 
-// Asks for the thread block alone: the process block would cost two system
-// calls (process and parent IDs) on every fill.
-bool IsTimeCritical(ULONG ulDelta) {
+// The thread block of a thread the layer knows (ID not 0) lives as long as
+// the thread: asked once per thread, not on every fill. Only the thread
+// block: the process block would cost two system calls (process and parent
+// IDs).
+PTIB OwnThreadBlock() {
+  static thread_local PTIB t_ptib = nullptr;
+  if (t_ptib) return t_ptib;
   PTIB ptib = nullptr;
-  if (DosGetInfoBlocks(&ptib, nullptr) != NO_ERROR || !ptib || !ptib->tib_ptib2) return false;
+  if (DosGetInfoBlocks(&ptib, nullptr) != NO_ERROR || !ptib || !ptib->tib_ptib2) return nullptr;
+  if (ptib->tib_ptib2->tib2_ultid != 0) t_ptib = ptib;
+  return ptib;
+}
+
+bool IsTimeCritical(ULONG ulDelta) {
+  PTIB ptib = OwnThreadBlock();
+  if (!ptib) return false;
   return __atomic_load_n(&ptib->tib_ptib2->tib2_ulpri, __ATOMIC_RELAXED) == ((PRTYC_TIMECRITICAL << 8) | ulDelta);
 }
 
