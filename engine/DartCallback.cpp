@@ -96,8 +96,9 @@ void CDart::RecordHandler() {
   if (++ulCurrentBuffer >= ulBufferCount) ulCurrentBuffer = 0;
 }
 
+// PlayHandler and Refill run for every buffer under the event routine's
+// guard, without guards of their own.
 void CDart::PlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
-  YM_GUARD("CDart::PlayHandler");
   if (ulFlags == MIX_WRITE_COMPLETE) {
     if (pBuffer->ulFlags == MIX_BUFFER_EOS) {
       EndOfStream();  // the last buffer has been played
@@ -111,7 +112,6 @@ void CDart::PlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) 
 }
 
 void CDart::Refill() {
-  YM_GUARD("CDart::Refill");
   ULONG cb = ReadHandler(pMixBuffers[ulCurrentBuffer].pBuffer, BufferParms.ulBufferSize);
   if (!fStarted || !pMixBuffers) return;  // the handler closed the device
   MCI_MIX_BUFFER& Next = pMixBuffers[ulCurrentBuffer];
