@@ -12,11 +12,30 @@
 #include "Thread.h"
 #include "Trap.h"
 
+namespace {
+
+// Only the callback thread stores these: a value that stays as it is (the
+// usual case) costs a load, not a locked store per buffer.
+template <class T>
+void StoreIfChanged(std::atomic<T>& a, T v) {
+  if (a.load(std::memory_order_relaxed) != v) a.store(v);
+}
+
+// The calling thread's ID, asked once per thread (a thread the layer does
+// not know, ID 0, asks again).
+TID CallbackThreadID() {
+  static thread_local TID t_tid = 0;
+  if (!t_tid) t_tid = YmGetThreadID();
+  return t_tid;
+}
+
+}  // namespace
+
+// No guard: runs for every buffer, under the event routine's guard.
 bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags) {
-  YM_GUARD("CDart::TakeStreamState");
   if ((ulFlags & MIX_STREAM_ERROR) && ulStatus == ERROR_DEVICE_LOST) return true;
-  cXruns = Buffer.ulReserved1;
-  ulLostFrames = Buffer.ulReserved2;
+  StoreIfChanged(cXruns, Buffer.ulReserved1);
+  StoreIfChanged(ulLostFrames, Buffer.ulReserved2);
   return false;
 }
 
@@ -29,7 +48,7 @@ LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFl
   try {
     CDartLock lock(pDart->hmtxDart, pDart->cClosing);
     if (!lock.Held()) return 0;  // being closed
-    pDart->tidCallback = YmGetThreadID();
+    StoreIfChanged(pDart->tidCallback, CallbackThreadID());
     // Closed while this event waited for the mutex: the descriptor is gone.
     if (!pDart->fStarted || !pDart->pMixBuffers) return 0;
     if (pDart->TakeStreamState(ulStatus, *pBuffer, ulFlags)) {
@@ -53,7 +72,7 @@ LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlag
   try {
     CDartLock lock(pDart->hmtxDart, pDart->cClosing);
     if (!lock.Held()) return 1;  // being closed
-    pDart->tidCallback = YmGetThreadID();
+    StoreIfChanged(pDart->tidCallback, CallbackThreadID());
     if (!pDart->fStarted || !pDart->pMixBuffers) return 1;
     if (pDart->TakeStreamState(ulStatus, *pBuffer, ulFlags)) {
       pDart->DeviceLostBy(pBuffer->ulReserved2);
@@ -77,8 +96,9 @@ void CDart::RecordHandler() {
   if (++ulCurrentBuffer >= ulBufferCount) ulCurrentBuffer = 0;
 }
 
+// PlayHandler and Refill run for every buffer under the event routine's
+// guard, without guards of their own.
 void CDart::PlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
-  YM_GUARD("CDart::PlayHandler");
   if (ulFlags == MIX_WRITE_COMPLETE) {
     if (pBuffer->ulFlags == MIX_BUFFER_EOS) {
       EndOfStream();  // the last buffer has been played
@@ -92,7 +112,6 @@ void CDart::PlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) 
 }
 
 void CDart::Refill() {
-  YM_GUARD("CDart::Refill");
   ULONG cb = ReadHandler(pMixBuffers[ulCurrentBuffer].pBuffer, BufferParms.ulBufferSize);
   if (!fStarted || !pMixBuffers) return;  // the handler closed the device
   MCI_MIX_BUFFER& Next = pMixBuffers[ulCurrentBuffer];

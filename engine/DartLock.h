@@ -7,19 +7,19 @@
 // While a Close is under way (cClosing not 0) the callback gives up instead
 // of waiting: Close holds the mutex while the mixer waits for the callback
 // to return, and frees the descriptors only after it has.
+//
+// No guards: taken for every buffer; a fault shows under the event routine's.
 #pragma once
 
 #include <atomic>
 #include <optional>
 
 #include "Sem.h"
-#include "Trap.h"
 #include "os2cp.h"
 
 class CDartLock {
  public:
   CDartLock(HMTX& hmtx, const std::atomic<ULONG>& cClosing) : hmtxHeld(hmtx), fHeld(false) {
-    YM_GUARD("CDartLock::CDartLock");
     for (;;) {
       APIRET rc = DosRequestMutexSem(hmtx, POLL_MS);
       if (rc == NO_ERROR) {
@@ -32,7 +32,6 @@ class CDartLock {
     sem.emplace(hmtx, -1);
   }
   ~CDartLock() noexcept(false) {
-    YM_GUARD("CDartLock::~CDartLock");
     if (fHeld) DosReleaseMutexSem(hmtxHeld);
   }
   CDartLock(const CDartLock&) = delete;

@@ -39,19 +39,30 @@ void KeepCleanupList() {
   YmAddThreadCleanup(NoCleanup, 0, 0);
 }
 
-// Asks for the thread block alone: the process block would cost two system
-// calls (process and parent IDs) on every fill.
-bool IsTimeCritical(ULONG ulDelta) {
+// The thread block of a thread the layer knows (ID not 0) lives as long as
+// the thread: asked once per thread, not on every fill. Only the thread
+// block: the process block would cost two system calls (process and parent
+// IDs).
+PTIB OwnThreadBlock() {
+  static thread_local PTIB t_ptib = nullptr;
+  if (t_ptib) return t_ptib;
   PTIB ptib = nullptr;
-  if (DosGetInfoBlocks(&ptib, nullptr) != NO_ERROR || !ptib || !ptib->tib_ptib2) return false;
+  if (DosGetInfoBlocks(&ptib, nullptr) != NO_ERROR || !ptib || !ptib->tib_ptib2) return nullptr;
+  if (ptib->tib_ptib2->tib2_ultid != 0) t_ptib = ptib;
+  return ptib;
+}
+
+bool IsTimeCritical(ULONG ulDelta) {
+  PTIB ptib = OwnThreadBlock();
+  if (!ptib) return false;
   return __atomic_load_n(&ptib->tib_ptib2->tib2_ulpri, __ATOMIC_RELAXED) == ((PRTYC_TIMECRITICAL << 8) | ulDelta);
 }
 
 // The mixer thread fills at time-critical +28, unless the oscillator runs or
 // a low-priority switch is set. Applied on every fill, but a thread that
-// already runs at that priority is left alone.
+// already runs at that priority is left alone. No guard (every fill; a fault
+// shows under ReadHandler's), nor in FillSpeedOne.
 void SetFillPriority(const CRecord& r) {
-  YM_GUARD("SetFillPriority");
   if (r.wav.osc.Runs() || r.opt.fDebug || r.opt.fLowPriority) {
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   } else if (r.opt.fRecDebug) {
@@ -89,7 +100,6 @@ ULONG ReadBackward(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign) {
 // Speed 1: the file's data as it is (forwards) or reversed (backwards).
 // Returns the bytes read from the file.
 ULONG FillSpeedOne(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign) {
-  YM_GUARD("FillSpeedOne");
   ULONG cbRead = 0;
   if (r.fBackward) {
     cbRead = ReadBackward(r, pb, cb, ulAlign);

@@ -64,8 +64,9 @@ CWav::~CWav() {
   if (hmtxWav) DosCloseMutexSem(hmtxWav);
 }
 
-bool CWav::Lock(std::optional<CSem>& lock) {
-  YM_GUARD("CWav::Lock");
+// No guard: taken for every audio buffer (a fault shows under the caller's).
+template <class TLock>
+bool CWav::Lock(std::optional<TLock>& lock) {
   try {
     lock.emplace(hmtxWav, -1);
     return true;
@@ -73,6 +74,9 @@ bool CWav::Lock(std::optional<CSem>& lock) {
     return false;
   }
 }
+
+template bool CWav::Lock(std::optional<CSem>& lock);
+template bool CWav::Lock(std::optional<CQuickSem>& lock);
 
 APIRET CWav::Open(PCSZ pszName, ULONG ulMode, ULONG ulFlags, _qword qwSize, PULONG pulBits,
                   PULONG pulRate, PULONG pulTag, PULONG pulChannels) {

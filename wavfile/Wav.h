@@ -10,7 +10,9 @@
 // file's samples.
 //
 // Threads: Read (mixer), Write (writer thread), SetPos, Seek and WriteSizes
-// take the object's mutex, which lets its owner take it again. Open,
+// take the object's mutex, which lets its owner take it again; Read takes a
+// free one without a thread cleanup (the mixer's thread is not ended from
+// outside). Open,
 // NewFile, UpdateSizes and GetBytePos take none: their callers run them
 // while no data path is active. Errors that the user is to see are thrown as
 // CString: "file %s could not be opened, rc = %lu", "file %s is not a
@@ -27,6 +29,7 @@
 #include "File.h"
 #include "Mem.h"
 #include "Oscillator.h"
+#include "QuickSem.h"
 #include "Sem.h"
 #include "WavHeader.h"
 #include "_qword.h"
@@ -139,8 +142,11 @@ class CWav {
   ULONG fSunSigned8;      // Sun/NeXT 8-bit linear data: signed, played as unsigned
 
  private:
-  // Takes the object's mutex into lock; false when it cannot be had.
-  bool Lock(std::optional<CSem>& lock);
+  // Takes the object's mutex into lock (a CSem; for Read, which runs once
+  // per audio buffer on the mixer's thread, a CQuickSem); false when it
+  // cannot be had.
+  template <class TLock>
+  bool Lock(std::optional<TLock>& lock);
   void OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, PULONG pulTag,
                 PULONG pulChannels);
   void OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, ULONG ulBits,

@@ -18,8 +18,8 @@ double CWav::GetTime() {
   return static_cast<double>(qwPos.Ull()) / header.usBlockAlign / header.ulSamplesPerSec;
 }
 
+// No guard: asked for every audio buffer.
 _qword CWav::GetBytePos() {
-  YM_GUARD("CWav::GetBytePos");
   if (osc.Runs()) return osc.qwFrames * header.usBlockAlign;
   return qwPos;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "QuickSem.h"
 #include "Trap.h"
 #include "Wav.h"
 
@@ -135,7 +136,7 @@ bool CWav::ReadRiffHeader(_qword qwFileSize) {
 ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
   YM_GUARD("CWav::Read");
   PBYTE pb = static_cast<PBYTE>(pBuffer);
-  std::optional<CSem> lock;
+  std::optional<CQuickSem> lock;
   if (osc.Runs()) {
     if (!Lock(lock)) return 0;
     const SampleCoding coding = Coding();

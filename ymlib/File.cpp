@@ -120,8 +120,9 @@ void CFile::FreeBlock() {
   cbAhead = ibAhead = 0;
 }
 
+// IsRegularFile and TakeFromBlock run for every audio buffer: no guards of
+// their own (a fault shows under CFile::Read's).
 bool CFile::IsRegularFile() {
-  YM_GUARD("CFile::IsRegularFile");
   if (!ulAheadMode) {
     ULONG ulType = 0, ulAttr = 0;
     const bool fFile = IsFile() && DosQueryHType(hFile, &ulType, &ulAttr) == NO_ERROR &&
@@ -132,7 +133,6 @@ bool CFile::IsRegularFile() {
 }
 
 ULONG CFile::TakeFromBlock(PBYTE pb, ULONG cb) {
-  YM_GUARD("CFile::TakeFromBlock");
   const ULONG cbTake = cb < Unread() ? cb : Unread();
   if (cbTake) std::memcpy(pb, pbAhead + ibAhead, cbTake);
   ibAhead += cbTake;

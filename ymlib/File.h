@@ -34,7 +34,11 @@ enum : APIRET {
 
 enum : ULONG {
   YM_FILE_PATH_SIZE = 256,  // path field: 255 characters and the terminator
-  YM_FILE_READ_AHEAD = 0x10000,  // read-ahead block; reads this large go straight through
+  // Read-ahead block; reads this large go straight through. A player takes
+  // about 30 mixer buffers of 50 ms from one block: where a system call
+  // costs several microseconds (kernel entry mitigations), fewer, larger
+  // reads save more than the block's pages cost.
+  YM_FILE_READ_AHEAD = 0x40000,
 };
 
 class CFile {

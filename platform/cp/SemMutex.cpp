@@ -130,7 +130,9 @@ extern "C" APIRET DosReleaseMutexSem(HMTX hmtx) {
     p->tidOwner = 0;
     p->ulOwnerGen = 0;
     --pThread->cOwnedMutexes;
-    pthread_cond_broadcast(&p->cv);
+    // Every waiter is counted under the lock before it waits, so without
+    // one there is nobody to wake (the usual case, once per audio buffer).
+    if (p->cWaiters) pthread_cond_broadcast(&p->cv);
   }
   return NO_ERROR;
 }

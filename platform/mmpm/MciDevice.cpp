@@ -59,14 +59,22 @@ std::shared_ptr<Mixer> FindMixer(ULONG handle) {
   return it == g_mixers.end() ? nullptr : it->second;
 }
 
-ULONG MixWrite(ULONG ulHandle, PMCI_MIX_BUFFER pBuffer, ULONG ulNumBuffers) {
+// An event routine hands its buffer back on the mixer's own thread, which
+// keeps the mixer alive: while the handle still names that mixer, it is
+// queued to without the table's lock and look-up (once per buffer).
+ULONG QueueTo(ULONG ulHandle, PMCI_MIX_BUFFER pBuffer, ULONG ulNumBuffers, bool fWrite) {
+  Mixer* own = Mixer::OfThisThread();
+  if (own && own->HasHandle(ulHandle)) return own->Queue(pBuffer, ulNumBuffers, fWrite);
   std::shared_ptr<Mixer> mixer = FindMixer(ulHandle);
-  return mixer ? mixer->Queue(pBuffer, ulNumBuffers, true) : MCIERR_INVALID_DEVICE_ID;
+  return mixer ? mixer->Queue(pBuffer, ulNumBuffers, fWrite) : MCIERR_INVALID_DEVICE_ID;
+}
+
+ULONG MixWrite(ULONG ulHandle, PMCI_MIX_BUFFER pBuffer, ULONG ulNumBuffers) {
+  return QueueTo(ulHandle, pBuffer, ulNumBuffers, true);
 }
 
 ULONG MixRead(ULONG ulHandle, PMCI_MIX_BUFFER pBuffer, ULONG ulNumBuffers) {
-  std::shared_ptr<Mixer> mixer = FindMixer(ulHandle);
-  return mixer ? mixer->Queue(pBuffer, ulNumBuffers, false) : MCIERR_INVALID_DEVICE_ID;
+  return QueueTo(ulHandle, pBuffer, ulNumBuffers, false);
 }
 
 std::string Hex(ULONG v) {
@@ -123,6 +131,7 @@ void DropMixer(Device& dev, std::shared_ptr<Mixer>* pOut) {
   if (dev.mixHandle) {
     std::lock_guard<std::mutex> lock(g_mixMutex);
     g_mixers.erase(dev.mixHandle);
+    if (dev.mixer) dev.mixer->SetHandle(0);
   }
   dev.mixHandle = 0;
   pOut->swap(dev.mixer);
@@ -192,6 +201,7 @@ ULONG MixSetup(Device& dev, ULONG flags, PMCI_MIXSETUP_PARMS p) {
     while (g_nextMixHandle == 0 || g_mixers.count(g_nextMixHandle)) ++g_nextMixHandle;
     handle = g_nextMixHandle++;
     g_mixers[handle] = mixer;
+    mixer->SetHandle(handle);
   }
   dev.mixer = mixer;
   dev.mixHandle = handle;

@@ -13,7 +13,7 @@
 namespace mmpm {
 
 namespace {
-thread_local const Mixer* t_mixer = nullptr;  // the mixer whose thread this is
+thread_local Mixer* t_mixer = nullptr;  // the mixer whose thread this is
 constexpr ULONG kMaxBuffers = 1024;
 constexpr ULONG kMaxBufferSize = 16u << 20;
 constexpr uint64_t kMaxTotal = 256ull << 20;
@@ -33,6 +33,8 @@ Mixer::Mixer(const MixerSettings& settings, std::unique_ptr<Backend> backend)
     : settings_(settings), backend_(std::move(backend)), volume_(settings.ulVolume) {
   card_ = backend_->Card();
 }
+
+Mixer* Mixer::OfThisThread() { return t_mixer; }
 
 Mixer::~Mixer() {
   if (backend_) backend_->Close();

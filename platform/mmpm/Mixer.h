@@ -62,6 +62,14 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   void SetVolume(ULONG ulPercent) { volume_.store(ulPercent, std::memory_order_relaxed); }
   bool Play() const { return settings_.play; }
   int Card() const { return card_; }
+  // The mix handle that names this mixer (0: none any more); set under the
+  // handle table's lock.
+  void SetHandle(ULONG ulHandle) { handle_.store(ulHandle, std::memory_order_release); }
+  bool HasHandle(ULONG ulHandle) const {
+    return ulHandle != 0 && handle_.load(std::memory_order_acquire) == ulHandle;
+  }
+  // The mixer whose thread is calling (its event routine), or null.
+  static Mixer* OfThisThread();
 
  private:
   struct Entry {
@@ -129,6 +137,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   std::unique_ptr<Backend> backend_;
   int card_ = -1;
   std::atomic<ULONG> volume_;
+  std::atomic<ULONG> handle_{0};
   VolumeScaler scaler_;  // mixer thread only
 
   std::mutex io_;

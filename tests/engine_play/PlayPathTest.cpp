@@ -263,7 +263,7 @@ TEST_F(PlayPathTest, PauseAtStartAndSpeedZeroPlaySilence) {
 // The mixer thread fills at time-critical +28, the oscillator and the
 // low-priority switch at regular priority.
 // The switch is set before the player and its threads start, as the option
-// loop sets it; the second case begins at the first one's priority.
+// loop sets it; every case begins at the one before's priority.
 TEST_F(PlayPathTest, FillPriority) {
   WriteWav(Path("a.wav"), 8, 8000, 1, 1, Pattern(2000));
   PTIB ptib = nullptr;
@@ -277,6 +277,9 @@ TEST_F(PlayPathTest, FillPriority) {
   const PriorityCase cases[] = {
       {"default", 0, (PRTYC_TIMECRITICAL << 8) | 28u},
       {"low priority", 1, PRTYC_REGULAR << 8},
+      // The thread was time-critical before: its priority is looked at
+      // again on every fill, not remembered.
+      {"default after the low priority", 0, (PRTYC_TIMECRITICAL << 8) | 28u},
   };
   for (const PriorityCase& c : cases) {
     SCOPED_TRACE(c.pszName);

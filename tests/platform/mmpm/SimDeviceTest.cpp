@@ -325,6 +325,56 @@ TEST_F(SimDevice, TheEventRoutineMayStopAndCloseItsDevice) {
   EXPECT_EQ(TraceTimes(ReadLines(trace_), "close").size(), 1u);
 }
 
+// The event routine hands buffers back on the mixer's own thread; there the
+// write routine still checks the handle and the descriptors, and the handle
+// of a device closed meanwhile names nothing.
+TEST_F(SimDevice, WritesFromTheEventRoutineAreCheckedLikeAnyOther) {
+  SetDevices("sim:pace=fast");
+  TestStream s(0, true, {}, 4, 1024);
+  int buffers = 0;
+  s.fill = [&](uint8_t* p, ULONG cb) {
+    std::fill_n(p, cb, 0x22);
+    return ++buffers <= 3 ? cb : 0;
+  };
+  struct WriteCase {
+    const char* name;
+    ULONG handle;  // 1: the stream's own
+    bool fForeign;  // a buffer the mixer did not allocate
+    ULONG expected;
+  };
+  const WriteCase cases[] = {
+      {"a handle never given out", 0xDEAD, false, MCIERR_INVALID_DEVICE_ID},
+      {"handle 0", 0, false, MCIERR_INVALID_DEVICE_ID},
+      {"its own handle, a foreign buffer", 1, true, MCIERR_INVALID_BUFFER},
+  };
+  std::vector<ULONG> got;
+  ULONG afterClose = 0;
+  uint8_t outside[1024] = {};
+  s.onEvent = [&](const StreamEvent& e) {
+    if (got.empty()) {
+      for (const WriteCase& c : cases) {
+        MCI_MIX_BUFFER b = s.buffers[0];
+        if (c.fForeign) b.pBuffer = outside;
+        got.push_back(s.setup.pmixWrite(c.handle == 1 ? s.setup.ulMixHandle : c.handle, &b, 1) & 0xFFFF);
+      }
+    }
+    if (e.length == 0) {  // the end-of-stream buffer
+      if (!s.id) return;
+      const ULONG handle = s.setup.ulMixHandle;
+      MCI_MIX_BUFFER b = s.buffers[0];
+      s.Close();  // from the event routine, as TheEventRoutineMayStopAndCloseItsDevice does
+      afterClose = s.setup.pmixWrite(handle, &b, 1) & 0xFFFF;
+    }
+  };
+  ASSERT_EQ(s.Open(), 0u);
+  ASSERT_EQ(s.Start(), 0u);
+  ASSERT_TRUE(s.WaitDone(5000));
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].expected) << cases[i].name;
+  EXPECT_EQ(s.id, 0);
+  EXPECT_EQ(afterClose, static_cast<ULONG>(MCIERR_INVALID_DEVICE_ID));
+}
+
 TEST_F(SimDevice, StopFromAnotherThreadEndsTheStreamWithoutFurtherEvents) {
   SetDevices("sim:pace=real");
   const StreamFormat format{MCI_WAVE_FORMAT_PCM, 16, 8000, 1};

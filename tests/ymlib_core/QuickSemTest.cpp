@@ -1,0 +1,124 @@
+// CQuickSem: a free mutex is held with one request and no thread cleanup;
+// a mutex held by another thread, one whose owner died and a bad handle take
+// CSem's ways (wait, fresh mutex, thrown return code).
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "QuickSem.h"
+#include "Thread.h"
+#include "ThreadCleanup.h"
+
+namespace {
+
+ULONG Requests(HMTX hmtx) {
+  PID pid = 0;
+  TID tid = 0;
+  ULONG cRequests = 0;
+  DosQueryMutexSem(hmtx, &pid, &tid, &cRequests);
+  return cRequests;
+}
+
+TID Owner(HMTX hmtx) {
+  PID pid = 0;
+  TID tid = 0;
+  ULONG cRequests = 0;
+  DosQueryMutexSem(hmtx, &pid, &tid, &cRequests);
+  return tid;
+}
+
+class CQuickSemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR); }
+  void TearDown() override { DosCloseMutexSem(hmtx); }
+  HMTX hmtx = 0;
+};
+
+TEST_F(CQuickSemTest, AFreeMutexIsHeldForTheLifetimeWithoutACleanup) {
+  const ULONG cBefore = YmQueryThreadCleanups(nullptr);
+  {
+    CQuickSem lock(hmtx, -1);
+    EXPECT_TRUE(lock.Quick());
+    EXPECT_EQ(Owner(hmtx), YmGetThreadID());
+    EXPECT_EQ(Requests(hmtx), 1u);
+    EXPECT_EQ(YmQueryThreadCleanups(nullptr), cBefore);
+    {
+      CQuickSem nested(hmtx, 0);  // the caller's own mutex: quick as well
+      EXPECT_TRUE(nested.Quick());
+      EXPECT_EQ(Requests(hmtx), 2u);
+    }
+    EXPECT_EQ(Requests(hmtx), 1u);
+  }
+  EXPECT_EQ(Requests(hmtx), 0u);
+  EXPECT_EQ(Owner(hmtx), 0u);
+}
+
+TEST(CQuickSem, ABadHandleIsThrownAsItsReturnCode) {
+  HMTX hmtxBad = 0x7FFF1234;
+  const ULONG cBefore = YmQueryThreadCleanups(nullptr);
+  try {
+    CQuickSem lock(hmtxBad, 1000);
+    FAIL() << "no exception";
+  } catch (ULONG rc) {
+    EXPECT_EQ(rc, ERROR_INVALID_HANDLE);
+  }
+  EXPECT_EQ(YmQueryThreadCleanups(nullptr), cBefore);
+}
+
+// Another thread takes the mutex and says so; it then lets go after msHold,
+// or ends at once without releasing it (msHold 0: the owner dies).
+struct Holder {
+  HMTX hmtx = 0;
+  HEV hevHolding = 0;
+  ULONG msHold = 0;
+};
+
+void Hold(Holder* p) {
+  DosRequestMutexSem(p->hmtx, SEM_INDEFINITE_WAIT);
+  DosPostEventSem(p->hevHolding);
+  if (!p->msHold) return;
+  DosSleep(p->msHold);
+  DosReleaseMutexSem(p->hmtx);
+}
+
+struct HolderCase {
+  const char* name;
+  ULONG msHold;
+  bool fFreshMutex;  // CSem replaced the mutex of the dead owner
+};
+
+TEST_F(CQuickSemTest, AMutexNotFreeGoesThroughCSem) {
+  const HolderCase cases[] = {
+      {"held by another thread for 300 ms: waited for", 300, false},
+      {"its owner ended holding it: a fresh mutex", 0, true},
+  };
+  for (const HolderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Holder h{hmtx, 0, c.msHold};
+    ASSERT_EQ(DosCreateEventSem(nullptr, &h.hevHolding, 0, FALSE), NO_ERROR);
+    std::atomic<TID> tid{0};
+    const TID tidNew = YmCreateThread(&tid, Hold, 16384, &h);
+    ASSERT_NE(tidNew, 0u);
+    ASSERT_EQ(DosWaitEventSem(h.hevHolding, 10000), NO_ERROR);
+    if (c.fFreshMutex) {
+      TID tidWait = tidNew;
+      DosWaitThread(&tidWait, DCWW_WAIT);
+    }
+    const HMTX hmtxBefore = hmtx;
+    const ULONG cBefore = YmQueryThreadCleanups(nullptr);
+    {
+      CQuickSem lock(hmtx, -1);
+      EXPECT_FALSE(lock.Quick());
+      EXPECT_EQ(hmtx != hmtxBefore, c.fFreshMutex);
+      EXPECT_EQ(Owner(hmtx), YmGetThreadID());
+      EXPECT_EQ(YmQueryThreadCleanups(nullptr), cBefore + 1);  // CSem's cleanup
+    }
+    EXPECT_EQ(Requests(hmtx), 0u);
+    EXPECT_EQ(YmQueryThreadCleanups(nullptr), cBefore);
+    TID tidWait = tidNew;
+    DosWaitThread(&tidWait, DCWW_WAIT);
+    DosCloseEventSem(h.hevHolding);
+  }
+}
+
+}  // namespace
