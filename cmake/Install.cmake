@@ -3,7 +3,7 @@
 #   lib/sonilo/MDM.so, lib/sonilo/MCIAPI.so   (platform/mmpm)
 #   lib/sonilo/libsonilo_platform.so
 #   share/man/man1/sonilo.1, share/man/man1/excread.1
-# The program's install RPATH is $ORIGIN/../lib/sonilo, and the layer loads
+# The program's RPATH is $ORIGIN/../lib/sonilo:$ORIGIN, and the layer loads
 # the multimedia modules from the program's directory or from ../lib/sonilo
 # beside it, so the installed program works from any working directory.
 install(TARGETS sonilo_platform LIBRARY DESTINATION lib/sonilo)

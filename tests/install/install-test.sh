@@ -19,7 +19,7 @@ done
 
 # The installed files point into the prefix, never into the build tree.
 runpath() { readelf -d "$1" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p'; }
-[ "$(runpath "$prefix/bin/sonilo")" = '$ORIGIN/../lib/sonilo' ] ||
+[ "$(runpath "$prefix/bin/sonilo")" = '$ORIGIN/../lib/sonilo:$ORIGIN' ] ||
   fail "sonilo RUNPATH is '$(runpath "$prefix/bin/sonilo")'"
 for m in MDM MCIAPI; do
   [ "$(runpath "$prefix/lib/sonilo/$m.so")" = '$ORIGIN' ] || fail "$m.so RUNPATH is '$(runpath "$prefix/lib/sonilo/$m.so")'"
