@@ -339,6 +339,30 @@ TEST_F(Panel, PacedStatusWaitsItsIntervalUnlessItIsTheLast) {
   EXPECT_EQ(Row(5, 1, 13), "    8,000    ");
 }
 
+// Where no terminal shows the screen, the paced status formats and draws
+// nothing but the last, and no clock thread is started.
+TEST_F(Panel, UnseenScreenGetsOnlyTheLastPacedStatusAndNoClock) {
+  rec = new CRecord(CRunOptions(), "panel.wav", YM_OPEN_CREATE, 0, 0, 200, 2, 1);
+  rec->SetView(&ConsoleView());
+  rec->fScreenSeen = 0;
+  rec->ulChannels = 2;
+  rec->ulFrameBytes = 4;
+  rec->ulSamplesPerSec = 44100;
+  ASSERT_EQ(VioSetCurPos(0, 0, 0), NO_ERROR);
+  rec->GetCurPos();
+  EXPECT_EQ(rec->tidClock, 0u);
+  rec->wav.qwEndPos = qwAllOnes;
+  rec->ullBytes = 4000u;
+  const std::string strBefore = Row(5, 1, 13);
+  rec->StatusPaced(false);
+  EXPECT_EQ(Row(5, 1, 13), strBefore);
+  EXPECT_EQ(rec->ullStatusShown, 0u);
+  EXPECT_NE(Row(1, 47, 4), "buf.");
+  rec->StatusPaced(true);
+  EXPECT_EQ(Row(5, 1, 13), "    4,000    ");
+  EXPECT_EQ(Row(1, 47, 4), "buf.");
+}
+
 // The resampler's read-out beside the volumes ("/osz"); a buffer of a
 // format that does not play shows none.
 TEST_F(Panel, ResamplerReadoutBesideTheVolumes) {

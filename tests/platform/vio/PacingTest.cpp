@@ -36,7 +36,7 @@ void WriteAt(const char* psz, USHORT usRow) {
   VioWrtCharStr(const_cast<PCH>(psz), static_cast<USHORT>(std::strlen(psz)), usRow, 0, 0);
 }
 
-enum class EChild { kQuietEnd, kExitAtOnce, kShowBuf, kQueryAtExit, kLongAfterQuery };
+enum class EChild { kQuietEnd, kExitAtOnce, kShowBuf, kQueryAtExit, kLongAfterQuery, kQueryShown };
 // How the terminal answers the child's cursor queries.
 enum class EAnswer { kAtOnce, kLate, kNever };
 
@@ -85,6 +85,17 @@ constexpr char kReplacing[] = "xxxxxxxxxx";
   std::exit(0);
 }
 
+// VioQueryShown's answer on a terminal, shown on it.
+[[noreturn]] void ChildQueryShown() {
+  ULONG fShown = 7;
+  const APIRET rc = VioQueryShown(&fShown, 0);
+  char ach[32];
+  std::snprintf(ach, sizeof ach, "rc=%lu shown=%lu", static_cast<unsigned long>(rc),
+                static_cast<unsigned long>(fShown));
+  WriteAt(ach, 2);
+  std::exit(0);
+}
+
 // The child's part: the field, then the last text; either a quiet time and
 // a line on standard output (kQuietEnd), or the end of the process at once.
 [[noreturn]] void ChildRun(EChild child) {
@@ -93,6 +104,7 @@ constexpr char kReplacing[] = "xxxxxxxxxx";
   if (child == EChild::kShowBuf) ChildShowBuf();
   if (child == EChild::kQueryAtExit) ChildQueryAtExit();
   if (child == EChild::kLongAfterQuery) ChildLongAfterQuery();
+  if (child == EChild::kQueryShown) ChildQueryShown();
   const bool fQuietEnd = child == EChild::kQuietEnd;
   char ach[16];
   for (int i = 0; i < kWrites; ++i) {
@@ -225,6 +237,13 @@ TEST(VioShowBuf, SendsATextThatIsReplacedRightAfter) {
   ASSERT_NE(iShown, std::string::npos) << out.strOut;
   ASSERT_NE(iReplacing, std::string::npos) << out.strOut;
   EXPECT_LT(iShown, iReplacing);
+}
+
+// With a terminal the screen counts as shown (without one, VioCallsTest).
+TEST(VioQueryShown, OneOnATerminal) {
+  const ChildOutput out = RunOnPty(EChild::kQueryShown);
+  ASSERT_TRUE(WIFEXITED(out.iStatus)) << out.iStatus;
+  EXPECT_NE(out.strOut.find("rc=0 shown=1"), std::string::npos) << out.strOut;
 }
 
 // A cursor answer that comes while the program ends is taken in before the
