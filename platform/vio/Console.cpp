@@ -28,9 +28,12 @@ namespace {
 
 constexpr size_t kMaxQueuedEvents = 256;
 constexpr int kEscapePauseMs = 150;  // as long as the common terminal programs wait
-// How often the input thread looks at resizes and at the foreground while
-// no input comes.
+// How often the input thread looks at the foreground while in the
+// background, and while in the foreground and no input comes (a resize or a
+// continue wakes it at once; the look is for a change of the foreground
+// group that came without a signal).
 constexpr int kInputPollMs = 100;
+constexpr int kInputIdlePollMs = 1000;
 constexpr auto kCursorReportTimeout = std::chrono::milliseconds(300);
 constexpr int kMaxQueryFailures = 2;  // then the terminal is taken as mute
 constexpr USHORT kMinCols = 80;
@@ -224,11 +227,17 @@ void Console::ReadInput() {
     } else if (TtyTakeResized()) {
       Reanchor(true, decoder, events);
     }
-    struct pollfd pfd = {fd_, POLLIN, 0};
-    int r = poll(&pfd, 1, decoder.Pending() ? kEscapePauseMs : kInputPollMs);
+    struct pollfd apfd[2] = {{fd_, POLLIN, 0}, {TtyWakeFd(), POLLIN, 0}};
+    const nfds_t cfd = apfd[1].fd >= 0 ? 2 : 1;
+    const int iIdleMs = cfd == 2 ? kInputIdlePollMs : kInputPollMs;
+    int r = poll(apfd, cfd, decoder.Pending() ? kEscapePauseMs : iIdleMs);
     if (r < 0) {
       if (errno == EINTR) continue;
       return;
+    }
+    if (cfd == 2 && apfd[1].revents) {
+      TtyTakeWakes();  // the flags are looked at above
+      if (!apfd[0].revents) continue;
     }
     decoder.SetCodePage(CodePage());
     if (r == 0) {
