@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -213,6 +214,43 @@ TEST_F(Panel, ClockThreadLeavesTheBarsToTheBuffers) {
   for (int i = 0; i < 40 && rec->aulLevel[0] == 20000u; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_LT(rec->aulLevel[0], 20000u);
+  StopClock();
+}
+
+// While buffers renew the bars, the clock thread keeps the clock's
+// third-of-a-second grid: the time of day is drawn as its second changes.
+// Checked 50 to 90 ms after each of five seconds begin (a tick of 200 ms,
+// whose place in the second stays put, shows the second before in all five
+// looks three times in four).
+TEST_F(Panel, ClockThreadDrawsTheSecondAsItChangesWhileBuffersCome) {
+  Make(false, 1, 2, 0, 0, true);
+  rec->ulBitsPerSample = 16;
+  rec->ulFullScale = 32767;
+  rec->ulPeakHold = 5;
+  rec->wav.header.usFormatTag = 1;
+  rec->fFormatSet = 1;
+  const SHORT asFrame[2] = {20000, 20000};
+  auto clockText = [] {
+    DATETIME dt = {};
+    DosGetDateTime(&dt);
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%02u:%02u:%02u", dt.hours, dt.minutes, dt.seconds);
+    return std::pair<std::string, int>(sz, dt.hundredths);
+  };
+  int cLooks = 0, cStale = 0;
+  std::string strLastLook;
+  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+  while (cLooks < 5 && std::chrono::steady_clock::now() < tpEnd) {
+    rec->MeasureLevel(const_cast<SHORT*>(asFrame), sizeof asFrame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto now = clockText();
+    if (now.second < 5 || now.second > 9 || now.first == strLastLook) continue;
+    strLastLook = now.first;
+    ++cLooks;
+    if (Row(1, 1, 8) != now.first) ++cStale;
+  }
+  EXPECT_EQ(cLooks, 5);
+  EXPECT_EQ(cStale, 0) << "of " << cLooks;
   StopClock();
 }
 
