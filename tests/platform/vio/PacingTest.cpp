@@ -258,10 +258,11 @@ TEST(VioQueryShown, OneOnATerminal) {
   EXPECT_NE(out.strOut.find("rc=0 shown=1"), std::string::npos) << out.strOut;
 }
 
-// A resize is taken up at once (the signal wakes the input thread, which
-// otherwise looks only now and then): the layer asks for the cursor to find
-// its drawing's place again well within its idle look of a second.
-TEST(VioResize, IsTakenUpAtOnce) {
+// A resize is taken up soon after its signal (which wakes the input thread;
+// it otherwise looks only once a second), when the terminal has settled:
+// the layer asks for the cursor to find its drawing's place again well
+// within that second.
+TEST(VioResize, IsTakenUpSoonAfterItsSignal) {
   struct winsize ws = {};
   ws.ws_row = 30;
   ws.ws_col = 100;
