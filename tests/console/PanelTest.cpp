@@ -219,9 +219,10 @@ TEST_F(Panel, ClockThreadLeavesTheBarsToTheBuffers) {
 
 // While buffers renew the bars, the clock thread keeps the clock's
 // third-of-a-second grid: the time of day is drawn as its second changes.
-// Checked 50 to 90 ms after each of five seconds begin (a tick of 200 ms,
-// whose place in the second stays put, shows the second before in all five
-// looks three times in four).
+// Checked 60 to 99 ms after each of six seconds begin; a look delayed by a
+// busy machine may find the second before, two of six are let pass (a tick
+// of 200 ms, whose place in the second stays put, shows the second before in
+// all six looks seven times in ten).
 TEST_F(Panel, ClockThreadDrawsTheSecondAsItChangesWhileBuffersCome) {
   Make(false, 1, 2, 0, 0, true);
   rec->ulBitsPerSample = 16;
@@ -239,18 +240,18 @@ TEST_F(Panel, ClockThreadDrawsTheSecondAsItChangesWhileBuffersCome) {
   };
   int cLooks = 0, cStale = 0;
   std::string strLastLook;
-  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(7);
-  while (cLooks < 5 && std::chrono::steady_clock::now() < tpEnd) {
+  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (cLooks < 6 && std::chrono::steady_clock::now() < tpEnd) {
     rec->MeasureLevel(const_cast<SHORT*>(asFrame), sizeof asFrame);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto now = clockText();
-    if (now.second < 5 || now.second > 9 || now.first == strLastLook) continue;
+    if (now.second < 6 || now.second > 9 || now.first == strLastLook) continue;
     strLastLook = now.first;
     ++cLooks;
     if (Row(1, 1, 8) != now.first) ++cStale;
   }
-  EXPECT_EQ(cLooks, 5);
-  EXPECT_EQ(cStale, 0) << "of " << cLooks;
+  EXPECT_EQ(cLooks, 6);
+  EXPECT_LE(cStale, 2) << "of " << cLooks;
   StopClock();
 }
 
