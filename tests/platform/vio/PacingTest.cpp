@@ -99,11 +99,13 @@ constexpr char kReplacing[] = "xxxxxxxxxx";
   std::exit(0);
 }
 
-// A text, then a while without output (the resize test's child).
+// A text, then a while without output (the resize test's child). The
+// thread sleeps in short steps: the thread sanitizer runs a signal's handler
+// only once the blocking call it came in has returned.
 [[noreturn]] void ChildStayAWhile() {
   WriteAt("first", 2);
   VioShowBuf(0, 0, 0);
-  DosSleep(1500);
+  for (int i = 0; i < 75; ++i) DosSleep(20);
   std::exit(0);
 }
 
