@@ -43,6 +43,9 @@ void InstallHandler() {
   std::call_once(once, [] { snd_lib_error_set_handler(ErrorHandler); });
 }
 
+// Capture through the file plugin: the bytes read first in a transfer (see Open).
+constexpr ULONG kLeadBytes = 2048;
+
 snd_pcm_format_t AlsaFormat(SampleKind kind) {
   switch (kind) {
     case SampleKind::U8: return SND_PCM_FORMAT_U8;
@@ -130,6 +133,16 @@ bool AlsaBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy)
   snd_pcm_info_t* info;
   snd_pcm_info_alloca(&info);
   if (snd_pcm_info(pcm_, info) == 0) card_ = snd_pcm_info_get_card(info);
+  // ALSA's file plugin reads its input file into a buffer that malloc puts
+  // 16 bytes past a page boundary, at the file position of the frames asked
+  // for. Transfers of whole pages would keep that position on a page
+  // boundary, and the kernel's copy into a destination 1-16 bytes ahead of
+  // its source modulo 4096 runs about four times slower. Each transfer
+  // therefore asks for half a page first: the rest, nearly all of it, is
+  // read from half a page into a page.
+  leadFrames_ = 0;
+  if (!fPlay && snd_pcm_type(pcm_) == SND_PCM_TYPE_FILE)
+    leadFrames_ = kLeadBytes / format_.FrameBytes() > 0 ? kLeadBytes / format_.FrameBytes() : 1;
   return true;
 }
 
@@ -259,9 +272,11 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
   snd_pcm_uframes_t left = cb / fb;
   uint8_t* p = pData;
   int failures = 0;
+  snd_pcm_uframes_t lead = leadFrames_ > 0 && leadFrames_ <= left / 2 ? leadFrames_ : 0;
   while (left > 0) {
-    snd_pcm_sframes_t n = snd_pcm_readi(pcm_, p, left);
+    snd_pcm_sframes_t n = snd_pcm_readi(pcm_, p, lead > 0 ? lead : left);
     if (n >= 0) {
+      if (n > 0) lead = 0;
       p += n * fb;
       left -= n;
       continue;

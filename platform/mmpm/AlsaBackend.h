@@ -65,6 +65,7 @@ class AlsaBackend : public Backend {
   int card_ = -1;
   snd_pcm_uframes_t periodFrames_ = 0;
   snd_pcm_uframes_t bufferFrames_ = 0;
+  snd_pcm_uframes_t leadFrames_ = 0;  // capture: read first in a transfer (see Open)
   int wakeFd_ = -1;  // eventfd written by Interrupt
   std::string lastError_;
 };

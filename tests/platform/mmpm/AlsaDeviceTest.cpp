@@ -62,6 +62,35 @@ TEST_F(AlsaDevice, RecordingGivesExactlyTheInputBytes) {
   EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), input.begin()));
 }
 
+// A transfer from the file plugin is read in two parts (half a page first):
+// the parts join without a gap or a repeat for every frame size and for
+// buffers of odd sizes, and a buffer too small to split is read whole.
+TEST_F(AlsaDevice, RecordingInEveryFrameSizeGivesTheInputBytesInOrder) {
+  struct Case {
+    ULONG bits, channels, size, count;
+  };
+  const Case cases[] = {{8, 1, 4096, 8}, {8, 2, 8192, 4}, {16, 1, 6000, 8}, {16, 2, 8192, 16},
+                        {8, 1, 3001, 8}, {16, 1, 4098, 8}, {16, 2, 4092, 8}, {16, 2, 1024, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.channels << " channels, buffers of " << c.size);
+    const size_t records = 24;
+    std::vector<uint8_t> input = Pattern((records + 2 * c.count) * c.size);
+    WriteFile(file_, input);
+    SetDevices("test_in:" + file_);
+    TestStream s(0, false, {MCI_WAVE_FORMAT_PCM, c.bits, 44100, c.channels}, c.count, c.size);
+    std::vector<uint8_t> recorded;
+    s.consume = [&](const uint8_t* p, ULONG n) { recorded.insert(recorded.end(), p, p + n); };
+    s.records = records;
+    ULONG rc = s.Open();
+    ASSERT_EQ(rc, 0u) << Mdm::Get().Text(rc);
+    ASSERT_EQ(s.Start(), 0u);
+    ASSERT_TRUE(s.WaitDone(10000));
+    EXPECT_EQ(s.Close(), 0u);
+    ASSERT_EQ(recorded.size(), records * c.size);
+    EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), input.begin()));
+  }
+}
+
 // A last buffer that ends inside a frame: the device takes whole frames, so
 // the partial frame is completed with silence rather than dropped.
 TEST_F(AlsaDevice, APartialLastFrameIsPlayedCompletedWithSilence) {
