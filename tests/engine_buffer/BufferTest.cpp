@@ -234,9 +234,9 @@ TEST_F(RingBatch, FlushOfAnEmptyRingEndsTheWaitAtOnce) {
     lReadMs = ElapsedMs(t0);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(lReadMs, -1) << "an empty ring not flushed yet: the reader waits";
   ring_.Flush();
   reader.join();
-  EXPECT_GE(lReadMs, 100);
   EXPECT_LT(lReadMs, 2000) << "woken by Flush, not by its 4 s time-out";
   const auto t1 = Clock::now();
   EXPECT_EQ(ring_.Read(wav, 300, 4000), NO_ERROR);
