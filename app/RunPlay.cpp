@@ -35,6 +35,7 @@ LONG RunPlay(const CRunSettings& rs) {
   CRecord rec(rs.opt, rs.szFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
               0, 0);
   rec.SetView(&ConsoleView());
+  rec.fScreenSeen = ScreenShown() ? 1 : 0;
   CStreamFormat fmt = FormatOf(rs);
   rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
   rec.GetCurPos();

@@ -81,6 +81,7 @@ LONG RunRecord(const CRunSettings& rs) {
   CRecord rec(rs.opt, rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel,
               rs.ulTrailTime, rs.ulChannels, rs.ulRingBufferMB);
   rec.SetView(&ConsoleView());
+  rec.fScreenSeen = ScreenShown() ? 1 : 0;
   if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
   SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);

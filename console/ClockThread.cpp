@@ -2,12 +2,14 @@
 // changed), the time of day (when its second changed), the device's
 // underruns or overruns on the message row (when their count changed) and
 // the falling level bars. The
-// tick is 100 ms while a bar falls, else 200 ms: while no bar stands above
-// zero, and while buffers renew the bars (nothing falls; the clock's second
-// and an outside change of the master volume show a little later, the bars
-// start falling at most 200 ms later). The bars fall only while no buffer
-// renews them: a buffer's bars drawn between two ticks are the current ones,
-// and a fall drawn over them would only be drawn back by the next buffer.
+// tick is 100 ms while a bar falls and 200 ms while no bar stands above
+// zero. While buffers renew the bars nothing falls, and the ticks keep the
+// clock's third-of-a-second grid: the second is drawn as it changes, an
+// outside change of the master volume shows within a third of a second, and
+// the bars start falling within two ticks after the last buffer. The bars
+// fall only while no buffer renews them: a buffer's bars drawn between two
+// ticks are the current ones, and a fall drawn over them would only be
+// drawn back by the next buffer.
 #include "LevelFresh.h"
 #include "PanelFrame.h"
 #include "PanelLayout.h"
@@ -21,6 +23,8 @@ namespace {
 enum : ULONG {
   TICK_MS = 100,
   IDLE_TICK_MS = 200,
+  FRESH_TICK_MS = 333,  // a third of a second
+  PAST_GRID_MS = 10,    // the clock counts hundredths: woken this much past the grid point
   LEVEL_FALL = 1100,  // a 16-bit bar falls from full scale in about 3 s
   NO_SECOND = 0xFFFFFFFFu,
 };
@@ -40,6 +44,16 @@ void ShowXruns(CRecord& rec, ULONG& ulShown) {
   CHAR szText[XRUN_TEXT_MAX];
   YmVioWrtCharStrAt(ta, FormatXrunText(szText, rec.fRecord, cXruns, rec.ulLostFrames.load(), rec.ulSamplesPerSec,
                                        ta.ulWidth));
+}
+
+// The wait to just past the next third of a second of the clock.
+ULONG FreshTickMs() {
+  YM_GUARD("FreshTickMs");
+  DATETIME dt = {};
+  DosGetDateTime(&dt);
+  const ULONG ulMs = dt.hundredths * 10u;
+  const ULONG ulNext = (ulMs / FRESH_TICK_MS + 1) * FRESH_TICK_MS;  // 333, 666 or 999
+  return ulNext - ulMs + PAST_GRID_MS;
 }
 
 }  // namespace
@@ -84,7 +98,7 @@ void CRecord::ClockThread(CRecord* pRecord) {
 
     if (TakeFreshLevels()) {
       // The buffers draw the bars; they fall once a tick finds none came.
-      ulTickMs = IDLE_TICK_MS;
+      ulTickMs = FreshTickMs();
       continue;
     }
     bool fStanding = false;

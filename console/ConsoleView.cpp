@@ -13,6 +13,12 @@ void CConsoleView::ShowResampler(CRecord& rec, const ResampleReadout& readout) {
                   "% 3ld/% 3ld ", readout.lOutLeft, readout.lSourceLeft);
 }
 
+bool ScreenShown() {
+  YM_GUARD("ScreenShown");
+  ULONG fShown = 1;
+  return VioQueryShown(&fShown, 0) != NO_ERROR || fShown != 0;
+}
+
 CRecordView& ConsoleView() {
   YM_GUARD("ConsoleView");
   static CConsoleView view;

@@ -17,3 +17,6 @@ class CConsoleView : public CRecordView {
 
 // The console view that the program hands its recorder/player.
 CRecordView& ConsoleView();
+// Whether a terminal shows the screen: false when the platform has none, so
+// that nothing drawn is ever seen.
+bool ScreenShown();

@@ -114,7 +114,10 @@ void DoCharacterKey(CRecord& rec, UCHAR ch) {
     return;
   }
   if (ch == 'N' || ch == 'n') {
-    if (rec.opt.fNewFileKey) rec.fNewFile = 1;
+    if (rec.opt.fNewFileKey) {
+      rec.fNewFile = 1;
+      rec.ringBuffer.WakeReader();  // the writer changes the file now, not at its next piece
+    }
     return;
   }
   if (ch == 'F' || ch == 'f') {

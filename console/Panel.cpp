@@ -92,5 +92,7 @@ void CRecord::GetCurPos() {
   // Without the meter the end-of-recording note goes to the message line.
   usMeterRow = Coordinate(T + (fShowLevel ? ROW_METER : ROW_MESSAGE));
 
-  YmCreateThread(&tidClock, &CRecord::ClockThread, CLOCK_STACK, this);
+  // Without a terminal nothing the clock thread draws is seen, and nothing
+  // else uses what it keeps up to date.
+  if (fScreenSeen) YmCreateThread(&tidClock, &CRecord::ClockThread, CLOCK_STACK, this);
 }

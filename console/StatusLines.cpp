@@ -48,6 +48,7 @@ const ULONGLONG STATUS_INTERVAL_US = 50000;
 
 void CConsoleView::StatusPaced(CRecord& rec, bool fLast) {
   YM_GUARD("CConsoleView::StatusPaced");
+  if (!fLast && !rec.fScreenSeen) return;  // no one sees it: only the last is drawn
   const ULONGLONG ullNow = MonotonicMicros();
   if (!fLast && ullNow - rec.ullStatusShown < STATUS_INTERVAL_US) return;
   rec.ullStatusShown = ullNow;

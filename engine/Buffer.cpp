@@ -40,6 +40,7 @@ CBuffer::CBuffer()
       fFileWrite(0),
       ulBatch(0),
       fFlushed(0),
+      fWakeReader(0),
       ulReaderWant(1) {
   YM_GUARD("CBuffer::CBuffer");
 }
@@ -84,6 +85,7 @@ void CBuffer::Init() {
   fFileWrite = 0;
   ulBatch = 0;
   fFlushed = 0;
+  fWakeReader = 0;
   ulReaderWant = 1;
   DosCreateEventSem(nullptr, &hevSpace, 0, TRUE);
   DosCreateEventSem(nullptr, &hevData, 0, TRUE);
@@ -189,8 +191,17 @@ void CBuffer::Flush() {
   ulBatch = 0;
   fFlushed = 1;
   ulReaderWant = 1;
-  if (fReaderWaits.load(std::memory_order_relaxed) && ulFill.load(std::memory_order_relaxed))
-    DosPostEventSem(hevData);
+  // Also on an empty ring: the waiting Read returns instead of sleeping out
+  // its time-out.
+  if (fReaderWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevData);
+  lock.Release();
+}
+
+void CBuffer::WakeReader() {
+  YM_GUARD("CBuffer::WakeReader");
+  if (!Lock(SEM_INDEFINITE_WAIT)) return;
+  fWakeReader = 1;
+  if (fReaderWaits.load(std::memory_order_relaxed)) DosPostEventSem(hevData);
   lock.Release();
 }
 
@@ -199,14 +210,28 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
   APIRET rcResult = NO_ERROR;
   bool fLate = false;  // the wait for a batch timed out: what there is goes now
   bool fTook = false;  // a piece has been written
+  bool fWoken = false;  // WakeReader: return after the piece that is there
   for (;;) {
     if (!Lock(ulTimeout)) return 0;
     const ULONG cbFill = ulFill.load(std::memory_order_relaxed);
     const ULONG cbWant = fLate ? 1 : WantFill(cb);
     if (cbFill < cbWant) {
-      if (fTook && fFlushed) {  // the input has ended: no waiting for more
+      // The input has ended: no waiting for more once something was written
+      // or when nothing is left.
+      if (fFlushed && (fTook || cbFill == 0)) {
         lock.Release();
         return rcResult;
+      }
+      if (fWakeReader) {  // WakeReader: what there is goes now
+        fWakeReader = 0;
+        if (fTook || cbFill == 0) {
+          lock.Release();
+          return rcResult;
+        }
+        fLate = true;
+        fWoken = true;
+        lock.Release();
+        continue;
       }
       ulReaderWant = cbWant;
       if (!WaitAndRelease(fReaderWaits, hevData, &ulTimeout)) {
@@ -248,7 +273,7 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
     cb = cbTaken < cb ? cb - cbTaken : 0;
     fTook = true;
     // A file that takes nothing without an error would make no progress.
-    if (!cb || !ulTimeout || rcResult != NO_ERROR || !cbTaken) return rcResult;
+    if (!cb || !ulTimeout || fWoken || rcResult != NO_ERROR || !cbTaken) return rcResult;
   }
 }
 

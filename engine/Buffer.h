@@ -66,6 +66,9 @@ class CBuffer {
   // takes what there is at once, and a Read that has written something
   // returns when the ring is empty instead of waiting for the rest.
   void Flush();
+  // The next (or the waiting) Read stops waiting for its batch once: it
+  // writes what there is, or returns at once when the ring is empty.
+  void WakeReader();
   // Empties the ring and renews the block after a high water above 1 MiB.
   // Called by the reader; from another thread while a Read is writing, it
   // drops the stored bytes and leaves the renewal to that Read.
@@ -88,6 +91,7 @@ class CBuffer {
   ULONG fFileWrite;  // 1 while a Read writes a piece from the block without the lock
   ULONG ulBatch;     // SetBatch; 0 after Flush
   ULONG fFlushed;    // Flush was called (until the next Init)
+  ULONG fWakeReader;  // WakeReader was called; the Read that sees it clears it
   ULONG ulReaderWant;  // the fill that wakes the waiting reader (under the lock)
 
  private:

@@ -23,9 +23,10 @@ const ULONG PIECE_LOW_SPACE = 4096;
 // Free space below which the pieces are small.
 const ULONG LOW_SPACE = 16 * PIECE_MAX;
 // The writer waits for a whole piece in the ring before it writes (one
-// wake-up and one file write per piece, not per recorded buffer); a slow
-// input still reaches the file within this time.
-const ULONG READ_TIMEOUT_MS = 200;
+// wake-up and one file write per piece, not per recorded buffer). Into a
+// file, a slow input still reaches it at the next header refresh; into
+// standard output, whose reader may be listening live, within this time.
+const ULONG STDOUT_READ_TIMEOUT_MS = 200;
 // While recording into a file, the header's sizes are brought up to date at
 // least this often, so that a recording killed outright keeps a header that
 // covers nearly all of its data.
@@ -74,15 +75,17 @@ void CRecord::BufferThread(CRecord* pRecord) {
 
 // The wait for a whole piece ends when the header is due, so that a refresh
 // covers what was in the ring by then: a recording killed outright loses at
-// most the last second.
+// most the last second. Nothing else needs an earlier wake-up: the end of
+// the run (the drain's Flush) and the new-file key (WakeReader) end the wait,
+// a size limit makes the piece the room left, and the drive-space line only
+// changes when a piece is written.
 ULONG CRecord::ReadTimeout(const WriterState& ws) const {
   YM_GUARD("CRecord::ReadTimeout");
-  if (fStdout) return READ_TIMEOUT_MS;
+  if (fStdout) return STDOUT_READ_TIMEOUT_MS;
   const ULONGLONG ullNow = MonotonicMicros();
   const ULONGLONG ullDue = ws.ullLastHeader + HEADER_REFRESH_US;
   if (ullNow >= ullDue) return 1;
-  const ULONGLONG ullMs = (ullDue - ullNow + 999) / 1000;
-  return ullMs < READ_TIMEOUT_MS ? static_cast<ULONG>(ullMs) : READ_TIMEOUT_MS;
+  return static_cast<ULONG>((ullDue - ullNow + 999) / 1000);
 }
 
 bool CRecord::WriteStep(WriterState& ws) {

@@ -76,6 +76,7 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       ulVolumeCol(0),
       ulMarkCell(0),
       ullStatusShown(0),
+      fScreenSeen(1),
       ulDrive(YM_RECORD_NO_DRIVE),
       szOutName(),
       usPanelRow(0),

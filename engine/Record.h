@@ -310,6 +310,10 @@ class CRecord : public CDart {
   ULONG ulVolumeCol;
   ULONG ulMarkCell;  // progress cell last drawn
   ULONGLONG ullStatusShown;  // monotonic microseconds of the last paced status
+  // 0 when no terminal shows the screen (the program sets it from the
+  // platform before the panel is drawn): the data path then formats and
+  // draws no paced status but the run's last, and no clock thread runs.
+  ULONG fScreenSeen;
 
   CWav wav;          // the WAV file
 

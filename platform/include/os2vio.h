@@ -126,6 +126,11 @@ APIRET VioWrtCharStrAtt(PCH pchStr, USHORT cb, USHORT usRow, USHORT usCol, PBYTE
 // every written cell goes. A program that changes the screen often calls it
 // no more often than a person can follow (every 50 ms).
 APIRET VioShowBuf(USHORT usOffset, USHORT cb, HVIO hvio);
+// VioQueryShown (an addition of this layer): *pfShown receives 1 when the
+// screen is sent to a terminal, 0 when there is none (see above: the model
+// is kept and nothing written to it is ever seen). The answer holds for the
+// whole process.
+APIRET VioQueryShown(PULONG pfShown, HVIO hvio);
 // VioReadCellStr: reads *pcb bytes of cells (character, attribute pairs)
 // from (row, column), wrapping like the writes; *pcb receives the bytes read.
 APIRET VioReadCellStr(PCH pchCellStr, PUSHORT pcb, USHORT usRow, USHORT usCol, HVIO hvio);

@@ -28,9 +28,16 @@ namespace {
 
 constexpr size_t kMaxQueuedEvents = 256;
 constexpr int kEscapePauseMs = 150;  // as long as the common terminal programs wait
-// How often the input thread looks at resizes and at the foreground while
-// no input comes.
+// How often the input thread looks at the foreground while in the
+// background, and while in the foreground and no input comes (a resize or a
+// continue wakes it at once; the look is for a change of the foreground
+// group that came without a signal).
 constexpr int kInputPollMs = 100;
+constexpr int kInputIdlePollMs = 1000;
+// A resize is taken up this long after the signal that woke the thread (not
+// at once): a terminal that resizes a pane in steps has settled by then, and
+// the cursor query of the new placing is answered as the terminal stands.
+constexpr ULONG kResizeSettleMs = 100;
 constexpr auto kCursorReportTimeout = std::chrono::milliseconds(300);
 constexpr int kMaxQueryFailures = 2;  // then the terminal is taken as mute
 constexpr USHORT kMinCols = 80;
@@ -209,6 +216,8 @@ void Console::ReadInput() {
   std::vector<InputEvent> events;
   BYTE ab[256];
   bool fAway = false;  // was in the background: the drawing is placed anew on return
+  bool fSettling = false;  // a signal woke the thread: a resize waits until ulSettled
+  ULONG ulSettled = 0;
   for (;;) {
     if (!TtyIsForeground()) {
       // Neither read nor poll the terminal: a read would stop the program.
@@ -221,14 +230,35 @@ void Console::ReadInput() {
       TtyResume();
       TtyTakeResized();  // the new place is found anyway
       Reanchor(false, decoder, events);
+    } else if (fSettling) {
+      const ULONG ulNow = MillisecondsNow();
+      if (static_cast<LONG>(ulNow - ulSettled) >= 0) {
+        fSettling = false;
+        if (TtyTakeResized()) Reanchor(true, decoder, events);
+      }
     } else if (TtyTakeResized()) {
       Reanchor(true, decoder, events);
     }
-    struct pollfd pfd = {fd_, POLLIN, 0};
-    int r = poll(&pfd, 1, decoder.Pending() ? kEscapePauseMs : kInputPollMs);
+    struct pollfd apfd[2] = {{fd_, POLLIN, 0}, {TtyWakeFd(), POLLIN, 0}};
+    const nfds_t cfd = apfd[1].fd >= 0 ? 2 : 1;
+    int iWaitMs = cfd == 2 ? kInputIdlePollMs : kInputPollMs;
+    if (fSettling) {
+      const LONG lLeft = static_cast<LONG>(ulSettled - MillisecondsNow());
+      iWaitMs = lLeft > 0 ? static_cast<int>(lLeft) : 0;
+    }
+    if (decoder.Pending()) iWaitMs = kEscapePauseMs;  // its end decides a lone Esc
+    int r = poll(apfd, cfd, iWaitMs);
     if (r < 0) {
       if (errno == EINTR) continue;
       return;
+    }
+    if (cfd == 2 && apfd[1].revents) {
+      TtyTakeWakes();
+      if (!fSettling) {
+        fSettling = true;
+        ulSettled = MillisecondsNow() + kResizeSettleMs;
+      }
+      if (!apfd[0].revents) continue;
     }
     decoder.SetCodePage(CodePage());
     if (r == 0) {

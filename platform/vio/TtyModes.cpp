@@ -37,6 +37,9 @@ std::atomic<int> g_fRaw{0};     // the terminal is in raw mode now
 std::atomic<int> g_fMouse{0};   // reporting wanted
 std::atomic<int> g_fResized{0};
 std::atomic<int> g_fContinued{0};
+// A pipe that the handlers of SIGWINCH and SIGCONT write a byte into, so
+// that the input thread's wait ends at once (-1: none).
+int g_afdWake[2] = {-1, -1};
 std::atomic<int> g_cQueriesOpen{0};  // cursor queries not answered yet
 static_assert(std::atomic<long long>::is_always_lock_free, "usable in signal handlers");
 std::atomic<long long> g_llLastQueryMs{0};  // monotonic time of the last cursor query
@@ -108,16 +111,29 @@ void OnStop(int) {
   errno = iErrno;
 }
 
+void WakeInput() {
+  if (g_afdWake[1] < 0) return;
+  const char ch = 0;
+  ssize_t n = write(g_afdWake[1], &ch, 1);  // a full pipe wakes the reader already
+  (void)n;
+}
+
 void OnContinue(int) {
   int iErrno = errno;
   if (g_fActive) {
     if (TtyIsForeground()) EnterRaw();  // after "bg" the terminal stays the shell's
     g_fContinued = 1;
+    WakeInput();
   }
   errno = iErrno;
 }
 
-void OnResize(int) { g_fResized = 1; }
+void OnResize(int) {
+  int iErrno = errno;
+  g_fResized = 1;
+  WakeInput();
+  errno = iErrno;
+}
 
 void RestoreAtExit() { TtyRestore(); }
 
@@ -182,6 +198,7 @@ bool TtyStart(int fd) {
       return false;
     }
   }
+  if (pipe2(g_afdWake, O_CLOEXEC | O_NONBLOCK) != 0) g_afdWake[0] = g_afdWake[1] = -1;
   g_fActive = 1;
   atexit(RestoreAtExit);
   DosAddRestoreHook(TtyRestore);
@@ -258,5 +275,13 @@ bool TtyTakeContinued() {
 }
 
 bool TtyChangePending() { return g_fResized || g_fContinued; }
+
+int TtyWakeFd() { return g_afdWake[0]; }
+
+void TtyTakeWakes() {
+  char ach[64];
+  while (g_afdWake[0] >= 0 && read(g_afdWake[0], ach, sizeof ach) > 0) {
+  }
+}
 
 }  // namespace vio

@@ -9,7 +9,8 @@ namespace vio {
 // Saves the terminal's modes, enters raw mode (no echo, no line editing,
 // ISIG kept so that Ctrl+C stays SIGINT; keypad in application mode, cursor
 // hidden) and installs the restore paths: atexit, the layer's restore hook,
-// SIGTSTP (restore, then stop) and SIGCONT (raw again), SIGWINCH (a flag).
+// SIGTSTP (restore, then stop) and SIGCONT (raw again), SIGWINCH (a flag;
+// SIGCONT sets one too, and both wake the input thread's poll).
 // A process that is not in the terminal's foreground process group leaves
 // the terminal alone: its modes are saved and raw mode entered by
 // TtyResume once it is. Puts fd in non-blocking mode (its readers poll
@@ -63,5 +64,9 @@ bool TtyTakeResized();
 bool TtyTakeContinued();
 // Whether either flag is set (without clearing it).
 bool TtyChangePending();
+// The descriptor that becomes readable when a signal set one of the flags
+// (-1: none), for the input thread's poll; TtyTakeWakes empties it.
+int TtyWakeFd();
+void TtyTakeWakes();
 
 }  // namespace vio

@@ -129,6 +129,14 @@ extern "C" APIRET VioShowBuf(USHORT /*usOffset*/, USHORT /*cb*/, HVIO hvio) {
   return NO_ERROR;
 }
 
+extern "C" APIRET VioQueryShown(PULONG pfShown, HVIO hvio) {
+  if (hvio != 0) return ERROR_VIO_INVALID_HANDLE;
+  if (!pfShown) return ERROR_VIO_INVALID_PARMS;
+  vio::NoCancelScope noCancel;
+  *pfShown = Console::Get().HasTerminal() ? 1 : 0;
+  return NO_ERROR;
+}
+
 extern "C" APIRET VioSetCp(USHORT usReserved, USHORT usCodePage, HVIO hvio) {
   if (hvio != 0) return ERROR_VIO_INVALID_HANDLE;
   if (usReserved != 0) return ERROR_VIO_INVALID_PARMS;

@@ -185,6 +185,18 @@ TEST_F(Keys, NewFileOnlyWithTheSwitch) {
   EXPECT_EQ(rec->fNewFile, 1u);
 }
 
+// The writer that waits for a whole piece is woken, so that the file
+// changes at the key and not at the next piece or header refresh.
+TEST_F(Keys, NewFileWakesTheWriter) {
+  MakeRecorder();
+  Press(Char('n'));
+  EXPECT_EQ(rec->ringBuffer.fWakeReader, 0u);
+  opt.fNewFileKey = 1;
+  MakeRecorder();
+  Press(Char('n'));
+  EXPECT_EQ(rec->ringBuffer.fWakeReader, 1u);
+}
+
 TEST_F(Keys, WaveformsOnlyWithTheOscillator) {
   MakeRecorder();
   Press(Char('S'));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -216,6 +217,44 @@ TEST_F(Panel, ClockThreadLeavesTheBarsToTheBuffers) {
   StopClock();
 }
 
+// While buffers renew the bars, the clock thread keeps the clock's
+// third-of-a-second grid: the time of day is drawn as its second changes.
+// Checked 60 to 99 ms after each of six seconds begin; a look delayed by a
+// busy machine may find the second before, two of six are let pass (a tick
+// of 200 ms, whose place in the second stays put, shows the second before in
+// all six looks seven times in ten).
+TEST_F(Panel, ClockThreadDrawsTheSecondAsItChangesWhileBuffersCome) {
+  Make(false, 1, 2, 0, 0, true);
+  rec->ulBitsPerSample = 16;
+  rec->ulFullScale = 32767;
+  rec->ulPeakHold = 5;
+  rec->wav.header.usFormatTag = 1;
+  rec->fFormatSet = 1;
+  const SHORT asFrame[2] = {20000, 20000};
+  auto clockText = [] {
+    DATETIME dt = {};
+    DosGetDateTime(&dt);
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "%02u:%02u:%02u", dt.hours, dt.minutes, dt.seconds);
+    return std::pair<std::string, int>(sz, dt.hundredths);
+  };
+  int cLooks = 0, cStale = 0;
+  std::string strLastLook;
+  const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (cLooks < 6 && std::chrono::steady_clock::now() < tpEnd) {
+    rec->MeasureLevel(const_cast<SHORT*>(asFrame), sizeof asFrame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto now = clockText();
+    if (now.second < 6 || now.second > 9 || now.first == strLastLook) continue;
+    strLastLook = now.first;
+    ++cLooks;
+    if (Row(1, 1, 8) != now.first) ++cStale;
+  }
+  EXPECT_EQ(cLooks, 6);
+  EXPECT_LE(cStale, 2) << "of " << cLooks;
+  StopClock();
+}
+
 // Position fields: bytes, elapsed and remaining time.
 struct FieldCase {
   const char* pszName;
@@ -337,6 +376,30 @@ TEST_F(Panel, PacedStatusWaitsItsIntervalUnlessItIsTheLast) {
   }
   rec->StatusPaced(true);
   EXPECT_EQ(Row(5, 1, 13), "    8,000    ");
+}
+
+// Where no terminal shows the screen, the paced status formats and draws
+// nothing but the last, and no clock thread is started.
+TEST_F(Panel, UnseenScreenGetsOnlyTheLastPacedStatusAndNoClock) {
+  rec = new CRecord(CRunOptions(), "panel.wav", YM_OPEN_CREATE, 0, 0, 200, 2, 1);
+  rec->SetView(&ConsoleView());
+  rec->fScreenSeen = 0;
+  rec->ulChannels = 2;
+  rec->ulFrameBytes = 4;
+  rec->ulSamplesPerSec = 44100;
+  ASSERT_EQ(VioSetCurPos(0, 0, 0), NO_ERROR);
+  rec->GetCurPos();
+  EXPECT_EQ(rec->tidClock, 0u);
+  rec->wav.qwEndPos = qwAllOnes;
+  rec->ullBytes = 4000u;
+  const std::string strBefore = Row(5, 1, 13);
+  rec->StatusPaced(false);
+  EXPECT_EQ(Row(5, 1, 13), strBefore);
+  EXPECT_EQ(rec->ullStatusShown, 0u);
+  EXPECT_NE(Row(1, 47, 4), "buf.");
+  rec->StatusPaced(true);
+  EXPECT_EQ(Row(5, 1, 13), "    4,000    ");
+  EXPECT_EQ(Row(1, 47, 4), "buf.");
 }
 
 // The resampler's read-out beside the volumes ("/osz"); a buffer of a

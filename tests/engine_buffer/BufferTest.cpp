@@ -219,6 +219,66 @@ TEST_F(RingBatch, FlushWakesAWaitingReaderAndEndsTheBatching) {
   EXPECT_EQ(Data("bc.wav"), Pattern(60));
 }
 
+// The end of the input with nothing left: the waiting reader returns at once
+// instead of sleeping out its time-out (the run's end waits for it), and so
+// does every later read of the empty ring.
+TEST_F(RingBatch, FlushOfAnEmptyRingEndsTheWaitAtOnce) {
+  ring_.SetSize(1000);
+  ring_.SetBatch(300);
+  CWav wav;
+  OpenSink(wav, "be.wav");
+  std::atomic<long> lReadMs{-1};
+  std::thread reader([&] {
+    const auto t0 = Clock::now();
+    ring_.Read(wav, 300, 4000);
+    lReadMs = ElapsedMs(t0);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(lReadMs, -1) << "an empty ring not flushed yet: the reader waits";
+  ring_.Flush();
+  reader.join();
+  EXPECT_LT(lReadMs, 2000) << "woken by Flush, not by its 4 s time-out";
+  const auto t1 = Clock::now();
+  EXPECT_EQ(ring_.Read(wav, 300, 4000), NO_ERROR);
+  EXPECT_LT(ElapsedMs(t1), 2000) << "a flushed empty ring has nothing to wait for";
+  wav.Close();
+  EXPECT_EQ(Data("be.wav"), "");
+}
+
+// WakeReader ends one wait for a batch: a waiting reader writes what there
+// is, one that finds the ring empty returns; the next read waits again.
+TEST_F(RingBatch, WakeReaderEndsOneWaitForTheBatch) {
+  ring_.SetSize(1000);
+  ring_.SetBatch(300);
+  CWav wav;
+  OpenSink(wav, "bf.wav");
+  std::atomic<long> lReadMs{-1};
+  std::thread reader([&] {
+    const auto t0 = Clock::now();
+    ring_.Read(wav, 300, 4000);
+    lReadMs = ElapsedMs(t0);
+  });
+  Put(Pattern(70));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(DiskBytes("bf.wav"), 0) << "70 of 300 bytes: the reader still waits";
+  ring_.WakeReader();
+  reader.join();
+  EXPECT_LT(lReadMs, 2000) << "woken by WakeReader, not by its 4 s time-out";
+  EXPECT_EQ(ring_.ulFill, 0u);
+  EXPECT_EQ(DiskBytes("bf.wav"), 70);
+
+  ring_.WakeReader();  // no reader waits: the next one returns at once
+  const auto t1 = Clock::now();
+  EXPECT_EQ(ring_.Read(wav, 300, 4000), NO_ERROR);
+  EXPECT_LT(ElapsedMs(t1), 2000);
+  Put(Pattern(20, 70));
+  const auto t2 = Clock::now();
+  EXPECT_EQ(ring_.Read(wav, 300, 300), NO_ERROR);
+  EXPECT_GE(ElapsedMs(t2), 300) << "the wake was used up: the batch is waited for again";
+  wav.Close();
+  EXPECT_EQ(Data("bf.wav"), Pattern(90));
+}
+
 // Cut to the ring's size less the space that wakes a waiting writer (a
 // quarter here): a reader that waited for more would wait for the writer,
 // which waits for room.

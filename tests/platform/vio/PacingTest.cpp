@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,9 @@ void WriteAt(const char* psz, USHORT usRow) {
   VioWrtCharStr(const_cast<PCH>(psz), static_cast<USHORT>(std::strlen(psz)), usRow, 0, 0);
 }
 
-enum class EChild { kQuietEnd, kExitAtOnce, kShowBuf, kQueryAtExit, kLongAfterQuery };
+enum class EChild {
+  kQuietEnd, kExitAtOnce, kShowBuf, kQueryAtExit, kLongAfterQuery, kQueryShown, kStayAWhile
+};
 // How the terminal answers the child's cursor queries.
 enum class EAnswer { kAtOnce, kLate, kNever };
 
@@ -85,6 +88,27 @@ constexpr char kReplacing[] = "xxxxxxxxxx";
   std::exit(0);
 }
 
+// VioQueryShown's answer on a terminal, shown on it.
+[[noreturn]] void ChildQueryShown() {
+  ULONG fShown = 7;
+  const APIRET rc = VioQueryShown(&fShown, 0);
+  char ach[32];
+  std::snprintf(ach, sizeof ach, "rc=%lu shown=%lu", static_cast<unsigned long>(rc),
+                static_cast<unsigned long>(fShown));
+  WriteAt(ach, 2);
+  std::exit(0);
+}
+
+// A text, then a while without output (the resize test's child). The
+// thread sleeps in short steps: the thread sanitizer runs a signal's handler
+// only once the blocking call it came in has returned.
+[[noreturn]] void ChildStayAWhile() {
+  WriteAt("first", 2);
+  VioShowBuf(0, 0, 0);
+  for (int i = 0; i < 75; ++i) DosSleep(20);
+  std::exit(0);
+}
+
 // The child's part: the field, then the last text; either a quiet time and
 // a line on standard output (kQuietEnd), or the end of the process at once.
 [[noreturn]] void ChildRun(EChild child) {
@@ -93,6 +117,8 @@ constexpr char kReplacing[] = "xxxxxxxxxx";
   if (child == EChild::kShowBuf) ChildShowBuf();
   if (child == EChild::kQueryAtExit) ChildQueryAtExit();
   if (child == EChild::kLongAfterQuery) ChildLongAfterQuery();
+  if (child == EChild::kQueryShown) ChildQueryShown();
+  if (child == EChild::kStayAWhile) ChildStayAWhile();
   const bool fQuietEnd = child == EChild::kQuietEnd;
   char ach[16];
   for (int i = 0; i < kWrites; ++i) {
@@ -225,6 +251,55 @@ TEST(VioShowBuf, SendsATextThatIsReplacedRightAfter) {
   ASSERT_NE(iShown, std::string::npos) << out.strOut;
   ASSERT_NE(iReplacing, std::string::npos) << out.strOut;
   EXPECT_LT(iShown, iReplacing);
+}
+
+// With a terminal the screen counts as shown (without one, VioCallsTest).
+TEST(VioQueryShown, OneOnATerminal) {
+  const ChildOutput out = RunOnPty(EChild::kQueryShown);
+  ASSERT_TRUE(WIFEXITED(out.iStatus)) << out.iStatus;
+  EXPECT_NE(out.strOut.find("rc=0 shown=1"), std::string::npos) << out.strOut;
+}
+
+// A resize is taken up soon after its signal (which wakes the input thread;
+// it otherwise looks only once a second), when the terminal has settled:
+// the layer asks for the cursor to find its drawing's place again well
+// within that second.
+TEST(VioResize, IsTakenUpSoonAfterItsSignal) {
+  struct winsize ws = {};
+  ws.ws_row = 30;
+  ws.ws_col = 100;
+  int fdMaster = -1;
+  const pid_t pid = forkpty(&fdMaster, nullptr, nullptr, &ws);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) ChildRun(EChild::kStayAWhile);
+  std::string strOut;
+  Clock::time_point tpResized{}, tpQuery{};
+  const Clock::time_point tpGiveUp = Clock::now() + std::chrono::seconds(20);
+  size_t iAfterResize = 0;
+  char ach[4096];
+  while (Clock::now() < tpGiveUp && tpQuery == Clock::time_point{}) {
+    struct pollfd pfd = {fdMaster, POLLIN, 0};
+    if (poll(&pfd, 1, 20) > 0) {
+      const ssize_t n = read(fdMaster, ach, sizeof ach);
+      if (n <= 0) break;
+      strOut.append(ach, static_cast<size_t>(n));
+    }
+    if (tpResized == Clock::time_point{} && strOut.find("first") != std::string::npos) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the input thread sleeps
+      ws.ws_col = 90;
+      ASSERT_EQ(ioctl(fdMaster, TIOCSWINSZ, &ws), 0);
+      tpResized = Clock::now();
+      iAfterResize = strOut.size();
+    }
+    if (tpResized != Clock::time_point{} && strOut.find("\x1b[6n", iAfterResize) != std::string::npos)
+      tpQuery = Clock::now();
+  }
+  int iStatus = 0;
+  waitpid(pid, &iStatus, 0);
+  close(fdMaster);
+  ASSERT_NE(tpResized, Clock::time_point{}) << strOut;
+  ASSERT_NE(tpQuery, Clock::time_point{}) << "no cursor query after the resize";
+  EXPECT_LT(std::chrono::duration<double>(tpQuery - tpResized).count(), 0.5);
 }
 
 // A cursor answer that comes while the program ends is taken in before the

@@ -94,6 +94,15 @@ TEST(VioCalls, CodePages) {
   EXPECT_EQ(VioSetCp(0, 437, 3), ERROR_VIO_INVALID_HANDLE);
 }
 
+TEST(VioCalls, NothingIsShownWithoutATerminal) {
+  ASSERT_TRUE(kNoTerminal);
+  ULONG fShown = 7;
+  EXPECT_EQ(VioQueryShown(&fShown, 0), NO_ERROR);
+  EXPECT_EQ(fShown, 0u);
+  EXPECT_EQ(VioQueryShown(&fShown, 1), ERROR_VIO_INVALID_HANDLE);
+  EXPECT_EQ(VioQueryShown(nullptr, 0), ERROR_VIO_INVALID_PARMS);
+}
+
 TEST(KbdCalls, NoKeyWithoutATerminal) {
   KBDKEYINFO key;
   key.fbStatus = 0xFF;
