@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "RexxSaa.h"
+#include "RexxApi.h"
 #include "Trap.h"
 #include "os2cp.h"
 
@@ -69,6 +69,13 @@ long YmRexxSioExit(long lExitNumber, long lSubfunction, unsigned char* pbParm) {
 LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg, PFNYMREXXLINE pfnLine) {
   YM_GUARD("YmRexxRun");
   if (!pszFile || !*pszFile) return 3;  // as for a procedure that is not found
+  const CRexxApi* pApi = YmRexxApi();
+  if (!pApi) {
+    static const char kNoInterpreter[] =
+        "Rexx: the interpreter (module REXX, libregina.so.3) could not be loaded";
+    (pfnLine ? pfnLine : LineToStderr)(kNoInterpreter, sizeof kNoInterpreter - 1);
+    return 3;  // the procedure cannot be started
+  }
 
   rexx::RXSTRING rxArg;
   rxArg.strptr = const_cast<char*>(pszArg ? pszArg : "");
@@ -79,9 +86,9 @@ LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg, PFNYMREXXLINE pfnLine) {
   // The exits are registered on every call: the interpreter keeps them per
   // thread. The user area's first two bytes are 0.
   rexx::UCHAR abUser[8] = {};
-  rexx::RexxRegisterExitExe(kCmdExit, &YmRexxCmdExit, abUser);
-  rexx::RexxRegisterExitExe(kInitExit, &InitExit, abUser);
-  rexx::RexxRegisterExitExe(kSioExit, &YmRexxSioExit, abUser);
+  pApi->pfnRegisterExitExe(kCmdExit, &YmRexxCmdExit, abUser);
+  pApi->pfnRegisterExitExe(kInitExit, &InitExit, abUser);
+  pApi->pfnRegisterExitExe(kSioExit, &YmRexxSioExit, abUser);
   rexx::RXSYSEXIT aExits[4] = {{const_cast<char*>(kCmdExit), RXCMD},
                                {const_cast<char*>(kInitExit), RXINI},
                                {const_cast<char*>(kSioExit), RXSIO},
@@ -97,7 +104,7 @@ LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg, PFNYMREXXLINE pfnLine) {
   rexx::SHORT sRc = 0;
 
   const std::string strPath = ProcedurePath(pszFile);
-  const rexx::APIRET rcStart = rexx::RexxStart(1, &rxArg, strPath.c_str(), nullptr, kCommandEnv,
+  const rexx::APIRET rcStart = pApi->pfnStart(1, &rxArg, strPath.c_str(), nullptr, kCommandEnv,
                                                RXCOMMAND, aExits, &sRc, &rxResult);
   DosReclaimInterruptSignals();  // also when the procedure never started
   t_pfnLine = nullptr;
@@ -115,6 +122,6 @@ LONG YmRexxRun(PCSZ pszFile, PCSZ pszArg, LONG cchArg, PFNYMREXXLINE pfnLine) {
           rxResult.strptr, static_cast<ULONG>(rxResult.strlength)) & 0xFFFF));
     lResult = sCode;
   }
-  if (rxResult.strptr && rxResult.strptr != achResult) rexx::RexxFreeMemory(rxResult.strptr);
+  if (rxResult.strptr && rxResult.strptr != achResult) pApi->pfnFreeMemory(rxResult.strptr);
   return lResult;
 }

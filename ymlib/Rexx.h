@@ -1,8 +1,9 @@
 // The Rexx bridge: runs a Rexx procedure from a file as a command with one
 // argument string and turns its outcome into one signed number, 0 for
 // success. The interpreter is Regina, called through its published API
-// (RexxStart, RexxRegisterExitExe, RexxVariablePool); this header keeps its
-// types out of the program.
+// (RexxStart, RexxRegisterExitExe, RexxVariablePool) in module "REXX", which
+// is loaded when the first procedure runs; this header keeps its types out
+// of the program.
 #pragma once
 
 #include "os2def.h"
@@ -18,7 +19,9 @@ enum : ULONG {
 // found, becomes 3), else the procedure's 16-bit return code, sign-extended;
 // a return code 0 with a non-empty result gives the result's number
 // (YmRexxResultNumber) kept to 16 bits. Prints nothing itself (the
-// interpreter reports its own errors on standard error).
+// interpreter reports its own errors on standard error), except when the
+// interpreter cannot be loaded (it is loaded at the first call): then one
+// line says so, through pfnLine as below, and the result is 3.
 //
 // A name without "/" is the file in the current directory (the interpreter
 // itself would search only its macro path for it). Commands of the procedure

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Rexx.h"
-#include "RexxSaa.h"
+#include "RexxApi.h"
 #include "Trap.h"
 
 ULONG YmRexxSetVar(PCSZ pszName, PCSZ pszValue, LONG cchValue) {
@@ -22,7 +22,9 @@ ULONG YmRexxSetVar(PCSZ pszName, PCSZ pszValue, LONG cchValue) {
       cchValue == -1 ? std::strlen(pszValue) : static_cast<rexx::ULONG>(cchValue < 0 ? 0 : cchValue);
   block.shvnamelen = block.shvname.strlength;
   block.shvvaluelen = block.shvvalue.strlength;
-  return static_cast<ULONG>(rexx::RexxVariablePool(&block));
+  const CRexxApi* pApi = YmRexxApi();
+  if (!pApi) return RXSHV_NOAVL;  // no interpreter, so no procedure runs
+  return static_cast<ULONG>(pApi->pfnVariablePool(&block));
 }
 
 ULONG YmRexxSetVarNumber(PCSZ pszName, ULONG ulValue) {

@@ -35,10 +35,22 @@ bool LargeFileHidden() {
 
 void* TryOpen(const char* pszPath) { return dlopen(pszPath, RTLD_NOW | RTLD_LOCAL); }
 
-// The search order: a name with "/" or ending in ".so" as given; otherwise
-// NAME.so in the program's directory, in ../lib/sonilo beside it, then by
-// the system's search.
+// Modules of the system, asked for by name: the system's library by its
+// soname, by the system's search alone.
+struct SystemModule {
+  const char* pszName;
+  const char* pszLibrary;
+};
+const SystemModule kSystemModules[] = {
+    {"REXX", "libregina.so.3"},  // the Rexx interpreter (Regina)
+};
+
+// The search order: a system module's library; a name with "/" or ending in
+// ".so" as given; otherwise NAME.so in the program's directory, in
+// ../lib/sonilo beside it, then by the system's search.
 void* OpenModule(const char* pszName) {
+  for (const SystemModule& m : kSystemModules)
+    if (strcasecmp(pszName, m.pszName) == 0) return TryOpen(m.pszLibrary);
   if (strchr(pszName, '/') || EndsWith(pszName, ".so")) return TryOpen(pszName);
   char sz[PATH_MAX];
   const char* pszDir = cp::ProgramDirectory();

@@ -781,8 +781,10 @@ APIRET DosTmrQueryTime(PQWORD pqwTmrTime);
 // DosLoadModule: module "NAME" is the shared library NAME.so (or the name as
 // given when it holds a "/" or ends in ".so"), searched in the program's own
 // directory (that of /proc/self/exe) first, then in ../lib/sonilo beside it,
-// then by the system's search. On failure pszFailName receives the name (cut
-// to cbFailName-1) and ERROR_MOD_NOT_FOUND (126) is returned. Handles are
+// then by the system's search. "REXX" is the Rexx interpreter: the system's
+// libregina.so.3, by the system's search only. On failure pszFailName
+// receives the name (cut to cbFailName-1) and ERROR_MOD_NOT_FOUND (126) is
+// returned. Handles are
 // small numbers of a layer table (3 and up); loading a loaded name again
 // counts a reference, DosFreeModule drops one and unloads at the last.
 APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "os2cp.h"
@@ -137,6 +138,22 @@ TEST(DosLoadModule, PathNamesAreTakenAsGiven) {
   std::string missing = ProgramDirectory() + "/nothere/CPTESTMOD.so";
   EXPECT_EQ(ERROR_MOD_NOT_FOUND, DosLoadModule(fail, sizeof fail, missing.c_str(), &h));
   EXPECT_EQ(missing, fail);
+}
+
+// "REXX" is the system's Rexx interpreter, in any case, and never a REXX.so
+// of the program's directory.
+TEST(DosLoadModule, RexxIsTheSystemsInterpreter) {
+  for (const char* name : {"REXX", "rexx"}) {
+    char fail[64] = "";
+    HMODULE h = 0;
+    ASSERT_EQ(NO_ERROR, DosLoadModule(fail, sizeof fail, name, &h)) << name;
+    PFN pfn = nullptr;
+    ASSERT_EQ(NO_ERROR, DosQueryProcAddr(h, 0, "RexxStart", &pfn)) << name;
+    Dl_info info;
+    ASSERT_NE(0, dladdr(AsPointer(pfn), &info));
+    EXPECT_NE(nullptr, strstr(info.dli_fname, "libregina")) << info.dli_fname;
+    EXPECT_EQ(NO_ERROR, DosFreeModule(h));
+  }
 }
 
 // The index of the PT_LOAD segment holding address a, and the load base,
