@@ -5,34 +5,14 @@
 
 #include <atomic>
 
+#include "MutexProbe.h"
 #include "QuickSem.h"
 #include "Thread.h"
 #include "ThreadCleanup.h"
 
 namespace {
 
-ULONG Requests(HMTX hmtx) {
-  PID pid = 0;
-  TID tid = 0;
-  ULONG cRequests = 0;
-  DosQueryMutexSem(hmtx, &pid, &tid, &cRequests);
-  return cRequests;
-}
-
-TID Owner(HMTX hmtx) {
-  PID pid = 0;
-  TID tid = 0;
-  ULONG cRequests = 0;
-  DosQueryMutexSem(hmtx, &pid, &tid, &cRequests);
-  return tid;
-}
-
-class CQuickSemTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR); }
-  void TearDown() override { DosCloseMutexSem(hmtx); }
-  HMTX hmtx = 0;
-};
+using CQuickSemTest = MutexTest;
 
 TEST_F(CQuickSemTest, AFreeMutexIsHeldForTheLifetimeWithoutACleanup) {
   const ULONG cBefore = YmQueryThreadCleanups(nullptr);

@@ -4,32 +4,17 @@
 
 #include <atomic>
 
+#include "MutexProbe.h"
 #include "Thread.h"
 
 namespace {
 
 bool OwnedByMe(HMTX hmtx) {
-  PID pid = 0;
-  TID tid = 0;
-  ULONG cRequests = 0;
-  return DosQueryMutexSem(hmtx, &pid, &tid, &cRequests) == NO_ERROR && tid == YmGetThreadID() &&
-         cRequests > 0;
+  const MutexState st = QueryMutex(hmtx);
+  return st.tid == YmGetThreadID() && st.cRequests > 0;
 }
 
-ULONG Requests(HMTX hmtx) {
-  PID pid = 0;
-  TID tid = 0;
-  ULONG cRequests = 0;
-  DosQueryMutexSem(hmtx, &pid, &tid, &cRequests);
-  return cRequests;
-}
-
-class CSemTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR); }
-  void TearDown() override { DosCloseMutexSem(hmtx); }
-  HMTX hmtx = 0;
-};
+using CSemTest = MutexTest;
 
 TEST_F(CSemTest, HoldsTheMutexForItsLifetime) {
   {

@@ -1,0 +1,29 @@
+// What a mutex semaphore's state says: its owner and request count, and a
+// fixture with a fresh mutex per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "os2cp.h"
+
+struct MutexState {
+  TID tid = 0;
+  ULONG cRequests = 0;
+};
+
+inline MutexState QueryMutex(HMTX hmtx) {
+  MutexState st;
+  PID pid = 0;
+  if (DosQueryMutexSem(hmtx, &pid, &st.tid, &st.cRequests) != NO_ERROR) st = MutexState{};
+  return st;
+}
+
+inline ULONG Requests(HMTX hmtx) { return QueryMutex(hmtx).cRequests; }
+inline TID Owner(HMTX hmtx) { return QueryMutex(hmtx).tid; }
+
+class MutexTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(DosCreateMutexSem(nullptr, &hmtx, 0, FALSE), NO_ERROR); }
+  void TearDown() override { DosCloseMutexSem(hmtx); }
+  HMTX hmtx = 0;
+};
