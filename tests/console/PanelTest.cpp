@@ -41,6 +41,15 @@ class Panel : public ::testing::Test {
     rec->GetCurPos();
     if (!fKeepClock) StopClock();
   }
+  // A player of 16-bit PCM stereo with its meter and the clock thread running.
+  void MakeStereoMeterWithClock() {
+    Make(false, 1, 2, 0, 0, true);
+    rec->ulBitsPerSample = 16;
+    rec->ulFullScale = 32767;
+    rec->ulPeakHold = 5;
+    rec->wav.header.usFormatTag = 1;
+    rec->fFormatSet = 1;
+  }
   void StopClock() {
     if (rec->tidClock) YmKillThread(rec->tidClock, 1000);
     EXPECT_EQ(rec->tidClock, 0u);
@@ -190,12 +199,7 @@ TEST_F(Panel, ClockThreadLetsTheBarsFall) {
 // where a fall drawn in between would show; a check that the machine
 // delayed past a tick proves nothing and is not counted.
 TEST_F(Panel, ClockThreadLeavesTheBarsToTheBuffers) {
-  Make(false, 1, 2, 0, 0, true);
-  rec->ulBitsPerSample = 16;
-  rec->ulFullScale = 32767;
-  rec->ulPeakHold = 5;
-  rec->wav.header.usFormatTag = 1;
-  rec->fFormatSet = 1;
+  MakeStereoMeterWithClock();
   const SHORT asFrame[2] = {20000, 20000};
   const auto tpEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
   int cChecked = 0, cFallen = 0;
@@ -224,12 +228,7 @@ TEST_F(Panel, ClockThreadLeavesTheBarsToTheBuffers) {
 // of 200 ms, whose place in the second stays put, shows the second before in
 // all six looks seven times in ten).
 TEST_F(Panel, ClockThreadDrawsTheSecondAsItChangesWhileBuffersCome) {
-  Make(false, 1, 2, 0, 0, true);
-  rec->ulBitsPerSample = 16;
-  rec->ulFullScale = 32767;
-  rec->ulPeakHold = 5;
-  rec->wav.header.usFormatTag = 1;
-  rec->fFormatSet = 1;
+  MakeStereoMeterWithClock();
   const SHORT asFrame[2] = {20000, 20000};
   auto clockText = [] {
     DATETIME dt = {};
