@@ -1,5 +1,5 @@
-// What a mutex semaphore's state says: its owner and request count, and a
-// fixture with a fresh mutex per test.
+// What a mutex semaphore's state says: its owner and request count; a
+// fixture with a fresh mutex per test; a thread that holds the mutex a while.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,3 +27,19 @@ class MutexTest : public ::testing::Test {
   void TearDown() override { DosCloseMutexSem(hmtx); }
   HMTX hmtx = 0;
 };
+
+// Another thread takes the mutex and says so; it then lets go after msHold,
+// or ends at once without releasing it (msHold 0: the owner dies).
+struct MutexHolder {
+  HMTX hmtx = 0;
+  HEV hevHolding = 0;
+  ULONG msHold = 0;
+};
+
+inline void HoldMutex(MutexHolder* p) {
+  DosRequestMutexSem(p->hmtx, SEM_INDEFINITE_WAIT);
+  DosPostEventSem(p->hevHolding);
+  if (!p->msHold) return;
+  DosSleep(p->msHold);
+  DosReleaseMutexSem(p->hmtx);
+}

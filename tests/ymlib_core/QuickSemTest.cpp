@@ -45,22 +45,6 @@ TEST(CQuickSem, ABadHandleIsThrownAsItsReturnCode) {
   EXPECT_EQ(YmQueryThreadCleanups(nullptr), cBefore);
 }
 
-// Another thread takes the mutex and says so; it then lets go after msHold,
-// or ends at once without releasing it (msHold 0: the owner dies).
-struct Holder {
-  HMTX hmtx = 0;
-  HEV hevHolding = 0;
-  ULONG msHold = 0;
-};
-
-void Hold(Holder* p) {
-  DosRequestMutexSem(p->hmtx, SEM_INDEFINITE_WAIT);
-  DosPostEventSem(p->hevHolding);
-  if (!p->msHold) return;
-  DosSleep(p->msHold);
-  DosReleaseMutexSem(p->hmtx);
-}
-
 struct HolderCase {
   const char* name;
   ULONG msHold;
@@ -74,10 +58,10 @@ TEST_F(CQuickSemTest, AMutexNotFreeGoesThroughCSem) {
   };
   for (const HolderCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Holder h{hmtx, 0, c.msHold};
+    MutexHolder h{hmtx, 0, c.msHold};
     ASSERT_EQ(DosCreateEventSem(nullptr, &h.hevHolding, 0, FALSE), NO_ERROR);
     std::atomic<TID> tid{0};
-    const TID tidNew = YmCreateThread(&tid, Hold, 16384, &h);
+    const TID tidNew = YmCreateThread(&tid, HoldMutex, 16384, &h);
     ASSERT_NE(tidNew, 0u);
     ASSERT_EQ(DosWaitEventSem(h.hevHolding, 10000), NO_ERROR);
     if (c.fFreshMutex) {

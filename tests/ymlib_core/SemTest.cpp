@@ -127,25 +127,11 @@ TEST_F(CSemHolder, AKilledHolderReleasesTheLockThroughItsCleanup) {
   EXPECT_TRUE(OwnedByMe(hmtx));
 }
 
-// A holder that lets go within the first step.
-struct BriefHolder {
-  HMTX hmtx = 0;
-  HEV hevHolding = 0;
-  ULONG msHold = 0;
-};
-
-void HoldBriefly(BriefHolder* p) {
-  DosRequestMutexSem(p->hmtx, SEM_INDEFINITE_WAIT);
-  DosPostEventSem(p->hevHolding);
-  DosSleep(p->msHold);
-  DosReleaseMutexSem(p->hmtx);
-}
-
 TEST_F(CSemTest, WaitsForAHolderWithinTheFirstStep) {
-  BriefHolder b{hmtx, 0, 300};
+  MutexHolder b{hmtx, 0, 300};  // lets go within the first step
   ASSERT_EQ(DosCreateEventSem(nullptr, &b.hevHolding, 0, FALSE), NO_ERROR);
   std::atomic<TID> tid{0};
-  ASSERT_NE(YmCreateThread(&tid, HoldBriefly, 16384, &b), 0u);
+  ASSERT_NE(YmCreateThread(&tid, HoldMutex, 16384, &b), 0u);
   ASSERT_EQ(DosWaitEventSem(b.hevHolding, 10000), NO_ERROR);
   {
     CSem lock(hmtx, 0);  // time-out 0 still waits one step of 5 s
