@@ -24,6 +24,7 @@
 // mu-law and the linear ones 2 to 7).
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "File.h"
@@ -34,6 +35,8 @@
 #include "WavHeader.h"
 #include "_qword.h"
 #include "os2cp.h"
+
+class CSndSource;
 
 // Open modes: the program plays with 0, records with 1, "/app" 2, "/o" 3.
 enum : ULONG {
@@ -140,6 +143,14 @@ class CWav {
   WAVEXTENSION ext;       // an extensible file's extension; all 0 for other files
   ULONG cbSunSwap;        // Sun/NeXT linear data: bytes per sample to reverse (0: none)
   ULONG fSunSigned8;      // Sun/NeXT 8-bit linear data: signed, played as unsigned
+  ULONG fLowJustified24;  // 24-bit PCM in 4-byte containers, played as 32-bit
+  // A file that libsndfile decodes (the native reader does not take it):
+  // its samples come from here, positions count its decoded PCM bytes.
+  std::unique_ptr<CSndSource> pDecoded;
+
+  // What a file opened through libsndfile is ("FLAC", "MP3", ...); null
+  // for a file that the native reader reads.
+  PCSZ DecodedFormat() const;
 
  private:
   // Takes the object's mutex into lock (a CSem; for Read, which runs once
@@ -164,10 +175,20 @@ class CWav {
   // devices are left alone.
   APIRET WriteSizeFields();
 
+  // Opens pszName through libsndfile into the header image; false when
+  // libsndfile cannot decode it.
+  bool OpenDecoded(PCSZ pszName);
+  // The refusal of a file that neither reader takes, naming what it is
+  // where its first bytes tell.
+  CString Refusal(PCSZ pszName);
+  // 24-bit samples low in 4-byte containers (arecord's S24_LE): played as
+  // 32-bit samples of the container's width.
+  void TakeLowJustified24();
   bool ReadRiffHeader(_qword qwFileSize);
   bool ReadSunHeader(_qword qwFileSize);
   // Sun/NeXT linear samples read into pb become little-endian (8-bit:
-  // unsigned) in place.
+  // unsigned) in place; so do 24-bit samples low in 4-byte containers
+  // become 32-bit ones.
   void ConvertSunSamples(PBYTE pb, ULONG cb) const;
   // Reads the cbLeft bytes of a format chunk after its format fields (with
   // the pad byte): the extension of an extensible format, skipping

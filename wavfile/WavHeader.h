@@ -97,6 +97,11 @@ static_assert(sizeof(WAVEXTENSIONIMAGE) == WAV_EXTENSIBLE_SIZE, "the extension h
 // registry's tag-based one gives the sub-tag 0.
 WAVEXTENSION ParseExtension(const WAVEXTENSIONIMAGE& image);
 
+// Whether the format of a header can be handed out in whole frames: a
+// channel, a rate and at least one byte per sample, and a frame that fits
+// the 16-bit block align. Files that claim otherwise are refused like any
+// other unsupported file instead of dividing by a zero frame size later.
+bool IsPlayableFormat(const WAVHEADER& h);
 // A 32-bit size field for qwSize: the value itself, or WAV_SIZE_UNKNOWN when
 // it does not fit into 32 bits.
 ULONG WavSizeField(_qword qwSize);
