@@ -69,6 +69,8 @@ CString CWav::Refusal(PCSZ pszName) {
   if (IsChunkId(header.achRiff, "RIFF") && IsChunkId(header.achFmt, "fmt ") &&
       header.usFormatTag != 0 && header.usFormatTag != WAVE_FORMAT_GSM610 &&
       IsPlayableFormat(header) && Coding() == SampleCoding::None) {
+    if (header.usFormatTag == WAVE_FORMAT_EXT && ext.usSubTag == 0)
+      return CString("file %s: WAV of an unknown extensible sub-format is not supported", pszName);
     for (const TAGNAME& t : kTagNames)
       if (t.usTag == SampleTag())
         return CString("file %s: WAV of %s (format tag 0x%04X) is not supported", pszName,

@@ -145,12 +145,14 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
     TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
     MeasureData();
   } else {
-    // GSM 6.10 in WAV stays refused with its notice.
-    const bool fGsm = !fRefused && IsChunkId(header.achRiff, "RIFF") &&
-                      header.usFormatTag == WAVE_FORMAT_GSM610;
+    // GSM 6.10 in WAV stays refused with its notice, and so does a broken
+    // Sun/NeXT header of an encoding that this reader takes.
+    const bool fOwnRefusal = !fRefused && (IsChunkId(header.achRiff, ".snd") ||
+                                           (IsChunkId(header.achRiff, "RIFF") &&
+                                            header.usFormatTag == WAVE_FORMAT_GSM610));
     CString strWhy = fRefused ? strRefusal : Refusal(pszName);
     file.Close();
-    if (fGsm || !OpenDecoded(pszName)) throw strWhy;
+    if (fOwnRefusal || !OpenDecoded(pszName)) throw strWhy;
     TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
   }
   qwPos = 0u;
