@@ -68,7 +68,7 @@ CString CWav::Refusal(PCSZ pszName) {
   // A WAV file whose format chunk was found: its tag tells the coding.
   if (IsChunkId(header.achRiff, "RIFF") && IsChunkId(header.achFmt, "fmt ") &&
       header.usFormatTag != 0 && header.usFormatTag != WAVE_FORMAT_GSM610 &&
-      IsPlayableFormat(header) && Coding() == SampleCoding::None) {
+      IsPlayableFormat(header) && !NativeCoding()) {
     if (header.usFormatTag == WAVE_FORMAT_EXT && ext.usSubTag == 0)
       return CString("file %s: WAV of an unknown extensible sub-format is not supported", pszName);
     for (const TAGNAME& t : kTagNames)

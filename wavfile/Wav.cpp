@@ -132,7 +132,7 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
   bool fRefused = false;
   CString strRefusal;
   try {
-    fSupported = ReadHeader() && Coding() != SampleCoding::None;
+    fSupported = ReadHeader() && NativeCoding();
   } catch (CString& str) {
     fRefused = true;
     strRefusal = str;
@@ -240,8 +240,9 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
   }
   bool fWave = false;
   try {
-    // A Sun/NeXT file has no RIFF size fields to keep up to date.
-    fWave = ReadHeader() && qwSizeFieldPos;
+    // A Sun/NeXT file has no RIFF size fields to keep up to date; samples
+    // of a coding that this program does not write are not appended to.
+    fWave = ReadHeader() && qwSizeFieldPos && NativeCoding();
   } catch (...) {
     file.Close();
     throw;

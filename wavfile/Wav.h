@@ -121,6 +121,9 @@ class CWav {
   USHORT SampleTag() const {
     return header.usFormatTag == WAVE_FORMAT_EXT ? ext.usSubTag : header.usFormatTag;
   }
+  // Whether the native reader takes the file's samples: their tag is one it
+  // knows (in a width that plays or not); other codings go to libsndfile.
+  bool NativeCoding() const { return IsKnownSampleTag(SampleTag()); }
   // How the samples are coded (None for a format that does not play).
   SampleCoding Coding() const { return FindSampleCoding(SampleTag(), header.usBitsPerSample); }
 

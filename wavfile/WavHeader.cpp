@@ -51,6 +51,13 @@ SampleCoding FindSampleCoding(USHORT usTag, USHORT usBits) {
   return SampleCoding::None;
 }
 
+bool IsKnownSampleTag(USHORT usTag) {
+  YM_GUARD("IsKnownSampleTag");
+  for (const SAMPLEFORMAT& f : kSampleFormats)
+    if (f.usTag == usTag) return true;
+  return false;
+}
+
 WAVEXTENSION ParseExtension(const WAVEXTENSIONIMAGE& image) {
   YM_GUARD("ParseExtension");
   WAVEXTENSION ext = {image.usValidBits, image.ulChannelMask, 0};

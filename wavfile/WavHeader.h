@@ -47,6 +47,10 @@ struct SAMPLEFORMAT {
 // The coding of a tag and container width; SampleCoding::None for a pair
 // that does not play.
 SampleCoding FindSampleCoding(USHORT usTag, USHORT usBits);
+// Whether the tag plays in some width (PCM, IEEE float, µ-law, A-law, the
+// IBM tags): a file of such a tag is this program's own, also in a width
+// that does not play.
+bool IsKnownSampleTag(USHORT usTag);
 
 
 inline constexpr ULONG WAV_HEADER_SIZE = 44;
