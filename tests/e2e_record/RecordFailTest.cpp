@@ -273,7 +273,7 @@ TEST(RecordDescriptors, ClosedStandardDescriptorsLeaveTheFileAlone) {
   run.strDir = dir.Path();
   ProgramResult r = RunProgram(run);
   EXPECT_EQ(r.iExit, 0);
-  std::string strWav = ReadWholeFile(run.strDir + "/Take.wav");
+  std::string strWav = ReadWholeFile(run.strDir + "/take.wav");
   ExpectCompleteCounterWav(strWav, 176400);
   EXPECT_EQ(strWav.size(), 44u + 176400u);
   EXPECT_TRUE(dir.Remove());
