@@ -130,7 +130,7 @@ const SettingsCase aSettingsCases[] = {
     {"/en x", "fNewFileKey=1 record=1"},
     {"/debug x", "fDebug=1 mixbuf=400"},
     {"/ExcDump /ExcSignal x", "record=0 file=x.wav"},
-    // a recording into a file that does not exist yet gets the capital
+    // a recording into a file that does not exist yet keeps the typed name
     {"/app x", "append=1 record=1 file=x.wav"},
     {"/o x", "overwrite=1 record=1 file=x.wav"},
     // times (playing: positions in the file, unchanged)
