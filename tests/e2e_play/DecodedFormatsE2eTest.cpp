@@ -102,19 +102,13 @@ TEST_P(PlayDecoded, TheDeviceGetsTheOtherToolsDecoding) {
   std::string strMake = Replace(c.pszMake, strDir);
   if (strMake.rfind("ffmpeg", 0) == 0) strMake.insert(6, " -nostdin -loglevel error -y");
   ASSERT_TRUE(Shell("cd '" + strDir + "' && " + strMake + strQuiet)) << strMake;
-  // The file's name is whatever the command gave it.
+  // The made file: F with the extension of the case.
   std::string strFile;
   for (const char* pszExt : {".flac", ".aiff", ".aifc", ".caf", ".w64", ".wav", ".rf64", ".ogg",
                              ".opus", ".mp3", ".au"})
     if (Shell("test -f '" + strDir + "/F" + pszExt + "'")) strFile = strDir + "/F" + pszExt;
   ASSERT_FALSE(strFile.empty());
   std::string strRef = Replace(c.pszReference, strDir);
-  {
-    // F in the reference command is the file made above.
-    const std::string strF = strDir + "/F";
-    size_t i = strRef.find(strF + ".");
-    if (i != std::string::npos) strRef.replace(i, strRef.find(' ', i) - i, strFile);
-  }
   if (strRef.rfind("ffmpeg", 0) == 0) strRef.insert(6, " -nostdin -loglevel error -y");
   ASSERT_TRUE(Shell(strRef + strQuiet)) << strRef;
   const std::string strExpect = ReadWholeFile(strDir + "/ref.raw");
