@@ -265,6 +265,7 @@ ULONG AlsaBackend::EstimateLostFrames() {
 IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) {
   *pcbGot = 0;
   *pulLost = 0;
+  caughtUp_ = false;
   if (!pcm_) return NotOpen();
   IoResult result = IoResult::Ok;
   ULONG fb = format_.FrameBytes();
@@ -283,6 +284,7 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
     }
     if (n == -EINTR) continue;
     if (n == -EAGAIN) {
+      caughtUp_ = true;
       Wake w = WaitReady();
       *pcbGot = static_cast<ULONG>(p - pData);
       if (w == Wake::Interrupted) return IoResult::Interrupted;

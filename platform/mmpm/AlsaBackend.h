@@ -28,6 +28,7 @@ class AlsaBackend : public Backend {
   void Close() override;
   void Interrupt() override;
   bool Paced() const override { return true; }
+  bool CaughtUp() const override { return caughtUp_; }
   int Card() const override { return card_; }
   std::string ControlName() const override { return name_; }
   std::string LastError() const override { return lastError_; }
@@ -66,6 +67,7 @@ class AlsaBackend : public Backend {
   snd_pcm_uframes_t periodFrames_ = 0;
   snd_pcm_uframes_t bufferFrames_ = 0;
   snd_pcm_uframes_t leadFrames_ = 0;  // capture: read first in a transfer (see Open)
+  bool caughtUp_ = false;  // the last Read waited for data
   int wakeFd_ = -1;  // eventfd written by Interrupt
   std::string lastError_;
 };

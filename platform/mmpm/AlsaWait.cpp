@@ -15,7 +15,7 @@ namespace {
 // A wait with no progress this long (or four periods, when longer) means the
 // device has stopped serving the stream (a sound server that hangs): it
 // counts as failed.
-constexpr int kStallMs = 2000;
+constexpr int kStallMs = 10000;
 constexpr int kMaxPollFds = 16;
 
 }  // namespace
