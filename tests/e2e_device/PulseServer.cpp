@@ -118,6 +118,10 @@ bool PulseServer::Start() {
   return false;
 }
 
+void PulseServer::Freeze(bool fOn) {
+  if (pid_ > 0) kill(pid_, fOn ? SIGSTOP : SIGCONT);
+}
+
 void PulseServer::Kill() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);

@@ -20,6 +20,8 @@ class PulseServer {
   bool Start();
   // Kill: SIGKILL to the server's process, then waits for it.
   void Kill();
+  // Freeze: SIGSTOP (true) or SIGCONT (false) to the server's process.
+  void Freeze(bool fOn);
   // The environment a client needs to reach this server through ALSA.
   std::vector<std::string> ClientEnv() const;
   std::string Log() const;
