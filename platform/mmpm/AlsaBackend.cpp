@@ -124,7 +124,11 @@ bool AlsaBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy)
   }
   if (snd_pcm_hw_params_malloc(&hw_) < 0 || !SetFormat(hw_, pWhy)) {
     if (pWhy->empty()) *pWhy = Describe("out of memory", -ENOMEM);
-    const std::string plug = fPlay && format.IsWide() && RefusesFormat(pcm_, AlsaFormat(format.kind))
+    // A device that takes no configuration in the format (a sound server's
+    // plug-in that captures no G.711, a card without 24 bits) goes through
+    // the plug layer, which converts; one that is a plug device already
+    // has said all it can.
+    const std::string plug = snd_pcm_type(pcm_) != SND_PCM_TYPE_PLUG && RefusesFormat(pcm_, AlsaFormat(format.kind))
                                  ? PlugNameFor(name_) : std::string();
     Close();
     if (!plug.empty()) return OpenThroughPlug(plug, format, pWhy);
@@ -150,7 +154,7 @@ bool AlsaBackend::OpenThroughPlug(const std::string& plug, const AudioFormat& fo
   const std::string original = name_;
   name_ = plug;
   std::string why;
-  if (!Open(format, true, &why)) {
+  if (!Open(format, play_, &why)) {
     name_ = original;
     return false;  // the device's own refusal in *pWhy says more
   }

@@ -36,8 +36,8 @@ class AlsaBackend : public Backend {
  private:
   std::string Describe(const char* what, int err) const;
   bool SetFormat(snd_pcm_hw_params_t* hw, std::string* pWhy);
-  // Opens the plug device that converts for a device that refused a wide
-  // format; says so in one line on standard error.
+  // Opens the plug device that converts for a device that refused the
+  // sample format; says so in one line on standard error.
   bool OpenThroughPlug(const std::string& plug, const AudioFormat& format, std::string* pWhy);
   // Recover: after a failed transfer; true when the stream can go on.
   bool Recover(int err, const char* what);
