@@ -7,6 +7,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <vector>
+
 #include "Backend.h"
 
 namespace mmpm {
@@ -39,6 +41,10 @@ class AlsaBackend : public Backend {
   // Opens the plug device that converts for a device that refused the
   // sample format; says so in one line on standard error.
   bool OpenThroughPlug(const std::string& plug, const AudioFormat& format, std::string* pWhy);
+  // WriteFrames: whole frames into the device, waiting for room.
+  IoResult WriteFrames(const uint8_t* p, snd_pcm_uframes_t frames);
+  // Reorder: frames (at most kReorderFrames) into reordered_ in the device's order.
+  void Reorder(const uint8_t* pFrames, snd_pcm_uframes_t frames);
   // Recover: after a failed transfer; true when the stream can go on.
   bool Recover(int err, const char* what);
   IoResult NotOpen();
@@ -68,6 +74,10 @@ class AlsaBackend : public Backend {
   snd_pcm_uframes_t bufferFrames_ = 0;
   snd_pcm_uframes_t leadFrames_ = 0;  // capture: read first in a transfer (see Open)
   bool caughtUp_ = false;  // the last Read waited for data
+  static constexpr snd_pcm_uframes_t kReorderFrames = 1024;
+  bool reorder_ = false;   // playing: samples go in the device's channel order
+  unsigned char from_[32] = {};  // the file's channel for each of the device's
+  std::vector<uint8_t> reordered_;  // kReorderFrames frames, made by Configure
   int wakeFd_ = -1;  // eventfd written by Interrupt
   std::string lastError_;
 };
