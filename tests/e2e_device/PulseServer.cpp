@@ -40,6 +40,10 @@ PulseServer::PulseServer(std::string dir) : dir_(std::move(dir)) {
 
 PulseServer::~PulseServer() { Kill(); }
 
+void PulseServer::SinkChannels(int n, const std::string& map) {
+  sinkArgs_ = " channels=" + std::to_string(n) + " channel_map=" + map;
+}
+
 bool PulseServer::Installed() { return access(kPulseBinary, X_OK) == 0; }
 
 std::vector<std::string> PulseServer::ClientEnv() const {
@@ -88,6 +92,7 @@ bool PulseServer::Start() {
                                   "PULSE_STATE_PATH=" + dir_ + "/state", "PULSE_RUNTIME_PATH=" + dir_ + "/run",
                                   "PATH=/usr/bin:/bin"};
   std::string log = dir_ + "/pulse.log";
+  std::string sinkArg = "--load=module-null-sink sink_name=null_sink" + sinkArgs_;
   pid_ = fork();
   if (pid_ == 0) {
     int fdLog = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -100,7 +105,7 @@ bool PulseServer::Start() {
     for (std::string& e : env) envp.push_back(&e[0]);
     envp.push_back(nullptr);
     const char* argv[] = {kPulseBinary, "--daemonize=no", "--system=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
-                          "--load=module-null-sink sink_name=null_sink", socketArg.c_str(), nullptr};
+                          sinkArg.c_str(), socketArg.c_str(), nullptr};
     execve(kPulseBinary, const_cast<char* const*>(argv), envp.data());
     _exit(127);
   }

@@ -16,6 +16,9 @@ class PulseServer {
   ~PulseServer();  // stops a server that still runs
 
   static bool Installed();  // whether the pulseaudio binary is there
+  // SinkChannels: before Start, the null sink's channels and their
+  // positions (PulseAudio's names, "front-left,front-right,...").
+  void SinkChannels(int n, const std::string& map);
   // Start: true when the server answers on its socket within a few seconds.
   bool Start();
   // Kill: SIGKILL to the server's process, then waits for it.
@@ -31,5 +34,6 @@ class PulseServer {
  private:
   bool Answers() const;
   std::string dir_;
+  std::string sinkArgs_;
   pid_t pid_ = -1;
 };
