@@ -69,6 +69,7 @@ if command -v apt-get >/dev/null && [ -r /var/lib/dpkg/status ]; then
   mkdir "$tmp/apt"
   cp "$tmp/bin/apt-get" "$tmp/bin/sudo" "$tmp/apt/"
   PATH="$tmp/apt:$PATH" FAKE_APT_LOG="$tmp/here.apt" "$src/scripts/install-deps" >/dev/null 2>&1 || fail "install-deps here"
+  : >"$tmp/sim.out"
   here=$(sed -n 's/^install -y -qq --no-remove //p' "$tmp/here.apt" 2>/dev/null || true)
   # shellcheck disable=SC2086
   [ -z "$here" ] || apt-get -s install --no-remove $here >"$tmp/sim.out" 2>&1 || true
