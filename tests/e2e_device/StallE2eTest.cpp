@@ -12,8 +12,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 
-#include "PulseServer.h"
+#include "TestServer.h"
 #include "RecordChild.h"
 #include "WavFields.h"
 
@@ -54,13 +55,15 @@ struct Disturbance {
   int ms;
 };
 
-class RecordingThroughAStall : public testing::TestWithParam<Disturbance> {};
+class RecordingThroughAStall : public testing::TestWithParam<std::tuple<ServerKind, Disturbance>> {};
 
 TEST_P(RecordingThroughAStall, FileHoldsItsLengthAndTheLossIsTheTimeWithoutAudio) {
-  if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (Debian package pulseaudio)";
-  const Disturbance& d = GetParam();
+  const ServerKind kind = std::get<0>(GetParam());
+  const std::string whyNot = TestServer::WhyNot(kind);
+  if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+  const Disturbance& d = std::get<1>(GetParam());
   RecordChild child;
-  PulseServer server(child.Dir());
+  TestServer server(child.Dir(), kind);
   ASSERT_TRUE(server.Start()) << server.Log();
   child.Start({"/r", "/ct:" + std::to_string(static_cast<int>(kRecordSeconds)), "take"}, server.ClientEnv());
   ASSERT_TRUE(child.WaitForTrace("done", 10)) << child.Stderr();
@@ -100,12 +103,14 @@ TEST_P(RecordingThroughAStall, FileHoldsItsLengthAndTheLossIsTheTimeWithoutAudio
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PulseAudio, RecordingThroughAStall,
-    testing::Values(Disturbance{"ServerStopped500ms", Disturbance::FreezeServer, 500},
+    Servers, RecordingThroughAStall,
+    testing::Combine(testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire), testing::Values(Disturbance{"ServerStopped500ms", Disturbance::FreezeServer, 500},
                     Disturbance{"ServerStopped1500ms", Disturbance::FreezeServer, 1500},
                     Disturbance{"ServerStopped5s", Disturbance::FreezeServer, 5000},
                     Disturbance{"ServerRestartedAfter1s", Disturbance::RestartServer, 1000},
-                    Disturbance{"ProgramStopped2s", Disturbance::FreezeProgram, 2000}),
-    [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
+                    Disturbance{"ProgramStopped2s", Disturbance::FreezeProgram, 2000})),
+    [](const testing::TestParamInfo<std::tuple<ServerKind, Disturbance>>& info) {
+      return std::string(TestServer::Name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace

@@ -13,9 +13,10 @@
 #include <fcntl.h>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
-#include "PulseServer.h"
+#include "TestServer.h"
 #include "RecordChild.h"
 
 namespace {
@@ -27,7 +28,7 @@ const int kTones[] = {300, 500, 700, 900, 1100, 1300, 1500, 1700};
 // sink's order; stopped by its process ID.
 class MonitorReader {
  public:
-  MonitorReader(const PulseServer& server, int channels, const std::string& map, const std::string& path) {
+  MonitorReader(const TestServer& server, int channels, const std::string& map, const std::string& path) {
     std::vector<std::string> env = server.ClientEnv();
     env.push_back("PATH=/usr/bin:/bin");
     std::vector<std::string> args = {"/usr/bin/parec", "-d", "null_sink.monitor", "--channels=" + std::to_string(channels),
@@ -86,14 +87,16 @@ struct Layout {
   std::vector<int> toneOf;    // the file's channel that each of the sink's channels must carry
 };
 
-class SurroundOnAServer : public testing::TestWithParam<Layout> {};
+class SurroundOnAServer : public testing::TestWithParam<std::tuple<ServerKind, Layout>> {};
 
 TEST_P(SurroundOnAServer, EachChannelSoundsOnItsSpeaker) {
-  if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (Debian package pulseaudio)";
+  const ServerKind kind = std::get<0>(GetParam());
+  const std::string whyNot = TestServer::WhyNot(kind);
+  if (!whyNot.empty()) GTEST_SKIP() << whyNot;
   if (access("/usr/bin/parec", X_OK) != 0) GTEST_SKIP() << "parec is not installed (Debian package pulseaudio-utils)";
-  const Layout& l = GetParam();
+  const Layout& l = std::get<1>(GetParam());
   RecordChild child;
-  PulseServer server(child.Dir());
+  TestServer server(child.Dir(), kind);
   server.SinkChannels(l.channels, l.sinkMap);
   ASSERT_TRUE(server.Start()) << server.Log();
   std::string sox = "sox -q -n -r 44100 -c " + std::to_string(l.channels) + " -b 16 '" + child.Path("tones.wav") +
@@ -121,12 +124,14 @@ TEST_P(SurroundOnAServer, EachChannelSoundsOnItsSpeaker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PulseAudio, SurroundOnAServer,
-    testing::Values(Layout{"FivePointOne", 6, "front-left,front-right,front-center,lfe,rear-left,rear-right",
+    Servers, SurroundOnAServer,
+    testing::Combine(testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire), testing::Values(Layout{"FivePointOne", 6, "front-left,front-right,front-center,lfe,rear-left,rear-right",
                            {0, 1, 2, 3, 4, 5}},
                     Layout{"SevenPointOne", 8,
                            "front-left,front-right,front-center,lfe,rear-left,rear-right,side-left,side-right",
-                           {0, 1, 2, 3, 4, 5, 6, 7}}),
-    [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+                           {0, 1, 2, 3, 4, 5, 6, 7}})),
+    [](const testing::TestParamInfo<std::tuple<ServerKind, Layout>>& info) {
+      return std::string(TestServer::Name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
