@@ -87,7 +87,7 @@ TEST_P(RecordingThroughAStall, FileHoldsItsLengthAndTheLossIsTheTimeWithoutAudio
   }
   ASSERT_EQ(child.Wait(30), 0) << child.Stderr();
   const std::string err = child.Stderr();
-  WavFields w = ParseWav(ReadWholeFile(child.Path("Take.wav")));
+  WavFields w = ParseWav(ReadWholeFile(child.Path("take.wav")));
   ASSERT_TRUE(w.fValid);
   EXPECT_EQ(w.ulDataSize, static_cast<unsigned>(kRecordSeconds * kRate * kFrameBytes));
   std::vector<double> done = DoneTimes(child.Trace());

@@ -396,7 +396,7 @@ TEST(RecordAlsa, G711ThatTheDeviceDoesNotCaptureIsEncodedFromItsLinearSamples) {
                                                       "SONILO_AUDIO_DEVICES=test_s16_in:" + child.Path("in.raw")});
     EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
     EXPECT_NE(child.Stderr().find("does not take"), std::string::npos) << child.Stderr();
-    const std::string data = DataOf(ReadWholeFile(child.Path("Alsa.wav")));
+    const std::string data = DataOf(ReadWholeFile(child.Path("alsa.wav")));
     ASSERT_EQ(data.size(), 44100u);
     size_t far = 0;
     for (size_t i = 0; i < data.size(); ++i) {
