@@ -82,6 +82,7 @@ LONG RunRecord(const CRunSettings& rs) {
               rs.ulTrailTime, rs.ulChannels, rs.ulRingBufferMB);
   rec.SetView(&ConsoleView());
   rec.fScreenSeen = ScreenShown() ? 1 : 0;
+  rec.pszDeviceName = rs.fDevice ? rs.strDevice.Text() : nullptr;
   if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
   SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);

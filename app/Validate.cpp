@@ -88,6 +88,33 @@ void BitsOfDataType(CRunSettings& rs) {
   }
 }
 
+// A further file to play gets the first file's completions: ".wav" when it
+// has no extension, the case of its first letter. False when it is too long.
+bool CompleteMoreFile(CString& strName) {
+  YM_GUARD("CompleteMoreFile");
+  CHAR szName[YM_FILENAME_SIZE];
+  std::strcpy(szName, strName.Text());  // its length was checked by the option loop
+  if (!HasExtension(szName)) {
+    if (std::strlen(szName) + 4 >= YM_FILENAME_SIZE) return false;
+    std::strcat(szName, ".wav");
+  }
+  ChooseNameCase(szName, false);
+  strName = szName;
+  return true;
+}
+
+bool CompleteMoreFiles(CRunSettings& rs, LONG* plExit) {
+  YM_GUARD("CompleteMoreFiles");
+  for (CString& strName : rs.vstrMoreFiles) {
+    if (!CompleteMoreFile(strName)) {
+      ShowUsage(szFileNameTooLong, YM_EXIT_USAGE);
+      *plExit = YM_EXIT_USAGE;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plExit) {
@@ -100,6 +127,13 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
     const LONG lExit = rs.fUsageAsked ? 0 : YM_EXIT_USAGE;
     ShowUsage(szNoFileName, static_cast<ULONG>(lExit));
     *plExit = lExit;
+    return false;
+  }
+  if (rs.fRecord && !rs.vstrMoreFiles.empty()) {
+    // A recording has one file: a second word is refused as before.
+    CString strMessage("unexpected argument \"%s\"", rs.vstrMoreFiles.front().Text());
+    ShowUsage(strMessage.Text(), YM_EXIT_USAGE);
+    *plExit = YM_EXIT_USAGE;
     return false;
   }
   if (FileModesConflict(rs)) {
@@ -131,5 +165,5 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
   if (!CheckTimes(rs, dNow, dMidnight, plExit)) return false;
   BitsOfDataType(rs);
   if (!rs.fToStdout) ChooseNameCase(rs.szFileName, rs.fRecord != 0);
-  return true;
+  return CompleteMoreFiles(rs, plExit);
 }

@@ -85,6 +85,12 @@ const ParseCase aParseCases[] = {
     {"/rexx:\"abc", nullptr, "missing '\"'"},
     {"/rexx:\"\"", "rexx=[]", nullptr},
     {"/rexx:a\"b\"", "rexx=a\"b\"", nullptr},
+    // "" inside quotes is one double quote
+    {"\"12\"\" mix.wav\"", "pos=[12\" mix.wav]", nullptr},
+    {"\"\"\"q\"\".wav\" /r", "pos=\"q\".wav r", nullptr},
+    {"/rexx:\"a \"\"b\"\"\" x", "rexx=[a \"b\"] pos=x", nullptr},
+    {"\"a\"\"", nullptr, "missing '\"'"},
+    {"\"a\" \"b\"", nullptr, "unexpected argument \"b\""},
     // optional values
     {"/cfn x.wav", "cfn pos=x.wav", nullptr},
     {"/cfn:d x.wav", "cfn=d pos=x.wav", nullptr},
