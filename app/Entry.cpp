@@ -53,6 +53,7 @@ LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
       return 0;
     }
     if (longOpt.fListDevices) return ListDevices();
+    rs.fQuiet = longOpt.fQuiet;
     rs.fDevice = longOpt.fDevice;
     rs.strDevice = longOpt.strDevice;
     ParseCommandLine(rs, strRest.Text());

@@ -3,6 +3,7 @@
 
 #include "ConsoleView.h"
 #include "MixBufferSize.h"
+#include "QuietView.h"
 #include "Record.h"
 #include "RunError.h"
 #include "StreamFormat.h"
@@ -38,8 +39,8 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
   *plStep = 1;
   CRecord rec(rs.opt, pszFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
               0, 0);
-  rec.SetView(&ConsoleView());
-  rec.fScreenSeen = ScreenShown() ? 1 : 0;
+  rec.SetView(rs.fQuiet ? &QuietView() : &ConsoleView());
+  rec.fScreenSeen = ScreenShown() && !rs.fQuiet ? 1 : 0;
   rec.pszDeviceName = rs.fDevice ? rs.strDevice.Text() : nullptr;
   CStreamFormat fmt = FormatOf(rs);
   ULONG ulMixBufSize = 0;
@@ -51,7 +52,7 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
     ReportRunError(str);
     return 0;
   }
-  rec.GetCurPos();
+  if (!rs.fQuiet) rec.GetCurPos();
   if (cFiles == 1)
     YmVioWrtCharStrAt(rec.taFile, "playing file %s", pszFileName);
   else
