@@ -103,7 +103,9 @@ LONG RunRecord(const CRunSettings& rs) {
   YmVioWrtCharStrAt(rec.taFile, "set Rexx to %s", pszRexx ? pszRexx : "-");
   VioShowBuf(0, 0, 0);
   rec.SetRexx(pszRexx);
-  if (rs.szFileName[0])
+  if (rs.fWavStream)
+    YmVioWrtCharStrAt(rec.taFile, "recording to stdout (WAV)");
+  else if (rs.szFileName[0])
     YmVioWrtCharStrAt(rec.taFile, "recording file %s", rec.szOutName);
   else
     YmVioWrtCharStrAt(rec.taFile, "recording to stdout");

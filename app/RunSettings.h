@@ -52,6 +52,7 @@ struct CRunSettings {
   ULONG fAppend = 0;
   ULONG fOverwrite = 0;
   ULONG fToStdout = 0;                     // the file name was "CON"
+  ULONG fWavStream = 0;                    // recording into "-": a WAV stream on standard output
   ULONG f64BitApi = 0;                     // 64-bit file access is there
   ULONG fUsageAsked = 0;                   // "/?" or "/h" showed the usage screen
   ULONG fQueryFileApi = 0;                 // "/QApi": say whether 64-bit file access is there

@@ -11,6 +11,7 @@
 #include "StrCmp.h"
 #include "Trap.h"
 #include "Usage.h"
+#include "Wav.h"
 
 const char szNoFileName[] = "no filename specified";
 const char szEndBeforeStart[] = "end befor start";
@@ -148,13 +149,21 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
     rs.szFileName[0] = 0;
     rs.fToStdout = 1;
   }
+  if (rs.fRecord && IsWavStreamName(rs.szFileName)) {
+    if (rs.fAppend || rs.opt.ulNewNameMode) {
+      ShowUsage("/app and /cfn need a file, not - (standard output)", YM_EXIT_USAGE);
+      *plExit = YM_EXIT_USAGE;
+      return false;
+    }
+    rs.fWavStream = 1;
+  }
   if (rs.fQueryFileApi) {
     std::fputs(rs.f64BitApi ? "64 bit file API is supportet\n" : "64 bit file API not supportet\n",
                stdout);
     std::fflush(stdout);
     return false;
   }
-  if (!rs.fToStdout && !HasExtension(rs.szFileName)) {
+  if (!rs.fToStdout && !rs.fWavStream && !HasExtension(rs.szFileName)) {
     if (std::strlen(rs.szFileName) + 4 >= YM_FILENAME_SIZE) {
       ShowUsage(szFileNameTooLong, YM_EXIT_USAGE);
       *plExit = YM_EXIT_USAGE;
@@ -164,6 +173,6 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
   }
   if (!CheckTimes(rs, dNow, dMidnight, plExit)) return false;
   BitsOfDataType(rs);
-  if (!rs.fToStdout) ChooseNameCase(rs.szFileName, rs.fRecord != 0);
+  if (!rs.fToStdout && !rs.fWavStream) ChooseNameCase(rs.szFileName, rs.fRecord != 0);
   return CompleteMoreFiles(rs, plExit);
 }

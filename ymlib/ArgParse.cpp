@@ -91,11 +91,13 @@ BOOL CYmArg::IsPathWord(ULONG ulPos, ULONG ulEnd) {
 
 // Looks the name at ulName up: "/name" and "-name" as "/name", a word
 // without them as an entry with KArgNoSlash, else as the positional word. A "/" word that matches nothing but is a
-// path is positional too.
+// path is positional too, and so is "-" alone.
 BOOL CYmArg::LookupName(ULONG ulName, ULONG cbName, ULONG ulEnd, CYmArgNames::KEY* pKey) {
   YM_GUARD("CYmArg::LookupName");
   PCHAR pchName = Line() + ulName;
-  if (*pchName == '/' || *pchName == '-') {
+  // "-" alone is a word of its own (standard input or output), no option.
+  const bool fDashAlone = cbName == 1 && *pchName == '-';
+  if ((*pchName == '/' || *pchName == '-') && !fDashAlone) {
     // "-name" is looked up as "/name"; the line keeps the "-" as typed, so
     // that messages quote the option as the user wrote it.
     const CHAR chTyped = *pchName;

@@ -101,6 +101,8 @@ const ParseCase aParseCases[] = {
     {"/f:3 /tmp/x /tmp/y", nullptr, "unexpected argument \"/tmp/y\""},
     {"-tmp/x", nullptr, "unknown parameter \"-tmp/x\""},
     {"/", nullptr, "unknown parameter \"/\""},
+    {"- /r", "pos=- r", nullptr},
+    {"-r -", "r pos=-", nullptr},
     // names compared without "/" and with case
     {"on", "on", nullptr},
     {"ON x", "on pos=x", nullptr},
