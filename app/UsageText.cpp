@@ -62,5 +62,6 @@ const PCSZ apszUsagePage3[] = {
     "--device=NAME the audio device by its ALSA name, see --list-devices (-D is /d)\n",
     "--quiet      no panel and no messages but errors\n",
     "several filenames play one after the other; keys > and < skip between them\n",
+    "- as the filename of a recording writes a WAV stream to stdout\n",
     nullptr,
 };
