@@ -99,7 +99,7 @@ bool CompleteMoreFile(CString& strName) {
     if (std::strlen(szName) + 4 >= YM_FILENAME_SIZE) return false;
     std::strcat(szName, ".wav");
   }
-  ChooseNameCase(szName, false);
+  ChooseNameCase(szName, true);
   strName = szName;
   return true;
 }
@@ -173,6 +173,8 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
   }
   if (!CheckTimes(rs, dNow, dMidnight, plExit)) return false;
   BitsOfDataType(rs);
-  if (!rs.fToStdout && !rs.fWavStream) ChooseNameCase(rs.szFileName, rs.fRecord != 0);
+  // Only playing and appending look for a file stored under the capitalised
+  // name; a new file goes to the name as typed.
+  if (!rs.fToStdout && !rs.fWavStream) ChooseNameCase(rs.szFileName, !rs.fRecord || rs.fAppend);
   return CompleteMoreFiles(rs, plExit);
 }
