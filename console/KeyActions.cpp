@@ -89,6 +89,8 @@ bool DoPlayCharacterKey(CRecord& rec, UCHAR ch) {
     case '0': ChangeSpeed(rec, 1.0); return true;
     case '+': ChangeSpeed(rec, rec.dSpeed + SPEED_STEP_FINE); return true;
     case '-': ChangeSpeed(rec, rec.dSpeed - SPEED_STEP_FINE); return true;
+    case KEY_NEXT_FILE: EndForFile(rec, +1); return true;
+    case KEY_PREVIOUS_FILE: EndForFile(rec, -1); return true;
     case KEY_SPEED_UP: ChangeSpeed(rec, rec.dSpeed + SPEED_STEP_WHOLE); return true;
     case KEY_SPEED_DOWN: ChangeSpeed(rec, rec.dSpeed - SPEED_STEP_WHOLE); return true;
     default: return false;
@@ -175,6 +177,14 @@ void RefreshAfterKey(CRecord& rec) {
     rec.ullBytes = rec.wav.GetBytePos();
   }
   rec.Status();
+}
+
+void EndForFile(CRecord& rec, LONG lStep) {
+  YM_GUARD("EndForFile");
+  rec.lFileStep = lStep;
+  rec.fEnded = 1;
+  rec.Close();
+  DosPostEventSem(rec.hevStop);
 }
 
 void EndByKey(CRecord& rec) {

@@ -33,6 +33,6 @@ void CRecord::KeyThread(CRecord* pRecord) {
     }
     DoKey(rec, key);
     RefreshAfterKey(rec);
-  } while (key.chChar != KEY_ESC);
-  EndByKey(rec);
+  } while (key.chChar != KEY_ESC && !rec.lFileStep);
+  if (!rec.lFileStep) EndByKey(rec);
 }

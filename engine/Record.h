@@ -336,6 +336,7 @@ class CRecord : public CDart {
   USHORT usMeterRow;    // first level-meter row (meter only)
 
   std::atomic<ULONG> ulResult;  // 0, or 27 after Esc
+  std::atomic<LONG> lFileStep{0};  // playing a list: +1 next, -1 previous file (the keys)
   std::atomic<ULONG> fInteractive;  // the user moved, sped or turned the playback
   CBuffer ringBuffer;  // the record path's ring
   CMem memWork;        // play path work buffer, 100 mixer buffers

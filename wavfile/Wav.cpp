@@ -52,6 +52,8 @@ CWav::CWav()
       fCreated(0),
       fNameTaken(0),
       fKeepLayout(0),
+      fStream(0),
+      fStreamRewrite(0),
       ext(),
       cbSunSwap(0),
       fSunSigned8(0),
@@ -208,7 +210,8 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
   const ULONG fsFlags = OPEN_ACTION_CREATE_IF_NEW | (ulMode == WAV_MODE_CREATE
                                                          ? OPEN_ACTION_FAIL_IF_EXISTS
                                                          : OPEN_ACTION_REPLACE_IF_EXISTS);
-  const bool fStdout = !pszName[0];
+  const bool fStream = IsWavStreamName(pszName);
+  const bool fStdout = !pszName[0] || fStream;
   ULONG ulAction = 0;
   const APIRET rc =
       fStdout ? file.Open(nullptr, nullptr, 0u, fsFlags, kStdoutMode)
@@ -223,9 +226,34 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
   if (rc != NO_ERROR) throw OpenWriteError(pszName, rc);
   fCreated = !fStdout && ulAction == FILE_CREATED;
   InitHeader(ulBits, ulRate, ulTag, ulChannels);
-  if (!fStdout) WriteNewHeader();
+  if (fStream) OpenStream();
+  if (!fStdout || fStream) WriteNewHeader();
   fWriteMode = 1;
 }
+
+void CWav::OpenStream() {
+  YM_GUARD("CWav::OpenStream");
+  fStream = 1;
+  ULONG ulType = 0, ulAttr = 0;
+  fStreamRewrite = DosQueryHType(file.Handle(), &ulType, &ulAttr) == NO_ERROR &&
+                   (ulType & 0xFF) == HANDTYPE_FILE && file.Tell() == _qword();
+  header.ulRiffSize = 0xFFFFFFFFu;
+  header.ulDataSize = 0xFFFFFFFFu;
+}
+
+// The stream's end: a regular file gets the sizes of what it holds.
+void CWav::CloseStream() {
+  YM_GUARD("CWav::CloseStream");
+  if (fWriteMode && fStreamRewrite) {
+    UpdateSizes();
+    WriteSizeFields();  // a failure leaves the all-ones sizes
+  }
+  fStream = 0;
+  fStreamRewrite = 0;
+  fWriteMode = 0;
+}
+
+bool IsWavStreamName(PCSZ pszName) { return pszName && std::strcmp(pszName, "-") == 0; }
 
 void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits, PULONG pulRate,
                       PULONG pulTag, PULONG pulChannels) {
@@ -385,6 +413,11 @@ APIRET CWav::Close() {
     Lock(lock);
     pDecoded.reset();
     return NO_ERROR;
+  }
+  if (fStream) {
+    std::optional<CSem> lock;
+    Lock(lock);
+    CloseStream();
   }
   if (!file.IsFile()) return 1;
   std::optional<CSem> lock;

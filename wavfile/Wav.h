@@ -145,6 +145,8 @@ class CWav {
   ULONG fCreated;         // 1 when the last open for writing created the file
   ULONG fNameTaken;       // 1 when the last open in mode 1 failed because the name is in use
   ULONG fKeepLayout;      // 1 for an appended file: only its size fields are rewritten
+  ULONG fStream;          // 1 writing a WAV stream to standard output (the name "-")
+  ULONG fStreamRewrite;   // 1 when that is a regular file from its start: sizes fixed at Close
   WAVEXTENSION ext;       // an extensible file's extension; all 0 for other files
   ULONG cbSunSwap;        // Sun/NeXT linear data: bytes per sample to reverse (0: none)
   ULONG fSunSigned8;      // Sun/NeXT 8-bit linear data: signed, played as unsigned
@@ -171,6 +173,8 @@ class CWav {
                   PULONG pulTag, PULONG pulChannels);
   // Writes the 44-byte image at offset 0 of a new file; throws on failure.
   void WriteNewHeader();
+  void OpenStream();   // the header of the stream to standard output
+  void CloseStream();
   // Gives the image's format to the caller and recomputes the block align.
   void TakeFileFormat(PULONG pulBits, PULONG pulRate, PULONG pulTag, PULONG pulChannels);
   // The two size fields of the image for the current data size.
@@ -231,3 +235,9 @@ class CWav {
   void Advance(ULONG cb);
   APIRET WriteInPieces(const BYTE* pb, ULONG cbLeft, APIRET rcFailed, PULONG pcbTotal);
 };
+
+// Whether a file name to record into stands for the WAV stream on standard
+// output: "-". Its header carries all-ones sizes (as a stream of unknown
+// length), and the real ones at the end where standard output is a regular
+// file written from its start.
+bool IsWavStreamName(PCSZ pszName);

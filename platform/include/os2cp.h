@@ -162,8 +162,9 @@ typedef struct _PIB {
 // contains a blank (any character of code 1..32) is quoted, "My Song.wav";
 // for a word of the form name:value (it starts with "/" or "-") only the
 // value: /rexx:"my proc.cmd", so that the argument parser splits the line
-// back into the words the shell passed; an empty argument becomes "".
-// Arguments that hold a double quote are copied unchanged. Prebuilt, no
+// back into the words the shell passed; an empty argument becomes "". An
+// argument that holds a double quote is quoted too, with the quote doubled:
+// 12" mix.wav becomes "12"" mix.wav". Prebuilt, no
 // allocation: safe in signal handlers (a thread without an ID there gets a
 // TIB with ID 0).
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);

@@ -92,6 +92,29 @@ TEST_P(SoundServer, PlaybackGoesOnAfterTheServerIsBackAndReportsTheGap) {
   EXPECT_GE(TraceCount(trace, "done"), 3u * 44100 * 4 / 8192) << trace;
 }
 
+// The server's ALSA plugin named on the command line: two files play
+// through it whatever the device list says, and a recording into "-" from
+// it is a whole WAV file when standard output is one.
+TEST_P(SoundServer, DeviceByNameReachesTheServer) {
+  MakeTone(child_.Path("a.wav"), 44100, 2, 1);
+  MakeTone(child_.Path("b.wav"), 22050, 1, 1);
+  std::vector<std::string> env = server_->ClientEnv();
+  env.push_back("SONILO_AUDIO_DEVICES=hw:99");
+  child_.Start({"--device=pulse", "a.wav", "b.wav"}, env);
+  ASSERT_EQ(child_.Wait(30), 0) << child_.Stderr();
+  std::string trace = child_.Trace();
+  EXPECT_EQ(TraceCount(trace, "name=pulse"), 2u) << trace;
+  EXPECT_EQ(TraceCount(trace, "end"), 2u) << trace;
+
+  child_.Start({"/r", "/ct:0.3", "--device", "pulse", "-"}, env);
+  ASSERT_EQ(child_.Wait(30), 0) << child_.Stderr();
+  std::string wav = ReadWholeFile(child_.Path("stdout"));
+  WavFields w = ParseWav(wav);
+  ASSERT_TRUE(w.fValid);
+  EXPECT_EQ(w.ulDataSize, 13230u * 4) << "0.3 s of 44100 Hz stereo";
+  EXPECT_EQ(w.ulDataSize + 44u, wav.size());
+}
+
 TEST_P(SoundServer, RecordingGoesOnIntoTheSameFileAfterTheServerIsBack) {
   child_.Start({"/r", "take"}, server_->ClientEnv());
   LoseTheServer(4, 800);
