@@ -120,6 +120,10 @@ void DoCharacterKey(CRecord& rec, UCHAR ch) {
     }
     return;
   }
+  if (ch == KEY_SUSPEND && rec.fRecord) {
+    YmVioWrtCharStrAt(rec.taMessage, "Ctrl+Z does not stop a recording: Esc ends it");
+    return;
+  }
   if (ch == 'F' || ch == 'f') {
     rec.wav.osc.ucWaveform = OSC_FILE;
     return;

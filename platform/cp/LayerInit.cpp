@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Continues.h"
 #include "EndingSignals.h"
 #include "InfoBlocks.h"
+#include "InheritedIgnores.h"
 #include "ProcessEnd.h"
 #include "Signals.h"
 #include "StandardDescriptors.h"
@@ -27,8 +29,10 @@ __attribute__((constructor(101))) void InitLayer() {
   cp::OpenMissingStandardDescriptors();
   cp::InitThreadTable();
   cp::InitInfoBlocks();
+  cp::NoteInheritedIgnores();  // before the layer sets any handler
   cp::InstallFaultHandlers();
   cp::InstallInterruptHandlers();
+  cp::InstallContinueCounter();
   std::atexit(DieByPendingSignalAtExit);
   std::atexit(RunRestoreHooksAtExit);
 }

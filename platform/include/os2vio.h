@@ -176,6 +176,10 @@ typedef struct _KBDKEYINFO {
 // them apart; Alt+key (Esc and key at once) as extended key with chChar 0
 // and the key's scan code. Unknown sequences are dropped whole.
 APIRET KbdCharIn(PKBDKEYINFO pkbci, USHORT fWait, HKBD hkbd);
+// KbdSetSuspendKey: fAsKey 1 makes the terminal's suspend key (Ctrl+Z) a
+// key (character 0x1A) instead of stopping the program; 0 gives it back
+// its stop. A stop sent by another process (SIGTSTP, SIGSTOP) still stops.
+APIRET KbdSetSuspendKey(USHORT fAsKey, HKBD hkbd);
 
 // ------------------------------------------------------------------- mouse
 #pragma pack(push, 1)

@@ -19,6 +19,7 @@
 
 #include "CodePage.h"
 #include "InputDecoder.h"
+#include "TerminalColours.h"
 #include "TerminalType.h"
 #include "TtyModes.h"
 
@@ -100,6 +101,7 @@ Console::Console()
   pScreen_ = new Screen(usRows, std::max(usCols, kMinCols));
   pScreen_->SetVisible(usRows, usCols);
   if (fd_ < 0) return;
+  pScreen_->SetMono(TerminalColourCount(getenv("TERM")) < 8);
 
   // The input thread takes no asynchronous signals: they go to the
   // program's threads.

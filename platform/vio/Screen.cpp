@@ -31,13 +31,19 @@ void AppendCursor(std::string& out, USHORT usRow, USHORT usCol) {
 
 }  // namespace
 
-std::string SgrOfAttribute(BYTE attr) {
+std::string SgrOfAttribute(BYTE attr, bool fMono) {
   // The normal attribute is the terminal's own colours, and a black
   // background is the terminal's own background: the panel suits light and
   // dark terminals alike.
   if (attr == kNormalAttribute) return "\x1b[0m";
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
+  if (fMono) {
+    const bool fReverse = (fg & 0x07) == 4 || bg != 0;  // red stands out most
+    std::string s = fReverse ? "\x1b[0;7" : "\x1b[0;1";
+    if (attr & 0x80) s += ";5";
+    return s + "m";
+  }
   char ach[40];
   char achBg[16] = "";
   if (bg) std::snprintf(achBg, sizeof achBg, ";%d", 40 + kAnsiOfPc[bg]);
@@ -194,7 +200,7 @@ void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
       }
       if (!fPlaced) AppendCursor(out, static_cast<USHORT>(iTermRow), c);
       if (model_[i].attr != attrLast) {
-        out += SgrOfAttribute(model_[i].attr);
+        out += SgrOfAttribute(model_[i].attr, fMono_);
         attrLast = model_[i].attr;
       }
       if (fUtf8) {

@@ -68,6 +68,10 @@ class Screen {
   int RowShift() const { return iRowShift_; }
   void SetRowShift(int iShift) { iRowShift_ = iShift; }
 
+  // A terminal without colours: attributes are shown as bold (yellow and
+  // the other highlights) or reverse video (red, a coloured background).
+  void SetMono(bool fMono) { fMono_ = fMono; }
+
   // Whether cells were written since the last Render.
   bool HasWritten() const { return fAnyWritten_; }
 
@@ -97,11 +101,13 @@ class Screen {
   int iRowShift_ = 0;
   std::vector<char> rowWritten_;  // the row holds a written cell
   bool fAnyWritten_ = false;
+  bool fMono_ = false;
 };
 
 // SGR sequence of a PC attribute: "\x1b[0m" for the normal attribute 0x07,
 // else "\x1b[0;<fg>[;<bg>][;5]m" with a black background left as the
-// terminal's own.
-std::string SgrOfAttribute(BYTE attr);
+// terminal's own. Without colours (fMono): "\x1b[0m", "\x1b[0;1m" (bold) or
+// "\x1b[0;7m" (reverse, for red and coloured backgrounds), ";5" for blink.
+std::string SgrOfAttribute(BYTE attr, bool fMono = false);
 
 }  // namespace vio
