@@ -39,7 +39,7 @@ LONG RunPlay(const CRunSettings& rs) {
   CStreamFormat fmt = FormatOf(rs);
   rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
   rec.GetCurPos();
-  YmVioWrtCharStrAt(rec.taFile, "playing file %s", rs.szFileName);
+  YmVioWrtNameAt(rec.taFile, "playing file ", rs.szFileName);
 
   double dStart = rs.dStartTime == YM_NO_TIME ? 0.0 : rs.dStartTime;
   rec.SetTimes(dStart, rs.dEndTime, rs.dDuration);

@@ -121,7 +121,8 @@ void DoCharacterKey(CRecord& rec, UCHAR ch) {
     return;
   }
   if (ch == KEY_SUSPEND && rec.fRecord) {
-    YmVioWrtCharStrAt(rec.taMessage, "Ctrl+Z does not stop a recording: Esc ends it");
+    // Beside the drive space, which shares the message row.
+    YmVioWrtCharStrAt(rec.taWait1, "Ctrl+Z: Esc ends recording");
     return;
   }
   if (ch == 'F' || ch == 'f') {

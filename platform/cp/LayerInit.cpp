@@ -10,6 +10,7 @@
 #include "ProcessEnd.h"
 #include "Signals.h"
 #include "StandardDescriptors.h"
+#include "TerminalStreams.h"
 #include "ThreadTable.h"
 
 namespace {
@@ -27,6 +28,7 @@ void DieByPendingSignalAtExit() {
 
 __attribute__((constructor(101))) void InitLayer() {
   cp::OpenMissingStandardDescriptors();
+  cp::GuardTerminalStreams();
   cp::InitThreadTable();
   cp::InitInfoBlocks();
   cp::NoteInheritedIgnores();  // before the layer sets any handler

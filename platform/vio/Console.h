@@ -48,6 +48,7 @@ class Console {
   void TookInput();
 
   bool HasTerminal() const { return fd_ >= 0; }
+  bool Utf8() const { return fUtf8_; }
   ULONG CodePage() const { return ulCodePage_.load(); }
   void SetCodePage(ULONG ul) { ulCodePage_.store(ul); }
 
