@@ -146,11 +146,10 @@ ULONG YmVioWrtNameAt(const TextArea& ta, PCSZ pszLabel, PCSZ pszName) {
   const ULONG cchLabel = static_cast<ULONG>(std::strlen(pszLabel));
   const ULONG cchShown = cchLabel < ta.ulWidth ? cchLabel : ta.ulWidth;
   if (ta.ulLines) {
-    if (cchShown) Write(pszLabel, cchShown, ta.ulRow, ta.ulCol);
     const ULONG cchName = static_cast<ULONG>(std::strlen(pszName));
-    VioWrtNameStr(const_cast<PCH>(pszName), static_cast<USHORT>(cchName > 0xFFFF ? 0xFFFF : cchName),
-                  ScreenCoordinate(ta.ulRow), ScreenCoordinate(ta.ulCol + cchShown),
-                  ScreenCoordinate(ta.ulWidth - cchShown), 0);
+    VioWrtNameStr(const_cast<PCH>(pszLabel), static_cast<USHORT>(cchShown), const_cast<PCH>(pszName),
+                  static_cast<USHORT>(cchName > 0xFFFF ? 0xFFFF : cchName), ScreenCoordinate(ta.ulRow),
+                  ScreenCoordinate(ta.ulCol), ScreenCoordinate(ta.ulWidth), 0);
     TextArea taRest = ta;
     ++taRest.ulRow;
     --taRest.ulLines;

@@ -121,18 +121,23 @@ extern "C" APIRET VioWrtCharStrAtt(PCH pchStr, USHORT cb, USHORT usRow, USHORT u
   return Write(pchStr, cb, usRow, usCol, pbAttr, hvio);
 }
 
-extern "C" APIRET VioWrtNameStr(PCH pchName, USHORT cb, USHORT usRow, USHORT usCol,
-                                USHORT cCells, HVIO hvio) {
+extern "C" APIRET VioWrtNameStr(PCH pchLabel, USHORT cbLabel, PCH pchName, USHORT cbName,
+                                USHORT usRow, USHORT usCol, USHORT cCells, HVIO hvio) {
   if (hvio != 0) return ERROR_VIO_INVALID_HANDLE;
-  if (!pchName && cb) return ERROR_VIO_INVALID_PARMS;
+  if ((!pchLabel && cbLabel) || (!pchName && cbName)) return ERROR_VIO_INVALID_PARMS;
   vio::NoCancelScope noCancel;
   Console& con = Console::Get();
-  const std::vector<vio::NameCell> cells = vio::LayOutName(pchName, cb, cCells, con.Utf8());
+  const USHORT cLabel = std::min(cbLabel, cCells);
+  const std::vector<vio::NameCell> cells =
+      vio::LayOutName(pchName, cbName, static_cast<size_t>(cCells - cLabel), con.Utf8());
   std::lock_guard<std::mutex> lock(con.ScreenMutex());
   vio::Screen& screen = con.Model();
   if (usRow >= screen.Rows()) return ERROR_VIO_ROW;
   if (usCol >= screen.Cols()) return ERROR_VIO_COL;
-  screen.WriteName(usRow, usCol, cells);
+  // The label stays within the row, as the name does.
+  const USHORT cShown = std::min<USHORT>(cLabel, static_cast<USHORT>(screen.Cols() - usCol));
+  screen.Write(usRow, usCol, pchLabel, cShown, nullptr);
+  if (usCol + cLabel < screen.Cols()) screen.WriteName(usRow, static_cast<USHORT>(usCol + cLabel), cells);
   con.Flush();
   return NO_ERROR;
 }
