@@ -37,6 +37,7 @@ void SeekBy(CRecord& rec, ULONG ulMethod, double dSeconds) {
   DropBeforeSeek(rec);
   {
     CPosLock lock(rec.hmtxPos);
+    if (ulMethod == SEEK_RELATIVE) SeekFromHeard(rec);
     rec.wav.Seek(ulMethod, dSeconds);
   }
   RefillAfterSeek(rec);
@@ -177,7 +178,7 @@ void RefreshAfterKey(CRecord& rec) {
                     "% 8lu", static_cast<ULONG>(rec.wav.osc.ulTargetFrequency.load()));
   {
     CPosLock lock(rec.hmtxPos);
-    rec.ullBytes = rec.wav.GetBytePos();
+    rec.ullBytes = HeardPosition(rec);
   }
   rec.Status();
 }

@@ -49,8 +49,8 @@ void AddControl(std::vector<Glyph>& glyphs, uint32_t u) {
     glyphs.push_back({std::string(1, ch), 1, ch, false});
     return;
   }
-  char ach[8];
-  std::snprintf(ach, sizeof ach, "\\x%02x", static_cast<unsigned>(u));
+  char ach[16];
+  std::snprintf(ach, sizeof ach, "\\x%02x", static_cast<unsigned>(u & 0xFF));
   for (const char* p = ach; *p; ++p) glyphs.push_back({std::string(1, *p), 1, *p, false});
 }
 
