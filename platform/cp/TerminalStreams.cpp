@@ -55,14 +55,15 @@ int CloseStream(void* pv) {
   return 0;
 }
 
+// The state of the two streams (they live until the process ends).
+Stream g_aStreams[2];
+
 FILE* VisibleStream(int fd, bool fUtf8, int iBuffering) {
-  Stream* ps = new Stream{fd, fUtf8, false};
+  Stream* ps = &g_aStreams[fd == STDOUT_FILENO ? 0 : 1];
+  *ps = Stream{fd, fUtf8, false};
   cookie_io_functions_t io = {nullptr, WriteVisible, nullptr, CloseStream};
   FILE* pf = fopencookie(ps, "w", io);
-  if (!pf) {
-    delete ps;
-    return nullptr;
-  }
+  if (!pf) return nullptr;
   setvbuf(pf, nullptr, iBuffering, BUFSIZ);
   return pf;
 }
