@@ -156,7 +156,9 @@ void PanelPane::Start(const std::string& strArgs, const std::string& strDevices,
        std::to_string(iRows) + " " + Quote("sh " + strDir + "/run.sh"));
 }
 
-void PanelPane::StartShell(const std::string& strDevices) {
+bool PanelPane::ScreenAvailable() { return std::system("screen -v > /dev/null 2>&1") == 0; }
+
+void PanelPane::StartShell(const std::string& strDevices, bool fInScreen) {
   fs::create_directories(strDir + "/bin");
   fs::create_symlink(SONILO_BIN, strDir + "/bin/sonilo");
   std::ofstream rc(strDir + "/bashrc");
@@ -165,9 +167,14 @@ void PanelPane::StartShell(const std::string& strDevices) {
      << "export PATH=" << Quote(strDir + "/bin") << ":\"$PATH\"\n"
      << "PS1='$ '\n";
   rc.close();
+  const std::string strShell = "bash --noprofile --rcfile " + Quote(strDir + "/bashrc") + " -i";
+  // screen's sockets in the directory, and no user's .screenrc.
+  const std::string strScreen = "SCREENDIR=" + Quote(strDir + "/screens") +
+                                " screen -c /dev/null -q -S " + strSocket + " ";
+  fs::create_directories(strDir + "/screens");
+  fs::permissions(strDir + "/screens", fs::perms::owner_all);
   Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(iCols) + " -y " +
-       std::to_string(iRows) + " " +
-       Quote("bash --noprofile --rcfile " + Quote(strDir + "/bashrc") + " -i"));
+       std::to_string(iRows) + " " + Quote((fInScreen ? strScreen : "") + strShell));
   WaitFor("$ ");
 }
 

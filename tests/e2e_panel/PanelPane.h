@@ -37,7 +37,9 @@ class PanelPane {
              const std::string& strEnv = "");
   // An interactive bash with job control in the directory, prompt "$ ",
   // the program as "sonilo" on its PATH; Run types a command line into it.
-  void StartShell(const std::string& strDevices);
+  // fInScreen: the shell runs in GNU screen inside the pane.
+  void StartShell(const std::string& strDevices, bool fInScreen = false);
+  static bool ScreenAvailable();
   void Run(const std::string& strCommandLine);
   // Resizes the pane (the window) and waits until the pane has that size.
   void Resize(int iCols, int iRows);
