@@ -148,6 +148,29 @@ TEST_F(JobControl, CtrlZWhileRecordingIsAKey) {
   EXPECT_GE(CounterWords(pane.Dir() + "/Zkey.wav"), 3 * 44100 - 4410) << "unbroken";
 }
 
+// Mouse reports still on their way when the program turns reporting off
+// are taken in by it: none reaches the shell's line.
+TEST_F(JobControl, MouseReportsInFlightAtTheEndAreDrained) {
+  WriteToneWav(pane.Dir() + "/tone.wav", 10);
+  pane.StartShell("sim:");
+  pane.Run("clear; sonilo tone.wav");
+  ASSERT_TRUE(pane.WaitFor("x1.000 real")) << ScreenText(pane);
+  ASSERT_EQ(pane.TerminalFlags(), "0 1 1");
+  pane.Keys("Escape");
+  // Motion reports until the program has turned reporting off, and one
+  // more: it arrives after the off.
+  for (int i = 0; i < 200 && pane.TerminalFlags() != "1 0 0"; ++i)
+    pane.Literal("\x1b[<35;" + std::to_string(10 + i % 20) + ";5M");
+  pane.Literal("\x1b[<35;11;5M\x1b[<35;12;5M");
+  ASSERT_TRUE(WaitForPrompt()) << ScreenText(pane);
+  SleepMs(200);
+  const std::vector<std::string> rows = pane.Rows();
+  std::string strLast;
+  for (auto it = rows.rbegin(); it != rows.rend() && strLast.empty(); ++it) strLast = *it;
+  EXPECT_TRUE(strLast == "$ " || strLast == "$") << ScreenText(pane);
+  EXPECT_EQ(EchoedExit(), 27) << ScreenText(pane);
+}
+
 // Under watch, Ctrl+C ends watch first and the shell takes the terminal:
 // the program still shows the cursor again at its end.
 TEST_F(JobControl, WatchAndCtrlCLeaveTheCursorShown) {
