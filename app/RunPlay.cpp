@@ -1,6 +1,8 @@
 // The play sequence.
 #include "RunPlay.h"
 
+#include <cstdio>
+
 #include "ConsoleView.h"
 #include "MixBufferSize.h"
 #include "QuietView.h"
@@ -53,10 +55,14 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
     return 0;
   }
   if (!rs.fQuiet) rec.GetCurPos();
-  if (cFiles == 1)
-    YmVioWrtCharStrAt(rec.taFile, "playing file %s", pszFileName);
-  else
-    YmVioWrtCharStrAt(rec.taFile, "playing file %lu of %lu: %s", ulFile, cFiles, pszFileName);
+  if (cFiles == 1) {
+    YmVioWrtNameAt(rec.taFile, "playing file ", pszFileName);
+  } else {
+    CHAR szLabel[64];
+    std::snprintf(szLabel, sizeof szLabel, "playing file %lu of %lu: ",
+                  static_cast<unsigned long>(ulFile), static_cast<unsigned long>(cFiles));
+    YmVioWrtNameAt(rec.taFile, szLabel, pszFileName);
+  }
 
   double dStart = rs.dStartTime == YM_NO_TIME ? 0.0 : rs.dStartTime;
   rec.SetTimes(dStart, rs.dEndTime, rs.dDuration);

@@ -92,7 +92,7 @@ LONG RunRecord(const CRunSettings& rs) {
     SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);
     rec.GetCurPos();
   }
-  YmVioWrtCharStrAt(rec.taFile, "open file %s", rs.szFileName);
+  YmVioWrtNameAt(rec.taFile, "open file ", rs.szFileName);
   VioShowBuf(0, 0, 0);  // replaced right after: sent now, so that it shows
   CStreamFormat fmt = FormatOf(rs);
   rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
@@ -100,13 +100,13 @@ LONG RunRecord(const CRunSettings& rs) {
   // Esc or a signal while waiting for a FIFO's reader: nothing was opened.
   if (rec.fEnded) return static_cast<LONG>(rec.ulResult);
   PCSZ pszRexx = rs.fRexx ? rs.strRexx.Text() : nullptr;
-  YmVioWrtCharStrAt(rec.taFile, "set Rexx to %s", pszRexx ? pszRexx : "-");
+  YmVioWrtNameAt(rec.taFile, "set Rexx to ", pszRexx ? pszRexx : "-");
   VioShowBuf(0, 0, 0);
   rec.SetRexx(pszRexx);
   if (rs.fWavStream)
     YmVioWrtCharStrAt(rec.taFile, "recording to stdout (WAV)");
   else if (rs.szFileName[0])
-    YmVioWrtCharStrAt(rec.taFile, "recording file %s", rec.szOutName);
+    YmVioWrtNameAt(rec.taFile, "recording file ", rec.szOutName);
   else
     YmVioWrtCharStrAt(rec.taFile, "recording to stdout");
 

@@ -37,6 +37,7 @@ void SeekBy(CRecord& rec, ULONG ulMethod, double dSeconds) {
   DropBeforeSeek(rec);
   {
     CPosLock lock(rec.hmtxPos);
+    if (ulMethod == SEEK_RELATIVE) SeekFromHeard(rec);
     rec.wav.Seek(ulMethod, dSeconds);
   }
   RefillAfterSeek(rec);
@@ -122,6 +123,11 @@ void DoCharacterKey(CRecord& rec, UCHAR ch) {
     }
     return;
   }
+  if (ch == KEY_SUSPEND && rec.fRecord) {
+    // Beside the drive space, which shares the message row.
+    YmVioWrtCharStrAt(rec.taWait1, "Ctrl+Z: Esc ends recording");
+    return;
+  }
   if (ch == 'F' || ch == 'f') {
     rec.wav.osc.ucWaveform = OSC_FILE;
     return;
@@ -174,7 +180,7 @@ void RefreshAfterKey(CRecord& rec) {
                     "% 8lu", static_cast<ULONG>(rec.wav.osc.ulTargetFrequency.load()));
   {
     CPosLock lock(rec.hmtxPos);
-    rec.ullBytes = rec.wav.GetBytePos();
+    rec.ullBytes = HeardPosition(rec);
   }
   rec.Status();
 }

@@ -13,6 +13,7 @@ enum : UCHAR {
   KEY_SPEED_DOWN = 0x1F,    // Ctrl+_
   KEY_NEXT_FILE = '>',
   KEY_PREVIOUS_FILE = '<',
+  KEY_SUSPEND = 0x1A,       // Ctrl+Z, a key while recording
   SCAN_HOME = 0x47,
   SCAN_UP = 0x48,
   SCAN_PGUP = 0x49,
@@ -31,7 +32,8 @@ void DoKey(CRecord& rec, const KBDKEYINFO& key);
 // Character keys: blank pauses and resumes, N starts a new file ("/en"),
 // F and S T L R C Z ("/osz") pick the oscillator's waveform; playing: B
 // direction, M mode, 0 + - and Ctrl+] Ctrl+_ the speed, > and < the next
-// and the previous file.
+// and the previous file; recording: Ctrl+Z (which does not stop a
+// recording) says on the message row how to end it.
 void DoCharacterKey(CRecord& rec, UCHAR ch);
 // Extended keys with shift: up and down change the master volume.
 void DoShiftedKey(CRecord& rec, UCHAR ucScan);

@@ -14,6 +14,9 @@ enum : ULONG { KEY_RETRY_MS = 100, KEY_THREAD_STACK = 16384 };
 
 void CConsoleView::StartKeyThread(CRecord& rec) {
   YM_GUARD("CConsoleView::StartKeyThread");
+  // A stopped recording would lose what the device takes meanwhile: while
+  // recording, the suspend key is a key.
+  if (rec.fRecord) KbdSetSuspendKey(1, 0);
   YmCreateThread(&rec.tidKey, CRecord::KeyThread, KEY_THREAD_STACK, &rec);
 }
 

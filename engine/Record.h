@@ -342,6 +342,10 @@ class CRecord : public CDart {
   CMem memWork;        // play path work buffer, 100 mixer buffers
   ULONG ulMixBufSize;  // bytes of one mixer buffer
   _qword ullBytes;     // recording: bytes stored; playing: current position
+  // Playing, paused after a seek: the position that will be heard (the
+  // queue is filled beyond it). Under hmtxPos; fPausedPosSet 0 otherwise.
+  _qword qwPausedPos;
+  ULONG fPausedPosSet;
 
   // Text areas of the panel.
   TextArea taFile;        // file line

@@ -466,6 +466,11 @@ APIRET DosSetInterruptRoutine(PFNINTERRUPT pfn);
 // replaced it with handlers of its own (the Rexx interpreter does when it
 // starts a procedure). The interrupt routine stays as it was. Always 0.
 APIRET DosReclaimInterruptSignals(void);
+// DosQueryContinueCount: how often the process was continued after being
+// stopped (Ctrl+Z, SIGSTOP, SIGTSTP), so that a gap in time can be told
+// from one of a device. A signal ignored at start (nohup's SIGHUP, a
+// background job's SIGINT and SIGQUIT) stays ignored by the layer.
+ULONG DosQueryContinueCount(void);
 
 // Hooks that put the terminal back; they run on every way out of the process
 // (normal exit through atexit, DosExit, unhandled exception, fatal signal),

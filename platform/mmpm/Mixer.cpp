@@ -443,12 +443,15 @@ void Mixer::Run() {
       continue;
     }
     Take(batch);
+    continuesSeen_ = DosQueryContinueCount();
     CompleteBatch(lk, batch, o, gen);
   }
   uint64_t lost = lostFrames_;
   uint64_t gap = gapFrames_;
   ULONG overruns = overruns_;
   ULONG reopens = reopens_;
+  const uint64_t stopGap = stopGapFrames_;
+  const ULONG stopReopens = stopReopens_;
   lk.unlock();
   {
     std::lock_guard<std::mutex> io(io_);
@@ -462,10 +465,20 @@ void Mixer::Run() {
                  overruns == 1 ? "" : "s");
     std::fflush(stderr);
   }
-  if (settings_.play && reopens > 0) {
-    double seconds = static_cast<double>(gap) / settings_.format.rate;
+  if (settings_.play && stopReopens > 0) {
+    double seconds = static_cast<double>(stopGap) / settings_.format.rate;
+    std::fprintf(stderr, "sonilo: audio output lost on \"%s\": %" PRIu64 " frames (%.3f s) while the program was stopped (%lu time%s)\n",
+                 settings_.name.c_str(), stopGap, seconds, static_cast<unsigned long>(stopReopens),
+                 stopReopens == 1 ? "" : "s");
+    std::fflush(stderr);
+  }
+  if (settings_.play && reopens > stopReopens) {
+    const uint64_t awayGap = gap - stopGap;
+    const ULONG awayReopens = reopens - stopReopens;
+    double seconds = static_cast<double>(awayGap) / settings_.format.rate;
     std::fprintf(stderr, "sonilo: audio output lost on \"%s\": %" PRIu64 " frames (%.3f s) while the device was away (%lu time%s)\n",
-                 settings_.name.c_str(), gap, seconds, static_cast<unsigned long>(reopens), reopens == 1 ? "" : "s");
+                 settings_.name.c_str(), awayGap, seconds, static_cast<unsigned long>(awayReopens),
+                 awayReopens == 1 ? "" : "s");
     std::fflush(stderr);
   }
   t_mixer = nullptr;

@@ -177,6 +177,11 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   ULONG overruns_ = 0;
   ULONG xruns_ = 0;           // underruns or overruns, and device gaps, of this device
   ULONG reopens_ = 0;
+  // Of the gaps: those that a stop of the program made (Ctrl+Z, SIGSTOP),
+  // told by the continues counted since the last buffer went through.
+  uint64_t stopGapFrames_ = 0;
+  ULONG stopReopens_ = 0;
+  ULONG continuesSeen_ = 0;
   std::chrono::steady_clock::duration overrunWait_{};
   bool timelineOn_ = false;   // timelineAt_ is the last transfer level with real time
   std::chrono::steady_clock::time_point timelineAt_;

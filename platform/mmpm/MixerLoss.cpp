@@ -10,6 +10,7 @@
 #include "MciError.h"
 #include "Mixer.h"
 #include "Trace.h"
+#include "os2cp.h"
 
 namespace mmpm {
 
@@ -118,6 +119,14 @@ bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::
   uint64_t frames = static_cast<uint64_t>(seconds * settings_.format.rate);
   gapFrames_ += frames;
   ++reopens_;
+  // The program was stopped since the last buffer went through: the stop
+  // made the gap, not the device.
+  const ULONG continues = DosQueryContinueCount();
+  if (continues != continuesSeen_) {
+    stopGapFrames_ += frames;
+    ++stopReopens_;
+    continuesSeen_ = continues;
+  }
   if (settings_.play) {
     ++xruns_;
   } else if (backend_->Paced()) {
