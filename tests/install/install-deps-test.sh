@@ -39,7 +39,8 @@ run() {
     SONILO_BOTH_SERVERS=0 "$src/scripts/install-deps" $mode >"$tmp/$name.out" 2>&1 || fail "$name: exit $?: $(cat "$tmp/$name.out")"
   grep '^install ' "$tmp/$name.apt" || true
 }
-asks() { [[ " $1 " == *" $2 "* ]]; }
+# Whether any install line asks for the word (lines joined by blanks).
+asks() { [[ " ${1//$'\n'/ } " == *" $2 "* ]]; }
 
 pipewire_desktop=$(run pipewire "" pipewire pipewire-bin pipewire-alsa pipewire-pulse wireplumber)
 [ -n "$pipewire_desktop" ] || fail "PipeWire desktop: nothing asked for"
@@ -59,7 +60,7 @@ for p in pulseaudio pipewire libgtest-dev tmux libbenchmark-dev; do
 done
 
 # a machine that has every package is asked nothing, not even an update
-all=${plain#install -y -qq --no-remove }
+all=$(printf '%s\n' "$plain" | sed 's/^install //' | tr ' ' '\n' | grep -v '^-' | grep -v '^$')
 # shellcheck disable=SC2086
 run full "" $all >/dev/null
 [ ! -s "$tmp/full.apt" ] || fail "a machine with everything: apt-get was asked: $(cat "$tmp/full.apt")"
