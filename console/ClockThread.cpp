@@ -110,7 +110,7 @@ void CRecord::ClockThread(CRecord* pRecord) {
     ulTickMs = fStanding ? TICK_MS : IDLE_TICK_MS;
     if (rec.fShowLevel && rec.fFormatSet && !rec.fEnded) {
       const ULONG cMeter = MeterChannels(rec.ulChannels);
-      for (ULONG c = 0; c < cMeter; ++c)
+      for (ULONG c = 0; c < rec.ulMeterBars && c < cMeter; ++c)
         rec.Pegel(rec.aulLevel[c], rec.ulFullScale, rec.usMeterRow + c, rec.usPanelCol + 1u);
     }
   }

@@ -44,11 +44,12 @@ void CRecord::GetCurPos() {
 
   const BOOL fPlay = !fRecord;
   const ULONG cMeter = MeterChannels(ulChannels);
-  // A screen lower than the panel gets what fits: without the meter (its
-  // bars are not drawn then), then without the key legend.
+  // A screen lower than the panel gets what fits: the bars of the first
+  // channels, or no meter (its bars are not drawn then), then no key legend.
   const PanelParts parts = FitPanel(fPlay, fShowLevel, cMeter, ulScreenRows);
   fShowLevel = parts.fMeter;
-  const ULONG ulHeight = PanelHeight(fPlay, fShowLevel, cMeter, parts.fLegend);
+  ulMeterBars = parts.ulMeterBars;
+  const ULONG ulHeight = PanelHeight(fPlay, fShowLevel, ulMeterBars, parts.fLegend);
   ULONG ulTop = usRow;
   if (ulTop + ulHeight > ulScreenRows) {
     // Scroll the lines above into the scrollback; a screen lower than the
@@ -73,7 +74,7 @@ void CRecord::GetCurPos() {
   usPanelRow = Coordinate(T);
   usPanelCol = Coordinate(L);
   usPanelWidth = panel::INNER_WIDTH;
-  const std::vector<std::string> lines = PanelFrameLines(fPlay, fShowLevel, cMeter, parts.fLegend);
+  const std::vector<std::string> lines = PanelFrameLines(fPlay, fShowLevel, ulMeterBars, parts.fLegend);
   for (ULONG i = 0; i < lines.size(); ++i) YmVioWrtCharStr(T + i, L, lines[i].c_str());
 
   using namespace panel;

@@ -77,10 +77,15 @@ ULONG PanelHeight(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, BOOL fLege
 
 PanelParts FitPanel(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, ULONG ulScreenRows) {
   YM_GUARD("FitPanel");
-  PanelParts parts = {fShowLevel, TRUE};
-  if (parts.fMeter && PanelHeight(fPlay, TRUE, ulMeterChannels) > ulScreenRows)
-    parts.fMeter = FALSE;
-  if (PanelHeight(fPlay, parts.fMeter, ulMeterChannels) > ulScreenRows) parts.fLegend = FALSE;
+  PanelParts parts = {FALSE, 0, TRUE};
+  if (PanelHeight(fPlay, FALSE, 0) > ulScreenRows) parts.fLegend = FALSE;
+  // The meter takes its rule and one row per bar from the rows left over.
+  const ULONG ulBase = PanelHeight(fPlay, FALSE, 0, parts.fLegend);
+  const ULONG ulSpare = ulScreenRows > ulBase ? ulScreenRows - ulBase : 0;
+  const ULONG ulLeast = ulMeterChannels ? 2 : 1;
+  if (!fShowLevel || ulSpare < ulLeast) return parts;
+  parts.fMeter = TRUE;
+  parts.ulMeterBars = ulSpare - 1 < ulMeterChannels ? ulSpare - 1 : ulMeterChannels;
   return parts;
 }
 

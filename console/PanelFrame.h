@@ -14,10 +14,12 @@
 // meter its bar count + 10.
 ULONG PanelHeight(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, BOOL fLegend = TRUE);
 
-// The parts of the panel that a screen of ulScreenRows rows has room for:
-// the meter gives way first, then the legend's key rows.
+// The parts of the panel that a screen of ulScreenRows rows has room for.
+// The meter gives way first, bar by bar from the last channel, then as a
+// whole; then the legend's key rows, whose room goes back to the bars.
 struct PanelParts {
-  BOOL fMeter;
+  BOOL fMeter;        // the meter's rule and ulMeterBars bars
+  ULONG ulMeterBars;  // the first channels' bars that fit (of ulMeterChannels)
   BOOL fLegend;
 };
 PanelParts FitPanel(BOOL fPlay, BOOL fShowLevel, ULONG ulMeterChannels, ULONG ulScreenRows);

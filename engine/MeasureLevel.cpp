@@ -28,10 +28,9 @@ ULONG CRecord::MeasureLevel(PVOID pData, ULONG cbData) {
       MeasurePeaks(fmt, static_cast<const UCHAR*>(pData), cbData, g_levelRuns, aulPeak);
   if (fShowLevel) {
     const ULONG cMeter = MeterChannels(ulChannels);
-    for (ULONG c = 0; c < cMeter; ++c) {
-      aulLevel[c] = aulPeak[c];
+    for (ULONG c = 0; c < cMeter; ++c) aulLevel[c] = aulPeak[c];
+    for (ULONG c = 0; c < ulMeterBars && c < cMeter; ++c)
       Pegel(aulPeak[c], ulFullScale, usMeterRow + c, usPanelCol + 1u);
-    }
     NoteFreshLevels();
   }
   return ulLargest;

@@ -83,6 +83,7 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       usPanelCol(0),
       usPanelWidth(78),
       usMeterRow(0),
+      ulMeterBars(0),
       ulResult(0),
       fInteractive(0),
       ulMixBufSize(0),

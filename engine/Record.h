@@ -334,6 +334,7 @@ class CRecord : public CDart {
   USHORT usPanelCol;
   USHORT usPanelWidth;  // 78
   USHORT usMeterRow;    // first level-meter row (meter only)
+  ULONG ulMeterBars;    // bars drawn: the first channels' that fit the screen
 
   std::atomic<ULONG> ulResult;  // 0, or 27 after Esc
   std::atomic<LONG> lFileStep{0};  // playing a list: +1 next, -1 previous file (the keys)

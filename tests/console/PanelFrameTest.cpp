@@ -145,24 +145,61 @@ TEST(PanelFrame, WithoutLegendTheBottomBorderFollows) {
 struct FitCase {
   BOOL fPlay;
   BOOL fLevel;
+  ULONG cChannels;
   ULONG ulRows;
-  BOOL fMeter;
+  ULONG ulBars;  // ~0u: no meter
   BOOL fLegend;
 };
 
-TEST(PanelFrame, FitsTheScreenMeterFirstThenLegend) {
+const ULONG NO_METER = ~0u;
+
+// Play needs 12 rows with the legend, record 11, either 9 without; the
+// meter's rule and its bars take what is left.
+TEST(PanelFrame, FitsTheScreenBarByBarThenTheLegend) {
   const FitCase aCases[] = {
-      {TRUE, TRUE, 25, TRUE, TRUE},   {TRUE, TRUE, 15, TRUE, TRUE},
-      {TRUE, TRUE, 14, FALSE, TRUE},  {TRUE, TRUE, 12, FALSE, TRUE},
-      {TRUE, TRUE, 11, FALSE, FALSE}, {FALSE, TRUE, 14, TRUE, TRUE},
-      {FALSE, TRUE, 13, FALSE, TRUE}, {FALSE, FALSE, 11, FALSE, TRUE},
-      {FALSE, FALSE, 10, FALSE, FALSE}, {FALSE, FALSE, 3, FALSE, FALSE},
+      {TRUE, TRUE, 2, 25, 2, TRUE},           {TRUE, TRUE, 2, 15, 2, TRUE},
+      {TRUE, TRUE, 2, 14, 1, TRUE},           {TRUE, TRUE, 2, 13, NO_METER, TRUE},
+      {TRUE, TRUE, 2, 12, NO_METER, TRUE},    {TRUE, TRUE, 2, 11, 1, FALSE},
+      {TRUE, TRUE, 2, 10, NO_METER, FALSE},   {FALSE, TRUE, 2, 14, 2, TRUE},
+      {FALSE, TRUE, 2, 13, 1, TRUE},          {FALSE, TRUE, 2, 12, NO_METER, TRUE},
+      {FALSE, FALSE, 2, 11, NO_METER, TRUE},  {FALSE, FALSE, 2, 10, NO_METER, FALSE},
+      {FALSE, FALSE, 2, 3, NO_METER, FALSE},  {FALSE, FALSE, 8, 40, NO_METER, TRUE},
+      {TRUE, TRUE, 8, 40, 8, TRUE},           {TRUE, TRUE, 8, 21, 8, TRUE},
+      {TRUE, TRUE, 8, 20, 7, TRUE},           {TRUE, TRUE, 8, 18, 5, TRUE},
+      {TRUE, TRUE, 8, 11, 1, FALSE},          {FALSE, TRUE, 6, 18, 6, TRUE},
+      {FALSE, TRUE, 6, 15, 3, TRUE},          {TRUE, TRUE, 32, 45, 32, TRUE},
+      {TRUE, TRUE, 32, 43, 30, TRUE},         {FALSE, TRUE, 1, 12, NO_METER, TRUE},
   };
   for (const FitCase& c : aCases) {
-    PanelParts parts = FitPanel(c.fPlay, c.fLevel, 2, c.ulRows);
-    EXPECT_EQ(parts.fMeter, c.fMeter) << c.fPlay << c.fLevel << " " << c.ulRows;
-    EXPECT_EQ(parts.fLegend, c.fLegend) << c.fPlay << c.fLevel << " " << c.ulRows;
+    SCOPED_TRACE(::testing::Message() << "play " << c.fPlay << " level " << c.fLevel << " "
+                                      << c.cChannels << " channels, " << c.ulRows << " rows");
+    const PanelParts parts = FitPanel(c.fPlay, c.fLevel, c.cChannels, c.ulRows);
+    EXPECT_EQ(parts.fMeter, c.ulBars != NO_METER);
+    EXPECT_EQ(parts.ulMeterBars, c.ulBars == NO_METER ? 0u : c.ulBars);
+    EXPECT_EQ(parts.fLegend, c.fLegend);
   }
+}
+
+// On every screen of 9 rows or more the fitted panel fits, and no part it
+// left out would have fitted: not one more bar, nor the legend.
+TEST(PanelFrame, FittedPanelFillsNoMoreThanTheScreen) {
+  for (BOOL fPlay : {FALSE, TRUE})
+    for (ULONG cChannels : {1u, 2u, 6u, 8u, 32u})
+      for (ULONG ulRows = 9; ulRows <= 50; ++ulRows) {
+        SCOPED_TRACE(::testing::Message() << "play " << fPlay << " " << cChannels << " channels, "
+                                          << ulRows << " rows");
+        const PanelParts parts = FitPanel(fPlay, TRUE, cChannels, ulRows);
+        const ULONG ulHeight = PanelHeight(fPlay, parts.fMeter, parts.ulMeterBars, parts.fLegend);
+        EXPECT_LE(ulHeight, ulRows);
+        EXPECT_EQ(PanelFrameLines(fPlay, parts.fMeter, parts.ulMeterBars, parts.fLegend).size() + 1,
+                  ulHeight);
+        if (parts.ulMeterBars < cChannels) {
+          EXPECT_GT(PanelHeight(fPlay, TRUE, parts.ulMeterBars + 1, parts.fLegend), ulRows);
+        }
+        if (!parts.fLegend) {
+          EXPECT_GT(PanelHeight(fPlay, FALSE, 0), ulRows);
+        }
+      }
 }
 
 TEST(PanelFrame, OneMeterRowPerChannel) {
@@ -175,9 +212,6 @@ TEST(PanelFrame, OneMeterRowPerChannel) {
   }
   EXPECT_EQ(MeterChannels(0), 0u);
   EXPECT_EQ(MeterChannels(40), 32u);  // no file has more
-  // a terminal too low for the bars of eight channels drops the meter, as for two
-  EXPECT_FALSE(FitPanel(TRUE, TRUE, 8, 20).fMeter);
-  EXPECT_TRUE(FitPanel(TRUE, TRUE, 8, 21).fMeter);
 }
 
 }  // namespace

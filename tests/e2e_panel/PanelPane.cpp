@@ -105,6 +105,33 @@ void WriteToneWav(const std::string& strPath, int iSeconds) {
   for (int i = 0; i < iSeconds; ++i) f.write(second.data(), ulBytesPerSecond);
 }
 
+void WriteLevelsWav(const std::string& strPath, const std::vector<int16_t>& levels, int iSeconds) {
+  const uint32_t cChannels = static_cast<uint32_t>(levels.size());
+  const uint32_t cbFrame = 2 * cChannels;
+  const uint32_t ulDataBytes = static_cast<uint32_t>(iSeconds) * 44100 * cbFrame;
+  std::ofstream f(strPath, std::ios::binary);
+  f.write("RIFF", 4);
+  Put32(f, ulDataBytes + 36);
+  f.write("WAVEfmt ", 8);
+  Put32(f, 16);
+  Put16(f, 1);
+  Put16(f, static_cast<uint16_t>(cChannels));
+  Put32(f, 44100);
+  Put32(f, 44100 * cbFrame);
+  Put16(f, static_cast<uint16_t>(cbFrame));
+  Put16(f, 16);
+  f.write("data", 4);
+  Put32(f, ulDataBytes);
+  std::vector<char> second(44100 * cbFrame);
+  for (uint32_t i = 0; i < 44100; ++i)
+    for (uint32_t c = 0; c < cChannels; ++c) {
+      const int16_t s = static_cast<int16_t>(i % 2 ? -levels[c] : levels[c]);
+      second[cbFrame * i + 2 * c] = static_cast<char>(s & 0xFF);
+      second[cbFrame * i + 2 * c + 1] = static_cast<char>((s >> 8) & 0xFF);
+    }
+  for (int i = 0; i < iSeconds; ++i) f.write(second.data(), static_cast<std::streamsize>(second.size()));
+}
+
 std::vector<std::string> Utf8Chars(const std::string& s) {
   std::vector<std::string> chars;
   for (size_t i = 0; i < s.size();) {

@@ -3,6 +3,7 @@
 // as text and as cells with their colours.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ long CounterWords(const std::string& strPath);
 
 // A WAV file of a quiet 440 Hz tone, 16-bit stereo at 44100 Hz.
 void WriteToneWav(const std::string& strPath, int iSeconds);
+// A 16-bit WAV file at 44100 Hz with one channel per level: channel c
+// swings between +levels[c] and -levels[c] from sample to sample.
+void WriteLevelsWav(const std::string& strPath, const std::vector<int16_t>& levels, int iSeconds);
 
 template <class F>
 bool PanelPane::WaitUntil(F pred, int ms) {

@@ -229,6 +229,63 @@ TEST(PanelLowTerminal, DrawsWhatFitsAndLeavesTheCursorBelow) {
   }
 }
 
+// Full blocks of a row.
+int FullBlocks(const std::string& strRow) {
+  int n = 0;
+  for (const std::string& ch : Utf8Chars(strRow)) n += ch == kFull;
+  return n;
+}
+
+struct LowMeterCase {
+  int cChannels;
+  int iRows;
+  int cBars;  // the first channels' bars that fit
+  bool fLegend;
+};
+
+// A surround file with "/sp" on a terminal too low for all its bars: the
+// first channels' bars that fit, each at its own channel's level, and
+// nothing drawn over the legend or below the panel.
+TEST(PanelLowTerminal, MeterShowsTheBarsThatFit) {
+  if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  const LowMeterCase aCases[] = {{8, 21, 8, true}, {8, 18, 5, true}, {6, 11, 1, false},
+                                 {6, 13, 0, true}};
+  for (const LowMeterCase& c : aCases) {
+    SCOPED_TRACE(std::to_string(c.cChannels) + " channels, " + std::to_string(c.iRows) + " rows");
+    std::vector<int16_t> levels;
+    std::vector<int> cellsOf;  // full blocks of channel k's bar
+    for (int k = 0; k < c.cChannels; ++k) {
+      levels.push_back(static_cast<int16_t>(3600 * (k + 1)));
+      cellsOf.push_back(3600 * (k + 1) * 78 / 32767);
+    }
+    PanelPane pane;
+    WriteLevelsWav(pane.Dir() + "/tone.wav", levels, 30);
+    pane.SetSize(80, c.iRows);
+    pane.Start("tone.wav /sp", "sim:");
+    const std::vector<std::string> expected = PlayPanelRows(c.cBars, c.fLegend);
+    auto barsDrawn = [&](const std::vector<std::string>& rows) {
+      if (!PanelProblems(rows, expected, 80).empty()) return false;
+      int iTop = -1;
+      for (size_t i = 0; i < rows.size() && iTop < 0; ++i)
+        if (rows[i].rfind("\u250c" + Repeat(kH, 8), 0) == 0) iTop = static_cast<int>(i);
+      for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const int k = i - iTop - 8;  // the bar's channel
+        const int cWant = k >= 0 && k < c.cBars ? cellsOf[static_cast<size_t>(k)] : 0;
+        if (FullBlocks(rows[static_cast<size_t>(i)]) != cWant) return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(pane.WaitUntil(barsDrawn)) << PanelProblems(pane.Rows(), expected, 80) << "\n"
+                                           << ScreenText(pane);
+    SleepMs(300);  // more buffers: still nothing drawn outside the bars' rows
+    EXPECT_TRUE(barsDrawn(pane.Rows())) << ScreenText(pane);
+    pane.Keys("Escape");
+    ASSERT_TRUE(WaitForExit(pane)) << ScreenText(pane);
+    EXPECT_EQ(pane.ExitCode(), 27);
+    EXPECT_EQ(PanelProblems(LastPanelToExit(pane), expected, 80), "") << ScreenText(pane);
+  }
+}
+
 // Job control in an interactive bash. At its prompt the shell's line
 // editor has modes of its own: the modes are compared with those that a
 // command run from the shell gets, and the flags with the shell's own,
