@@ -381,28 +381,48 @@ TEST(RecordAlsa, TheFilePluginRecordsExactlyTheInputBytes) {
 
 // A device that captures only linear samples (as a sound server does) is
 // read through ALSA's plug layer for mu-law and A-law: each code of the file
-// decodes to the device's 16-bit sample within one G.711 step.
-TEST(RecordAlsa, G711ThatTheDeviceDoesNotCaptureIsEncodedFromItsLinearSamples) {
+// decodes to the device's 16-bit sample within one G.711 step. 8-bit PCM,
+// which such a device takes itself, is the top byte of each sample. (ALSA's
+// file plugin, which reads the input here, hands out pieces of it in the
+// wrong order below a plugin that converts to 8-bit PCM (arecord gets the
+// same): that case records one stereo frame over and over.)
+std::string RepeatedFrames(size_t cb) {
+  const char frame[4] = {'\x7F', '\x3A', '\xDD', '\xAE'};  // 0x3A7F, -0x5123
+  std::string str(cb, '\0');
+  for (size_t i = 0; i < cb; ++i) str[i] = frame[i % 4];
+  return str;
+}
+int16_t UnsignedByteToLinear(uint8_t b) { return static_cast<int16_t>((b - 128) * 256); }
+bool WithinG711Step(int x, int y) {
+  return std::abs(y - x) <= std::abs(x) / 16 + 32;  // 1/16 of the segment's magnitude, 32 near 0
+}
+bool TopByteOf(int x, int y) { return y == (x >> 8) * 256; }
+
+TEST(RecordAlsa, EightBitFormatsFromADeviceOfLinearSamples) {
   struct Case {
     const char* option;
     int16_t (*decode)(uint8_t);
+    bool (*matches)(int x, int y);
+    bool fPlug;  // the device refuses the format: the plug layer encodes it
+    bool fRandom;  // random input, else one frame repeated
   };
-  for (const Case& c : {Case{"/u", mmpm::MuLawToLinear}, Case{"/a", mmpm::ALawToLinear}}) {
+  for (const Case& c : {Case{"/u", mmpm::MuLawToLinear, WithinG711Step, true, true},
+                        Case{"/a", mmpm::ALawToLinear, WithinG711Step, true, true},
+                        Case{"/8", UnsignedByteToLinear, TopByteOf, false, false}}) {
     SCOPED_TRACE(c.option);
     RecordChild child;
-    const std::string input = RandomBytes(176400, 11);
+    const std::string input = c.fRandom ? RandomBytes(176400, 11) : RepeatedFrames(176400);
     WriteWholeFile(child.Path("in.raw"), input);
     child.Start({"/r", c.option, "/ct:0.5", "alsa"}, {"ALSA_CONFIG_PATH=" SONILO_ASOUND_TEST_CONF,
                                                       "SONILO_AUDIO_DEVICES=test_s16_in:" + child.Path("in.raw")});
     EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
-    EXPECT_NE(child.Stderr().find("does not take"), std::string::npos) << child.Stderr();
+    EXPECT_EQ(child.Stderr().find("does not take") != std::string::npos, c.fPlug) << child.Stderr();
     const std::string data = DataOf(ReadWholeFile(child.Path("alsa.wav")));
     ASSERT_EQ(data.size(), 44100u);
     size_t far = 0;
     for (size_t i = 0; i < data.size(); ++i) {
       const int x = static_cast<int16_t>(static_cast<uint8_t>(input[2 * i]) | static_cast<uint8_t>(input[2 * i + 1]) << 8);
-      const int y = c.decode(static_cast<uint8_t>(data[i]));
-      if (std::abs(y - x) > std::abs(x) / 16 + 32) ++far;  // a step is 1/16 of the segment's magnitude, 32 at most near 0
+      if (!c.matches(x, c.decode(static_cast<uint8_t>(data[i])))) ++far;
     }
     EXPECT_EQ(far, 0u);
   }
