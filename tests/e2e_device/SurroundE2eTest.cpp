@@ -28,31 +28,14 @@ const int kTones[] = {300, 500, 700, 900, 1100, 1300, 1500, 1700};
 // sink's order; stopped by its process ID.
 class MonitorReader {
  public:
-  MonitorReader(const TestServer& server, int channels, const std::string& map, const std::string& path) {
-    std::vector<std::string> env = server.ClientEnv();
-    env.push_back("PATH=/usr/bin:/bin");
-    std::vector<std::string> args = {"/usr/bin/parec", "-d", "null_sink.monitor", "--channels=" + std::to_string(channels),
-                                     "--channel-map=" + map, "--format=s16le", "--rate=" + std::to_string(kRate),
-                                     "--raw", "--latency-msec=20"};
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd < 0) _exit(126);
-      dup2(fd, 1);
-      std::vector<char*> argv, envp;
-      for (std::string& a : args) argv.push_back(&a[0]);
-      argv.push_back(nullptr);
-      for (std::string& e : env) envp.push_back(&e[0]);
-      envp.push_back(nullptr);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-  }
+  MonitorReader(const TestServer& server, int channels, const std::string& map, const std::string& path)
+      : pid_(server.Client({"/usr/bin/parec", "-d", "null_sink.monitor", "--channels=" + std::to_string(channels),
+                            "--channel-map=" + map, "--format=s16le", "--rate=" + std::to_string(kRate), "--raw",
+                            "--latency-msec=20"},
+                           "", path)) {}
   ~MonitorReader() { Stop(); }
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    TestServer::StopClient(pid_);
     pid_ = -1;
   }
 

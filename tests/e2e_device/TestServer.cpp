@@ -36,6 +36,17 @@ const Program kPrograms[] = {
     {ServerKind::PipeWire, "/usr/bin/pactl", "pulseaudio-utils"},
 };
 
+// PipeWire's ALSA PCM module: where the package pipewire-alsa puts it, and
+// where scripts/install-deps unpacks it from that package.
+const char* const kPipeWirePcmSystem = SONILO_ALSA_PLUGIN_DIR "/libasound_module_pcm_pipewire.so";
+const char* const kPipeWirePcmUnpacked = "/usr/local/lib/sonilo/alsa-lib/libasound_module_pcm_pipewire.so";
+
+std::string PipeWirePcmModule() {
+  for (const char* path : {kPipeWirePcmSystem, kPipeWirePcmUnpacked})
+    if (access(path, R_OK) == 0) return path;
+  return "";
+}
+
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -54,10 +65,16 @@ TestServer::TestServer(std::string dir, ServerKind kind) : dir_(std::move(dir)),
   mkdir((dir_ + "/run").c_str(), 0700);
   mkdir((dir_ + "/home").c_str(), 0700);
   mkdir((dir_ + "/state").c_str(), 0700);
-  WriteText(dir_ + "/asound.conf",
-            "</usr/share/alsa/alsa.conf>\n"
-            "pcm.!default { type pulse }\n"
-            "ctl.!default { type pulse }\n");
+  std::string conf =
+      "</usr/share/alsa/alsa.conf>\n"
+      "pcm.!default { type pulse }\n"
+      "ctl.!default { type pulse }\n";
+  const std::string module = PipeWirePcmModule();
+  if (kind_ == ServerKind::PipeWire && !module.empty()) {
+    if (module != kPipeWirePcmSystem) conf += "pcm_type.pipewire { lib \"" + module + "\" }\n";
+    conf += "pcm.!pipewire { type pipewire }\n";
+  }
+  WriteText(dir_ + "/asound.conf", conf);
 }
 
 TestServer::~TestServer() { Kill(); }
@@ -69,6 +86,41 @@ std::string TestServer::WhyNot(ServerKind kind) {
     if (p.kind == kind && access(p.path, X_OK) != 0)
       return std::string(Name(kind)) + " cannot run here: " + p.path + " is not installed (Debian package " + p.package + ")";
   return "";
+}
+
+std::string TestServer::WhyNoPipeWirePcm() {
+  if (!PipeWirePcmModule().empty()) return "";
+  return std::string("PipeWire's ALSA plug-in is not here: neither ") + kPipeWirePcmSystem +
+         " (Debian package pipewire-alsa) nor " + kPipeWirePcmUnpacked +
+         " (scripts/install-deps unpacks it where pipewire-alsa cannot be installed)";
+}
+
+pid_t TestServer::Client(const std::vector<std::string>& args, const std::string& in, const std::string& out) const {
+  std::vector<std::string> env = ClientEnv();
+  env.push_back("PATH=/usr/bin:/bin");
+  std::vector<std::string> argv = args;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fdIn = open(in.empty() ? "/dev/null" : in.c_str(), O_RDONLY | O_CLOEXEC);
+    int fdOut = open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fdIn < 0 || fdOut < 0) _exit(126);
+    dup2(fdIn, 0);
+    dup2(fdOut, 1);
+    std::vector<char*> av, envp;
+    for (std::string& a : argv) av.push_back(&a[0]);
+    av.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    execve(av[0], av.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void TestServer::StopClient(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
 }
 
 void TestServer::SinkChannels(int n, const std::string& map) {

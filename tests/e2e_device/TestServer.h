@@ -3,7 +3,8 @@
 // one null sink, in a private runtime directory (no system configuration,
 // no other clients), started and stopped by the process IDs it started. The
 // ALSA configuration it comes with makes ALSA's "default" PCM and control
-// reach it through ALSA's pulse plug-in.
+// reach it through ALSA's pulse plug-in; with PipeWire, the PCM "pipewire"
+// reaches it through PipeWire's own ALSA plug-in where that is at hand.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +24,10 @@ class TestServer {
   // WhyNot: "" when the server's programs are installed, else which
   // package is missing (for the test's skip line).
   static std::string WhyNot(ServerKind kind);
+  // WhyNoPipeWirePcm: "" when PipeWire's ALSA plug-in is at hand (from the
+  // package pipewire-alsa, or as scripts/install-deps unpacks it where that
+  // package cannot be installed), else where it was looked for.
+  static std::string WhyNoPipeWirePcm();
   // SinkChannels: before Start, the null sink's channels and their
   // positions (PulseAudio's names, "front-left,front-right,...").
   void SinkChannels(int n, const std::string& map);
@@ -39,6 +44,11 @@ class TestServer {
   std::string Log() const;
   // The null sink's volume as pactl tells it ("... 30% ..."), "" on failure.
   std::string SinkVolume() const;
+  // Client: a program run with ClientEnv (and PATH), its standard input and
+  // output from and to files ("" for /dev/null); StopClient ends it by its
+  // process ID (SIGTERM) and waits for it.
+  pid_t Client(const std::vector<std::string>& argv, const std::string& in, const std::string& out) const;
+  static void StopClient(pid_t pid);
 
  private:
   bool Answers() const;
