@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "FaultSizes.h"
 #include "IfPath.h"
 #include "Trap.h"
 
@@ -161,6 +162,7 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
   InitHeader(ulBits, ulRate, ulTag, ulChannels);
   if (!fStdout) WriteNewHeader();
   fWriteMode = 1;
+  KeepSizesOnFault();
 }
 
 void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits, PULONG pulRate,
@@ -177,6 +179,7 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
     WriteNewHeader();
     qwPos = 0u;
     fWriteMode = 1;
+    KeepSizesOnFault();
     return;
   }
   bool fWave = false;
@@ -206,6 +209,18 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
   qwPos = qwDataSize;
   fKeepLayout = 1;
   fWriteMode = 1;
+  KeepSizesOnFault();
+}
+
+void CWav::KeepSizesOnFault() {
+  YM_GUARD("CWav::KeepSizesOnFault");
+  // Standard output, a pipe or a device has no header to mend.
+  ULONG ulType = 0, ulAttr = 0;
+  if (!file.IsFile() || !qwSizeFieldPos ||
+      DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR || (ulType & 0xFF) != HANDTYPE_FILE)
+    return;
+  YMFAULTSIZES sizes = {qwDataStart.Ull(), qwSizeFieldPos.Ull(), qwFactPos.Ull(), header.usBlockAlign};
+  YmKeepSizesOnFault(file.Handle(), sizes);
 }
 
 void CWav::WriteNewHeader() {
@@ -314,6 +329,7 @@ APIRET CWav::Close() {
   std::optional<CSem> lock;
   Lock(lock);  // the header is finished even if the lock cannot be had
   if (fWriteMode) {
+    YmForgetSizesOnFault(file.Handle());
     UpdateSizes();
     WriteSizeFields();  // a failure leaves the header the file had
   }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Contact.h"
+#include "FaultSizes.h"
 #include "TrapReportDir.h"
 
 namespace {
@@ -460,6 +461,7 @@ ULONG YmTrapReport(PEXCEPTIONREPORTRECORD pReport, CYmGuard* pGuard, PCONTEXTREC
   HFILE hf = 0;
   if (!OpenReportFile(&hf, szPath, sizeof szPath)) {
     SayWhere(nullptr);
+    YmWriteSizesOnFault();
     DosExitMustComplete(pulNesting);
     YmTrapUnlock();
     return XCPT_CONTINUE_SEARCH;
@@ -485,6 +487,8 @@ ULONG YmTrapReport(PEXCEPTIONREPORTRECORD pReport, CYmGuard* pGuard, PCONTEXTREC
 
   DosClose(hf);
   SayWhere(szPath);
+  // The recording keeps every frame on disk, whatever ends the program now.
+  YmWriteSizesOnFault();
   DosExitMustComplete(pulNesting);
   YmTrapUnlock();
   Beeps();

@@ -553,6 +553,12 @@ APIRET DosDupHandle(HFILE hFile, PHFILE phfNew);
 // ignored. Both are async-signal-safe.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
+// Layer extensions for a fault handler, both async-signal-safe and neither
+// moving the handle's file pointer: DosWriteAtL writes cbWrite bytes at file
+// offset ib (errors as DosWrite; a negative ib 87), DosQueryFileSizeL gives
+// the file's size now.
+APIRET DosWriteAtL(HFILE hFile, LONGLONG ib, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
+APIRET DosQueryFileSizeL(HFILE hFile, PLONGLONG pcbSize);
 // Layer extension: waits up to ulTimeout ms (SEM_INDEFINITE_WAIT: no limit)
 // until a write to the handle would not block: NO_ERROR (also when the
 // write would fail at once, a pipe without reader), ERROR_TIMEOUT (640), or
