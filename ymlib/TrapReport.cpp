@@ -120,6 +120,16 @@ const char* EnvValue(const char* pszName) {
   return DosScanEnv(pszName, &pszValue) == NO_ERROR ? pszValue : nullptr;
 }
 
+// The state directory is made when missing, but under HOME only when HOME
+// is a directory of the user's own: a HOME that points nowhere gets no
+// directories made for it (the next candidate serves).
+bool MayMakeStateDir() {
+  const char* pszState = EnvValue("XDG_STATE_HOME");
+  if (pszState && pszState[0] == '/') return true;
+  const char* pszHome = EnvValue("HOME");
+  return pszHome && DosQueryOwnDir(pszHome, FALSE) == NO_ERROR;
+}
+
 // The report goes where the user finds it and may write: the candidates of
 // TrapReportDir.h in order, each only when it is a directory of the user's
 // own (the state directory is made when missing), each with a new name from
@@ -128,7 +138,7 @@ bool OpenReportFile(PHFILE phf, char* pszPath, size_t cbPath) {
   char szDir[600];
   for (int i = 0; i < YM_TRAP_DIR_COUNT; ++i) {
     if (!YmTrapDirCandidate(i, EnvValue, szDir, sizeof szDir)) continue;
-    if (DosQueryOwnDir(szDir, i == YM_TRAP_DIR_STATE) != NO_ERROR) continue;
+    if (DosQueryOwnDir(szDir, i == YM_TRAP_DIR_STATE && MayMakeStateDir()) != NO_ERROR) continue;
     if (BuildPath(pszPath, cbPath, szDir) && CreateReport(pszPath, phf)) return true;
   }
   return false;

@@ -619,6 +619,9 @@ typedef struct _FSALLOCATE {  // 18 bytes
 // (Linux keeps none); attrFile has FILE_DIRECTORY, and FILE_READONLY when no
 // write permission bit is set.
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// Layer extension: NO_ERROR when the open file belongs to the process's
+// effective user, ERROR_ACCESS_DENIED (5) when it belongs to another user.
+APIRET DosQueryFileOwned(HFILE hf);
 // DosQueryPathInfo: FIL_STANDARD, FIL_STANDARDL (2 for a missing file, 3 for
 // a missing directory), or FIL_QUERYFULLNAME (the absolute, normalized path:
 // ".", ".." and doubled "/" resolved by name, symbolic links kept, a leading
