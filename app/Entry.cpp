@@ -28,12 +28,9 @@ void ParseCommandLine(CRunSettings& rs, PCSZ pszCommandLine) {
 
 }  // namespace
 
-void SetMainPriority(const CRunOptions& opt) {
+void SetMainPriority() {
   YM_GUARD("SetMainPriority");
-  if (opt.fDebug || opt.LowPriority())
-    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
-  else
-    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
 
 LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
@@ -52,7 +49,7 @@ LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   }
   LONG lEarlyExit = 0;
   if (!ValidateSettings(rs, ClockNow(), ClockToday(), &lEarlyExit)) return lEarlyExit;
-  SetMainPriority(rs.opt);
+  SetMainPriority();
 
   ResetRunError();
   LONG lExit = 0;

@@ -24,6 +24,8 @@ const LONG YM_EXIT_USAGE = 2;
 // The exit code when the multimedia modules cannot be loaded.
 const LONG YM_EXIT_NO_MULTIMEDIA = 232;
 
-// Sets the calling thread's priority for the run: regular with "/debug",
-// "/recdebug" or "/LowPri", else time-critical +28.
-void SetMainPriority(const CRunOptions& opt);
+// Sets the calling thread's priority for the run: the regular class, delta 0,
+// whatever the switches say and whatever the parent ran at. The main thread
+// waits and draws; only the threads that move audio run time critical (see
+// AudioPriority.h), and a timed start or end raises it for its last wait.
+void SetMainPriority();

@@ -30,6 +30,8 @@ void OpenDevice(CRecord& rec, const CRunSettings& rs, const CStreamFormat& fmt,
 
 // A timed start: wait until shortly before the start time, open the device,
 // wait for the moment itself. False when the wait was ended (Esc, a signal).
+// The thread runs time critical for the wait (it sleeps, so that the start
+// lands on the timer's resolution), then regular again.
 bool WaitForStart(CRecord& rec, const CRunSettings& rs, const CStreamFormat& fmt,
                   ULONG ulMixBufSize) {
   YM_GUARD("WaitForStart");
@@ -40,7 +42,7 @@ bool WaitForStart(CRecord& rec, const CRunSettings& rs, const CStreamFormat& fmt
     OpenDevice(rec, rs, fmt, ulMixBufSize);
     fGo = rec.WaitUntil(rs.dStartTime) != 0;
   }
-  if (!rs.opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 28, 0);
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   return fGo;
 }
 

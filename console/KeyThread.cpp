@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : ULONG { KEY_RETRY_MS = 100, KEY_PRIORITY_DELTA = 31, KEY_THREAD_STACK = 16384 };
+enum : ULONG { KEY_RETRY_MS = 100, KEY_THREAD_STACK = 16384 };
 
 }  // namespace
 
@@ -19,11 +19,9 @@ void CConsoleView::StartKeyThread(CRecord& rec) {
 
 void CRecord::KeyThread(CRecord* pRecord) {
   YM_GUARD("CRecord::KeyThread");
+  // The thread runs at the regular class it was made with: it waits for keys
+  // and sends commands, the audio threads do not wait for it.
   CRecord& rec = *pRecord;
-  if (rec.opt.LowPriority())
-    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
-  else
-    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, KEY_PRIORITY_DELTA, 0);
 
   KBDKEYINFO key = {};
   do {

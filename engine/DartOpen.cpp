@@ -2,6 +2,7 @@
 // stream.
 #include <cstring>
 
+#include "AudioPriority.h"
 #include "Dart.h"
 #include "Malloc.h"
 #include "Sem.h"
@@ -78,6 +79,7 @@ void CDart::Start() {
   ULONG ulResult = 0;
   if (fPlay) {
     if (!MixSetupParms.pmixWrite) return;  // debug mode: no mixer
+    CKeepPriority keep;  // the fills run on the caller, which stays as it is
     for (ULONG ul = 0; ul < ulBufferCount; ++ul) {
       ULONG cb = ReadHandler(pMixBuffers[ul].pBuffer, BufferParms.ulBufferSize);
       if (!pMixBuffers) return;  // the handler closed the device

@@ -10,6 +10,7 @@
 // (fInteractive) it never ends by itself: it goes on in silence.
 #include <cstring>
 
+#include "AudioPriority.h"
 #include "GraphPipe.h"
 #include "Record.h"
 #include "SpeedDivisors.h"
@@ -39,25 +40,6 @@ void KeepCleanupList() {
   YmAddThreadCleanup(NoCleanup, 0, 0);
 }
 
-// The thread block of a thread the layer knows (ID not 0) lives as long as
-// the thread: asked once per thread, not on every fill. Only the thread
-// block: the process block would cost two system calls (process and parent
-// IDs).
-PTIB OwnThreadBlock() {
-  static thread_local PTIB t_ptib = nullptr;
-  if (t_ptib) return t_ptib;
-  PTIB ptib = nullptr;
-  if (DosGetInfoBlocks(&ptib, nullptr) != NO_ERROR || !ptib || !ptib->tib_ptib2) return nullptr;
-  if (ptib->tib_ptib2->tib2_ultid != 0) t_ptib = ptib;
-  return ptib;
-}
-
-bool IsTimeCritical(ULONG ulDelta) {
-  PTIB ptib = OwnThreadBlock();
-  if (!ptib) return false;
-  return __atomic_load_n(&ptib->tib_ptib2->tib2_ulpri, __ATOMIC_RELAXED) == ((PRTYC_TIMECRITICAL << 8) | ulDelta);
-}
-
 // The mixer thread fills at time-critical +28, unless the oscillator runs or
 // a low-priority switch is set. Applied on every fill, but a thread that
 // already runs at that priority is left alone. No guard (every fill; a fault
@@ -67,8 +49,8 @@ void SetFillPriority(const CRecord& r) {
     DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   } else if (r.opt.fRecDebug) {
     if (r.tidKey) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, r.tidKey);
-  } else if (!IsTimeCritical(FILL_PRIORITY_DELTA)) {
-    DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, FILL_PRIORITY_DELTA, 0);
+  } else {
+    RaiseAudioThread(FILL_PRIORITY_DELTA);
   }
 }
 

@@ -1,5 +1,6 @@
 // The record path on the mixer's thread: level and noise gate, length limit,
 // byte order for standard output, into the ring buffer.
+#include "AudioPriority.h"
 #include "FormatQword.h"
 #include "PanelLayout.h"
 #include "PosLock.h"
@@ -10,6 +11,7 @@
 namespace {
 
 const ULONG PROMILLE = 1000;
+const ULONG CAPTURE_PRIORITY_DELTA = 28;
 
 // 16-bit samples most significant byte first (standard output).
 void SwapSampleBytes(PBYTE pb, ULONG cb) {
@@ -37,7 +39,12 @@ void CRecord::ShowRingFill() {
 
 ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
   YM_GUARD("CRecord::WriteHandler");
-  if (opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  // The mixer's thread moves the captured audio: time critical, unless a
+  // low-priority switch is set.
+  if (opt.LowPriority())
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+  else
+    RaiseAudioThread(CAPTURE_PRIORITY_DELTA);
 
   const _qword qwEnd = wav.qwEndPos;
   const bool fLimit = qwEnd != qwAllOnes;

@@ -18,12 +18,6 @@ const LONG KEY_KILL_MS = 1000;
 void CRecord::Start(double dDuration) {
   YM_GUARD("CRecord::Start");
   if (!fRecord) pView->StartMouseThread(*this);
-  if (tidKey) {
-    if (opt.LowPriority())
-      DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tidKey);
-    else
-      DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, tidKey);
-  }
   try {
     if (fVolumeSet) {
       ChangeVolume(0);

@@ -56,12 +56,10 @@ ULONG CRecord::WaitUntil(double dTime) {
       if (fEnded) break;
       ULONGLONG ullNow = MonotonicMicros();
       if (ullNow >= ullDeadline) break;
-      // Whole ms, rounded down; the last fraction of a ms is spun away.
-      ULONGLONG ullLeftMs = (ullDeadline - ullNow) / 1000;
-      if (ullLeftMs > 0)
-        DosWaitEventSem(hevStop, static_cast<ULONG>(ullLeftMs));
-      else
-        DosSleep(0);
+      // Whole ms, the last fraction rounded up: the thread may run time
+      // critical here, and never waits by spinning.
+      ULONGLONG ullLeftMs = (ullDeadline - ullNow + 999) / 1000;
+      DosWaitEventSem(hevStop, static_cast<ULONG>(ullLeftMs));
     }
     ulResult = fEnded ? 0 : 1;
   }

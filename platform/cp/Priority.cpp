@@ -6,7 +6,8 @@
 // thread information block shows class << 8 | level. On Linux: idle time is
 // SCHED_IDLE; regular and foreground server are SCHED_OTHER with a nice
 // value a little below 0 for higher levels; time critical is SCHED_FIFO
-// (needs privileges; without them the thread keeps SCHED_OTHER).
+// (needs privileges; without them the thread keeps SCHED_OTHER with a lower
+// nice value, where that is granted, and nothing is said: the run goes on).
 #include <errno.h>
 #include <pthread.h>
 #include <sched.h>
@@ -19,6 +20,20 @@
 namespace cp {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SONILO_SANITIZER_RUNTIME 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SONILO_SANITIZER_RUNTIME 1
+#endif
+#endif
+
+#if defined(SONILO_SANITIZER_RUNTIME) || defined(SONILO_NO_REALTIME)
+constexpr bool kRealTime = false;
+#else
+constexpr bool kRealTime = true;
+#endif
 
 ULONG ClampLevel(LONG l) { return l < 0 ? 0 : l > 31 ? 31 : ULONG(l); }
 
@@ -35,7 +50,7 @@ void Apply(pthread_t th, pid_t ktid, ULONG ulClass, ULONG ulLevel) {
       // Levels 0..31 on the lower part of the real-time range.
       sp.sched_priority = iMin + int(ulLevel) * (iMax - iMin > 62 ? 2 : 1);
       if (sp.sched_priority > iMax) sp.sched_priority = iMax;
-      if (pthread_setschedparam(th, SCHED_FIFO, &sp) == 0) break;
+      if (kRealTime && pthread_setschedparam(th, SCHED_FIFO, &sp) == 0) break;
       sp.sched_priority = 0;
       pthread_setschedparam(th, SCHED_OTHER, &sp);
       setpriority(PRIO_PROCESS, id_t(ktid), -10 - int(ulLevel) / 4);
@@ -66,9 +81,11 @@ void Change(ThreadSlot* p, ULONG ulClass, LONG lDelta) {
   Apply(p->thread, p->ktid, p->ulClass, p->ulLevel);
 }
 
+bool RealTimeAllowed() { return kRealTime; }
+
 void ApplyRecordedPriority(ThreadSlot* p) {
   CLock lock(TableLock());
-  if (p->ulClass != PRTYC_REGULAR || p->ulLevel != 0) Apply(p->thread, p->ktid, p->ulClass, p->ulLevel);
+  Apply(p->thread, p->ktid, p->ulClass, p->ulLevel);
 }
 
 }  // namespace cp

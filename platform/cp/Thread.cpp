@@ -1,6 +1,7 @@
 // DosCreateThread, DosKillThread, DosWaitThread on POSIX threads.
 #include <errno.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -73,6 +74,13 @@ extern "C" APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR ulArg, ULO
   // A guard larger than one page: a frame with a large local array must not
   // step over it into the neighbouring mapping (another thread's stack).
   pthread_attr_setguardsize(&attr, kGuardSize);
+  // A new thread starts at SCHED_OTHER whatever its maker runs at (a thread
+  // made by a real-time audio thread is not one); ThreadMain then applies the
+  // class it was given, nice value included.
+  sched_param spOther{};
+  pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+  pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
+  pthread_attr_setschedparam(&attr, &spOther);
   // SIGINT, SIGTERM and SIGHUP go to thread 1, not to layer threads.
   sigset_t set;
   sigemptyset(&set);

@@ -44,26 +44,19 @@ ULONG CurrentPriority() {
   return ptib->tib_ptib2->tib2_ulpri;
 }
 
-TEST(MainPriority, ByTheSwitches) {
+// The main thread only waits and draws: it leaves whatever class it ran at
+// (a parent at real-time priority, a timed start's raise) for regular 0.
+TEST(MainPriority, IsRegularWhateverItRanAt) {
   const struct {
-    ULONG fDebugOn, fRecDebugOn, fLowOn;
-    ULONG ulPriority;
-  } aCases[] = {
-      {0, 0, 0, (PRTYC_TIMECRITICAL << 8) | 28},
-      {1, 0, 0, PRTYC_REGULAR << 8},
-      {0, 1, 0, PRTYC_REGULAR << 8},
-      {0, 0, 1, PRTYC_REGULAR << 8},
-      {1, 1, 1, PRTYC_REGULAR << 8},
-  };
+    ULONG ulClass;
+    LONG lDelta;
+  } aCases[] = {{PRTYC_TIMECRITICAL, 28}, {PRTYC_TIMECRITICAL, 31}, {PRTYC_FOREGROUNDSERVER, 5},
+                {PRTYC_IDLETIME, 0}};
   for (const auto& c : aCases) {
-    CRunOptions opt;
-    opt.fDebug = c.fDebugOn;
-    opt.fRecDebug = c.fRecDebugOn;
-    opt.fLowPriority = c.fLowOn;
-    SetMainPriority(opt);
-    EXPECT_EQ(CurrentPriority(), c.ulPriority) << c.fDebugOn << c.fRecDebugOn << c.fLowOn;
+    ASSERT_EQ(DosSetPriority(PRTYS_THREAD, c.ulClass, c.lDelta, 0), NO_ERROR);
+    SetMainPriority();
+    EXPECT_EQ(CurrentPriority(), PRTYC_REGULAR << 8) << c.ulClass << " " << c.lDelta;
   }
-  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
 }
 
 TEST(RunOptions, InitialValues) {

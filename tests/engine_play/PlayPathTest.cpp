@@ -3,6 +3,7 @@
 // the position bookkeeping between fills, and the cases that play silence.
 #include <numeric>
 
+#include "AudioPriority.h"
 #include "PlayFixture.h"
 
 namespace {
@@ -262,6 +263,29 @@ TEST_F(PlayPathTest, PauseAtStartAndSpeedZeroPlaySilence) {
 
 // The mixer thread fills at time-critical +28, the oscillator and the
 // low-priority switch at regular priority.
+// The play buffers that a start or a seek fills on the calling thread raise
+// it as a fill does; the thread that started or moved the stream (main, the
+// keyboard, the mouse) leaves the fills at the priority it had.
+TEST(KeepPriority, TheCallerLeavesTheFillsAtItsOwnPriority) {
+  PTIB ptib = nullptr;
+  ASSERT_EQ(DosGetInfoBlocks(&ptib, nullptr), NO_ERROR);
+  const struct {
+    ULONG ulClass;
+    LONG lDelta;
+  } aCases[] = {{PRTYC_REGULAR, 0}, {PRTYC_TIMECRITICAL, 31}, {PRTYC_FOREGROUNDSERVER, 3}};
+  for (const auto& c : aCases) {
+    ASSERT_EQ(DosSetPriority(PRTYS_THREAD, c.ulClass, c.lDelta, 0), NO_ERROR);
+    const ULONG ulBefore = ptib->tib_ptib2->tib2_ulpri;
+    {
+      CKeepPriority keep;
+      RaiseAudioThread(28);
+      EXPECT_TRUE(RunsTimeCritical(28));
+    }
+    EXPECT_EQ(ptib->tib_ptib2->tib2_ulpri, ulBefore) << c.ulClass << " " << c.lDelta;
+  }
+  DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+}
+
 // The switch is set before the player and its threads start, as the option
 // loop sets it; every case begins at the one before's priority.
 TEST_F(PlayPathTest, FillPriority) {

@@ -37,6 +37,11 @@ std::string ReadFile(const std::string& strPath) {
 
 class RecordPath : public RecordTest {
  protected:
+  // WriteHandler raises the thread it runs on, here the test's own.
+  void TearDown() override {
+    DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
+    RecordTest::TearDown();
+  }
   // A recording into "take.wav" with the noise level in promille, opened
   // for 44100 Hz stereo 16-bit unless told otherwise.
   std::unique_ptr<CRecord> Open(ULONG ulNoise, ULONG ulBits = 16, ULONG ulRate = 44100,
@@ -108,6 +113,33 @@ TEST_F(RecordPath, TheEndOptionEndsTheRunWhenTheFirstTrailingTimeIsOver) {
   EXPECT_EQ(pRec->fTrailElapsed, 1u);
   EXPECT_EQ(pRec->fEnded, 1u);
   EXPECT_EQ(DosWaitEventSem(pRec->hevStop, SEM_IMMEDIATE_RETURN), NO_ERROR);
+}
+
+// The mixer's thread moves the captured audio: every buffer puts it at time
+// critical +28, unless a low-priority switch is set; each case begins at the
+// one before's priority.
+TEST_F(RecordPath, TheCapturingThreadRunsTimeCriticalUnlessALowPrioritySwitchIsSet) {
+  PTIB ptib = nullptr;
+  ASSERT_EQ(DosGetInfoBlocks(&ptib, nullptr), NO_ERROR);
+  const struct {
+    const char* pszName;
+    ULONG fLow, fRecDebug;
+    ULONG ulPriority;
+  } aCases[] = {
+      {"default", 0, 0, (PRTYC_TIMECRITICAL << 8) | 28u},
+      {"low priority", 1, 0, PRTYC_REGULAR << 8},
+      {"default after the low priority", 0, 0, (PRTYC_TIMECRITICAL << 8) | 28u},
+      {"record debug", 0, 1, PRTYC_REGULAR << 8},
+  };
+  std::vector<BYTE> b = PeakBuffer(3, 4);
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.pszName);
+    opt.fLowPriority = c.fLow;
+    opt.fRecDebug = c.fRecDebug;
+    auto pRec = Open(0);
+    pRec->WriteHandler(b.data(), BUFFER_BYTES);
+    EXPECT_EQ(ptib->tib_ptib2->tib2_ulpri, c.ulPriority);
+  }
 }
 
 TEST_F(RecordPath, WithoutGateAndMeterEveryBufferIsStoredWhole) {
