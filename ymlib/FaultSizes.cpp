@@ -18,8 +18,39 @@ std::atomic<ULONGLONG> g_ullDataSizeField{0};
 std::atomic<ULONGLONG> g_ullFactField{0};
 std::atomic<ULONG> g_ulFrameBytes{0};
 std::atomic<bool> g_fHooked{false};
+// Opened once before any fault: where the writer's last writes go once the
+// process ends, so that none lands behind the mended sizes.
+std::atomic<HFILE> g_hfNull{kNoFile};
 
-void RestoreHook() { YmWriteSizesOnFault(); }
+HFILE OpenNull() {
+  HFILE hf = 0;
+  ULONG ulAction = 0;
+  if (DosOpen("/dev/null", &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+              OPEN_FLAGS_FAIL_ON_ERROR | OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY,
+              nullptr) != NO_ERROR)
+    return kNoFile;
+  return hf;
+}
+
+// The process ends: the writer thread may still be appending. Its handle is
+// pointed at the null device first, then the file is measured through a
+// handle of its own.
+void RestoreHook() {
+  const HFILE hf = g_hf.load();
+  const HFILE hfNull = g_hfNull.load();
+  if (hf == kNoFile || hfNull == kNoFile) {
+    YmWriteSizesOnFault();
+    return;
+  }
+  HFILE hfFile = 0xFFFFFFFFu;
+  if (DosDupHandle(hf, &hfFile) != NO_ERROR) {
+    YmWriteSizesOnFault();
+    return;
+  }
+  HFILE hfWriter = hf;
+  if (DosDupHandle(hfNull, &hfWriter) == NO_ERROR) g_hf.store(hfFile);
+  YmWriteSizesOnFault();
+}
 
 ULONG Field(ULONGLONG ull) { return static_cast<ULONG>(ull > kFieldMax ? kFieldMax : ull); }
 
@@ -40,7 +71,10 @@ void YmKeepSizesOnFault(HFILE hf, const YMFAULTSIZES& sizes) noexcept {
   g_ullFactField.store(sizes.ullFactField);
   g_ulFrameBytes.store(sizes.ulFrameBytes);
   g_hf.store(hf);
-  if (!g_fHooked.exchange(true)) DosAddRestoreHook(RestoreHook);
+  if (!g_fHooked.exchange(true)) {
+    g_hfNull.store(OpenNull());
+    DosAddRestoreHook(RestoreHook);
+  }
 }
 
 void YmForgetSizesOnFault(HFILE hf) noexcept {

@@ -1,8 +1,10 @@
 // The size fields of the recording that is being written, brought up to the
 // data on disk when the program ends by a fault or a signal: the trap
-// report's writer and the layer's restore hooks call YmWriteSizesOnFault,
-// which is async-signal-safe. One file at a time; the writer of the file
-// keeps the record up to date as it opens and closes files.
+// report's writer calls YmWriteSizesOnFault, which is async-signal-safe, and
+// a restore hook of the layer, as the process ends, first turns the writer's
+// handle to the null device (no later write lands behind the sizes) and then
+// writes them. One file at a time; the writer of the file keeps the record
+// up to date as it opens and closes files.
 #pragma once
 
 #include "os2cp.h"
