@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "File.h"
+#include "ListDevices.h"
 #include "LongOptions.h"
 #include "OptionLoop.h"
 #include "OptionTable.h"
@@ -35,14 +36,24 @@ void SetMainPriority() {
 
 LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   YM_GUARD("ProgramEntry");
-  switch (FindLongOption(pszCommandLine)) {
-    case LONG_OPTION_HELP: ShowUsage(nullptr); return 0;
-    case LONG_OPTION_VERSION: PrintVersion(); return 0;
-    case LONG_OPTION_NONE: break;
-  }
   CRunSettings rs;
+  CLongOptions longOpt;
+  CString strRest;
   try {
-    ParseCommandLine(rs, pszCommandLine);
+    TakeLongOptions(pszCommandLine, &longOpt, &strRest);
+    if (longOpt.fHelp) {
+      ShowUsage(nullptr);
+      return 0;
+    }
+    if (longOpt.fVersion) {
+      PrintVersion();
+      return 0;
+    }
+    if (longOpt.fListDevices) return ListDevices();
+    rs.fQuiet = longOpt.fQuiet;
+    rs.fDevice = longOpt.fDevice;
+    rs.strDevice = longOpt.strDevice;
+    ParseCommandLine(rs, strRest.Text());
   } catch (CString& str) {
     ShowUsage(str.Text(), YM_EXIT_USAGE);
     return YM_EXIT_USAGE;
