@@ -69,6 +69,7 @@ class MeterTable : public ::testing::TestWithParam<MeterCase> {
     rec->usPanelRow = static_cast<USHORT>(kRow - 8);
     rec->usPanelCol = 0;
     rec->usMeterRow = kRow;
+    rec->ulMeterBars = 2;  // the panel had room for both bars
   }
   void TearDown() override { delete rec; }
   CRecord* rec = nullptr;
@@ -150,6 +151,7 @@ TEST_F(MeterRecorder, EveryChannelHasItsBar) {
     SCOPED_TRACE(channels);
     rec->ulChannels = channels;
     rec->ulFrameBytes = 2 * channels;
+    rec->ulMeterBars = channels;
     std::vector<UCHAR> data;
     for (ULONG c = 0; c < channels; ++c) {
       const int s = 3000 * static_cast<int>(c + 1);
@@ -164,6 +166,28 @@ TEST_F(MeterRecorder, EveryChannelHasItsBar) {
           << "channel " << c;
     }
     EXPECT_EQ(ScreenChars(kRow + static_cast<int>(channels), kCol, 78), std::string(78, ' ')) << "the row after the bars";
+  }
+}
+
+// A panel with room for the first three bars of eight channels: those
+// are drawn, nothing below them; every channel's level is kept.
+TEST_F(MeterRecorder, OnlyTheBarsThePanelHasRoomFor) {
+  rec->ulChannels = 8;
+  rec->ulFrameBytes = 16;
+  rec->ulMeterBars = 3;
+  std::vector<UCHAR> data;
+  for (int c = 0; c < 8; ++c) {
+    const int s = 3000 * (c + 1);
+    data.push_back(static_cast<UCHAR>(s & 0xFF));
+    data.push_back(static_cast<UCHAR>(s >> 8));
+  }
+  EXPECT_EQ(rec->MeasureLevel(data.data(), 16), 24000u);
+  for (int c = 0; c < 8; ++c) {
+    EXPECT_EQ(rec->aulLevel[c], 3000u * static_cast<ULONG>(c + 1)) << "channel " << c;
+    const std::string strRow = ScreenChars(kRow + static_cast<ULONG>(c), kCol, 78);
+    const size_t cells = c < 3 ? 3000u * static_cast<size_t>(c + 1) * 78 / 32767 : 0;
+    EXPECT_EQ(strRow.substr(0, cells), std::string(cells, '\xDB')) << "channel " << c;
+    EXPECT_EQ(strRow.find('\xDB', cells), std::string::npos) << "row " << c;
   }
 }
 

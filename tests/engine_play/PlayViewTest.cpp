@@ -104,6 +104,7 @@ TEST_F(PlayView, MeterOnDrawsTheFillsPeaksThroughTheView) {
   CRecord& rec = OpenPlayer(Path("a.wav"), 128, &view);
   rec.fShowLevel = 1;
   rec.usMeterRow = 9;
+  rec.ulMeterBars = 2;  // the panel had room for both
   rec.usPanelCol = 0;
   EXPECT_EQ(FillOnce(rec, 128).ulResult, 128u);
   ASSERT_EQ(view.vBars.size(), 2u);
