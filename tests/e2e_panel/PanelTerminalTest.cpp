@@ -161,8 +161,8 @@ struct SizeCase {
 
 class PanelSizes : public ::testing::TestWithParam<SizeCase> {};
 
-// The panel of "/sp" playing needs 15 rows: lower terminals get it without
-// the meter. Every step of narrowing by one column and of lowering to 14
+// The panel of "/sp" playing needs 15 rows: 14 get one bar, lower ones no
+// meter. Every step of narrowing by one column and of lowering to 14
 // rows, and back, shows it whole again.
 TEST_P(PanelSizes, WholeBeforeAndAfterResizes) {
   if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
