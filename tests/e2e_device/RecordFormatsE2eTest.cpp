@@ -65,7 +65,15 @@ class EightBitOnAServer : public testing::TestWithParam<Route> {};
 TEST_P(EightBitOnAServer, FilesHoldTheLevelsOnTheirSides) {
   const Route& r = GetParam();
   std::string whyNot = TestServer::WhyNot(r.kind);
-  if (whyNot.empty() && std::string(r.device) == "pipewire") whyNot = TestServer::WhyNoPipeWirePcm();
+  if (whyNot.empty() && std::string(r.device) == "pipewire") {
+    whyNot = TestServer::WhyNoPipeWirePcm();
+#if defined(__SANITIZE_THREAD__)
+    // Its loop thread writes the capture buffer in code that is not
+    // instrumented, by positions of its own: every read of it would show as
+    // a race.
+    whyNot = "PipeWire's ALSA plug-in hands samples over unseen by ThreadSanitizer";
+#endif
+  }
   if (!whyNot.empty()) GTEST_SKIP() << whyNot;
   if (access("/usr/bin/pacat", X_OK) != 0) GTEST_SKIP() << "pacat is not installed (Debian package pulseaudio-utils)";
   RecordChild dir;
