@@ -18,6 +18,13 @@
 // drop the block. Bytes changed in the file by someone else while they sit in
 // the block are not seen; a read at the end of the file always asks the
 // system again.
+//
+// Standard input that is a pipe (or a FIFO or socket) is read forwards as
+// the data comes: a read waits until it has all the bytes asked for or the
+// writer has closed its end. The last YM_FILE_READ_AHEAD bytes read stay in
+// a history ring, so that a seek back within them works; a seek forwards
+// reads and drops the bytes up to the target; a seek before the history or
+// from the end is refused (the position stays).
 #pragma once
 
 #include "_qword.h"
@@ -101,6 +108,13 @@ class CFile {
   PCSZ Path() const { return szPath; }
   // Whether a nameless open attached it to a standard stream.
   bool IsStandardStream() const { return fStandard; }
+  // Whether it is standard input read as a pipe (see above).
+  bool IsPipe() const { return fPipe; }
+  // A pipe: whether a seek to qwPos needs no bytes beyond those read so far
+  // and none dropped from the history. Any other file: true.
+  bool CanReach(_qword qwPos) const;
+  // A pipe: whether its writer has closed it and every byte was read.
+  bool PipeEnded() const { return fPipeEnded; }
 
  private:
   static HFILE TakeStandardOutput();
@@ -119,6 +133,15 @@ class CFile {
   // block; false when the system refused the move (the block is kept).
   bool DropBlock();
   void FreeBlock();
+  // The pipe's side of Read and Seek.
+  APIRET ReadPipe(PBYTE pb, ULONG cb, PULONG pcbRead);
+  _qword SeekPipe(_qword qwDistance, ULONG ulMethod);
+  // Reads from the pipe into pb (after the history's bytes), keeping them
+  // in the history; stops at its end.
+  APIRET ReadPipeFresh(PBYTE pb, ULONG cb, PULONG pcbRead);
+  // Copies the history's bytes from stream offset qwFrom on.
+  void CopyFromHistory(_qword qwFrom, PBYTE pb, ULONG cb) const;
+  void KeepInHistory(const BYTE* pb, ULONG cb);
 
   HFILE hFile;
   bool fStandard;       // hFile is standard input or output (a nameless open)
@@ -129,4 +152,10 @@ class CFile {
   ULONG ibAhead;        // bytes of it handed out
   _qword qwAheadStart;  // file position of its first byte
   ULONG ulAheadMode;    // 0 not asked yet, 1 used, 2 not used (not a regular file)
+  // A pipe: pbAhead is the history ring (the byte at stream offset o sits
+  // at o mod YM_FILE_READ_AHEAD).
+  bool fPipe;
+  bool fPipeEnded;      // its writer closed it
+  _qword qwPipePos;     // offset of the next byte handed out
+  _qword qwPipeRead;    // bytes read from the pipe
 };
