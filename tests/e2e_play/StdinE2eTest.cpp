@@ -1,0 +1,140 @@
+// "-" plays standard input: a WAV or .au stream from a pipe, whatever its
+// size fields say, and a regular file given as standard input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "PlayFiles.h"
+#include "RecordChild.h"
+
+namespace {
+
+std::string Be32(uint32_t ul) {
+  return std::string{char(ul >> 24), char(ul >> 16), char(ul >> 8), char(ul)};
+}
+
+// The WAV file with both size fields replaced.
+std::string WithSizes(std::string strWav, uint32_t ulRiff, uint32_t ulData) {
+  strWav.replace(4, 4, Le32(ulRiff));
+  strWav.replace(40, 4, Le32(ulData));
+  return strWav;
+}
+
+// A Sun/NeXT file: 16-bit big-endian linear samples of strLe (given
+// little-endian), with the data size field ulSize.
+std::string Au16(uint32_t ulRate, uint32_t ulChannels, const std::string& strLe, uint32_t ulSize) {
+  std::string strBe = strLe;
+  for (size_t i = 0; i + 1 < strBe.size(); i += 2) std::swap(strBe[i], strBe[i + 1]);
+  return ".snd" + Be32(24) + Be32(ulSize) + Be32(3) + Be32(ulRate) + Be32(ulChannels) + strBe;
+}
+
+// Runs "FEED | sonilo ARGS" (FEED writes the stream) on the simulated
+// device; returns the exit code, the played bytes in *pstrPlayed.
+int PlayFromPipe(const RecordChild& child, const std::string& strFeed, const std::string& strArgs,
+                 std::string* pstrPlayed) {
+  const std::string strCommand = strFeed + " | env SONILO_AUDIO_DEVICES='sim:play=" +
+                                 child.Path("out.raw") + ",pace=fast' '" SONILO_BIN "' " +
+                                 strArgs + " > '" + child.Path("log") + "' 2>&1";
+  const int iStatus = std::system(strCommand.c_str());
+  *pstrPlayed = ReadWholeFile(child.Path("out.raw"));
+  return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+}
+
+struct PipeCase {
+  const char* pszName;
+  bool fAu;
+  uint32_t ulSizeField;  // the data size field; kReal: the data's own size
+  size_t cbPlayed;       // bytes of the data that play
+};
+
+constexpr uint32_t kReal = 1;
+constexpr size_t kData = 10000;  // 8000 Hz 16-bit mono: 256-byte buffers
+
+const PipeCase kPipeCases[] = {
+    {"WavSizeZero", false, 0, kData},
+    {"WavSizeAllOnes", false, 0xFFFFFFFFu, kData},
+    {"WavRealSize", false, kReal, kData},
+    {"WavSizeShorterThanTheStream", false, 6000, 6000},
+    {"WavSizeLongerThanTheStream", false, 50000, kData},
+    {"AuSizeAllOnes", true, 0xFFFFFFFFu, kData},
+    {"AuSizeZero", true, 0, kData},
+    {"AuRealSize", true, kReal, kData},
+};
+
+class PlayStdin : public ::testing::TestWithParam<PipeCase> {};
+
+// The stream's bytes, in order, then silence up to a whole buffer; exit 0.
+TEST_P(PlayStdin, APipePlaysItsDataToTheEnd) {
+  const PipeCase& c = GetParam();
+  RecordChild child;
+  const std::string strData = Pattern(kData, 11);
+  const uint32_t ulSize = c.ulSizeField == kReal ? uint32_t(kData) : c.ulSizeField;
+  const std::string strFile = c.fAu ? Au16(8000, 1, strData, ulSize)
+                                    : WithSizes(Wav(16, 8000, 1, strData), ulSize == 0xFFFFFFFFu
+                                                                               ? ulSize
+                                                                               : ulSize + 36,
+                                                ulSize);
+  WriteWholeFile(child.Path("in"), strFile);
+  std::string strPlayed;
+  ASSERT_EQ(PlayFromPipe(child, "cat '" + child.Path("in") + "'", "-", &strPlayed), 0)
+      << ReadWholeFile(child.Path("log"));
+  ExpectPlayed(strPlayed, strData.substr(0, c.cbPlayed), 256, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, PlayStdin, ::testing::ValuesIn(kPipeCases),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+// A writer that sends the stream in small pieces with pauses: every byte
+// plays, none twice, and the end comes when the writer closes the pipe.
+TEST(PlayStdinPipe, ASlowWriterPlaysWhole) {
+  RecordChild child;
+  const std::string strData = Pattern(3 * 4096, 12);
+  const std::string strFile = WithSizes(Wav(16, 8000, 1, strData), 0xFFFFFFFFu, 0xFFFFFFFFu);
+  WriteWholeFile(child.Path("in"), strFile);
+  const std::string strFeed = "( for i in 0 1 2 3 4 5 6; do dd if='" + child.Path("in") +
+                              "' bs=2048 skip=$i count=1 2>/dev/null; sleep 0.05; done )";
+  std::string strPlayed;
+  ASSERT_EQ(PlayFromPipe(child, strFeed, "-", &strPlayed), 0) << ReadWholeFile(child.Path("log"));
+  ExpectPlayed(strPlayed, strData, 256, 0);
+}
+
+// A start time cannot be reached on a pipe: it plays from where it stands.
+TEST(PlayStdinPipe, AStartTimePlaysFromTheStart) {
+  RecordChild child;
+  const std::string strData = Pattern(kData, 13);
+  WriteWholeFile(child.Path("in"), WithSizes(Wav(16, 8000, 1, strData), 0, 0));
+  std::string strPlayed;
+  ASSERT_EQ(PlayFromPipe(child, "cat '" + child.Path("in") + "'", "/st:0.25 -", &strPlayed), 0)
+      << ReadWholeFile(child.Path("log"));
+  ExpectPlayed(strPlayed, strData, 256, 0);
+}
+
+// What is no stream is refused with exit 232: other data, a cut header,
+// nothing at all.
+TEST(PlayStdinPipe, NoStreamIsRefused) {
+  for (const char* pszFeed : {"printf 'no sound at all, just words'",
+                              "head -c 30 /dev/zero | tr '\\0' 'R'", "true"}) {
+    RecordChild child;
+    std::string strPlayed;
+    EXPECT_EQ(PlayFromPipe(child, pszFeed, "-", &strPlayed), 232) << pszFeed;
+    EXPECT_NE(ReadWholeFile(child.Path("log")).find("file - is not a supportet wave file"),
+              std::string::npos)
+        << pszFeed << ": " << ReadWholeFile(child.Path("log"));
+  }
+}
+
+// A regular file as standard input plays as a file: its window works.
+TEST(PlayStdinPipe, ARegularFileOnStandardInputSeeks) {
+  RecordChild child;
+  const std::string strData = Pattern(3 * 16000, 14);
+  WriteWholeFile(child.Path("in.wav"), Wav(16, 8000, 1, strData));
+  const std::string strCommand = "env SONILO_AUDIO_DEVICES='sim:play=" + child.Path("out.raw") +
+                                 ",pace=fast' '" SONILO_BIN "' /st:1 /ct:0.5 - < '" +
+                                 child.Path("in.wav") + "' > '" + child.Path("log") + "' 2>&1";
+  ASSERT_EQ(std::system(strCommand.c_str()), 0) << ReadWholeFile(child.Path("log"));
+  ExpectPlayed(ReadWholeFile(child.Path("out.raw")), strData.substr(16000, 8000), 256, 0);
+}
+
+}  // namespace
