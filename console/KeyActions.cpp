@@ -193,6 +193,7 @@ void EndForFile(CRecord& rec, LONG lStep) {
   YM_GUARD("EndForFile");
   rec.lFileStep = lStep;
   rec.fEnded = 1;
+  rec.wav.CancelPipe();
   rec.Close();
   DosPostEventSem(rec.hevStop);
 }
@@ -203,6 +204,7 @@ void EndByKey(CRecord& rec) {
   if (rec.tidBuffer) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, rec.tidBuffer);
   rec.ulResult = YM_RECORD_RESULT_ESC;
   rec.fEnded = 1;
+  rec.wav.CancelPipe();
   rec.Close();
   DosPostEventSem(rec.hevStop);
 }

@@ -161,6 +161,8 @@ class CWav {
   // sets fPipeSeekRefused; a data size of 0 or all ones is unknown
   // (qwDataSize all ones) until the stream ends, and then the bytes that came.
   bool IsPipe() const { return file.IsPipe(); }
+  // The run ends: a read waiting for a pipe's data gives up (any thread).
+  void CancelPipe() { file.CancelPipe(); }
   std::atomic<ULONG> fPipeSeekRefused;
 
   // What a file opened through libsndfile is ("FLAC", "MP3", ...); null

@@ -104,6 +104,7 @@ CFile::CFile()
       ulAheadMode(0),
       fPipe(false),
       fPipeEnded(false),
+      fPipeCancel(false),
       qwPipePos(),
       qwPipeRead() {
   YM_GUARD("CFile::CFile");
@@ -226,6 +227,7 @@ APIRET CFile::Close() {
   cbAhead = ibAhead = 0;
   ulAheadMode = 0;
   fPipe = fPipeEnded = false;
+  fPipeCancel = false;
   qwPipePos = qwPipeRead = 0u;
   // A standard stream stays attached (the data handle of standard output
   // too: its stream ends with the process).

@@ -20,12 +20,14 @@
 // system again.
 //
 // Standard input that is a pipe (or a FIFO or socket) is read forwards as
-// the data comes: a read waits until it has all the bytes asked for or the
-// writer has closed its end. The last YM_FILE_READ_AHEAD bytes read stay in
+// the data comes: a read waits until it has all the bytes asked for, the
+// writer has closed its end or CancelPipe was called. The last YM_FILE_READ_AHEAD bytes read stay in
 // a history ring, so that a seek back within them works; a seek forwards
 // reads and drops the bytes up to the target; a seek before the history or
 // from the end is refused (the position stays).
 #pragma once
+
+#include <atomic>
 
 #include "_qword.h"
 #include "os2cp.h"  // the open flags, modes and seek methods that CFile passes through
@@ -115,6 +117,9 @@ class CFile {
   bool CanReach(_qword qwPos) const;
   // A pipe: whether its writer has closed it and every byte was read.
   bool PipeEnded() const { return fPipeEnded; }
+  // A pipe: reads stop waiting for data (within 100 ms) and hand out what
+  // they have; any thread. For the end of a run.
+  void CancelPipe() { fPipeCancel = true; }
 
  private:
   static HFILE TakeStandardOutput();
@@ -156,6 +161,7 @@ class CFile {
   // at o mod YM_FILE_READ_AHEAD).
   bool fPipe;
   bool fPipeEnded;      // its writer closed it
+  std::atomic<bool> fPipeCancel;  // CancelPipe was called
   _qword qwPipePos;     // offset of the next byte handed out
   _qword qwPipeRead;    // bytes read from the pipe
 };

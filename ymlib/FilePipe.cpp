@@ -10,6 +10,9 @@ namespace {
 
 constexpr ULONGLONG kHistory = YM_FILE_READ_AHEAD;
 
+// How long a read waits for data before it looks at CancelPipe again.
+constexpr ULONG kWaitSliceMs = 100;
+
 // Bytes dropped by one read of a forward seek.
 constexpr ULONG kSkipPiece = 0x10000;
 
@@ -58,7 +61,10 @@ APIRET CFile::ReadPipeFresh(PBYTE pb, ULONG cb, PULONG pcbRead) {
   if (!pbAhead) pbAhead = static_cast<PBYTE>(YmMalloc(nullptr, YM_FILE_READ_AHEAD));
   ULONG cbDone = 0;
   APIRET rc = NO_ERROR;
-  while (cbDone < cb && !fPipeEnded) {
+  while (cbDone < cb && !fPipeEnded && !fPipeCancel) {
+    rc = DosWaitRead(hFile, kWaitSliceMs);
+    if (rc == ERROR_TIMEOUT) continue;
+    if (rc != NO_ERROR) break;
     ULONG cbGot = 0;
     rc = DosRead(hFile, pb + cbDone, cb - cbDone, &cbGot);
     if (rc != NO_ERROR) break;
