@@ -1,10 +1,15 @@
 // "-" plays standard input: a WAV or .au stream from a pipe, whatever its
 // size fields say, and a regular file given as standard input.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "PlayFiles.h"
 #include "RecordChild.h"
@@ -98,6 +103,45 @@ TEST(PlayStdinPipe, ASlowWriterPlaysWhole) {
   std::string strPlayed;
   ASSERT_EQ(PlayFromPipe(child, strFeed, "-", &strPlayed), 0) << ReadWholeFile(child.Path("log"));
   ExpectPlayed(strPlayed, strData, 256, 0);
+}
+
+int NumberIn(const std::string& strPath) {
+  std::ifstream in(strPath);
+  int i = -1;
+  in >> i;
+  return in ? i : -1;
+}
+
+// A signal ends the run while the writer sends nothing more: the fill that
+// waits for data gives up, the exit status is 27, long before the writer
+// would close the pipe.
+TEST(PlayStdinPipe, ASignalEndsTheRunWhileThePipeIsSilent) {
+  RecordChild child;
+  const std::string strData = Pattern(2000, 15);
+  WriteWholeFile(child.Path("in"), WithSizes(Wav(16, 8000, 1, strData), 0, 0));
+  const std::string strFeed = "sh -c 'echo $$ > \"$0/feeder\"; cat \"$0/in\"; exec sleep 30' '" +
+                              child.Dir() + "'";
+  // The player runs in the background to have its own ID: its standard
+  // input goes through descriptor 3 (not /dev/null, as for a plain "&").
+  const std::string strPlayer = "sh -c 'exec 3<&0; env SONILO_AUDIO_DEVICES=\"sim:play=$0/out.raw\" "
+                                "SONILO_AUDIO_TRACE=\"$0/trace\" \"$1\" - <&3 3<&- > \"$0/log\" 2>&1 & "
+                                "echo $! > \"$0/pid\"; wait $!; echo $? > \"$0/rc\"' '" +
+                                child.Dir() + "' '" SONILO_BIN "'";
+  ASSERT_EQ(std::system(("( " + strFeed + " | " + strPlayer + " ) &").c_str()), 0);
+  ASSERT_TRUE(child.WaitForTrace("start", 10)) << ReadWholeFile(child.Path("log"));
+  const int iPid = NumberIn(child.Path("pid"));
+  ASSERT_GT(iPid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the data has played
+  ASSERT_EQ(kill(iPid, SIGTERM), 0);
+  int iRc = -1;
+  for (int i = 0; i < 100 && iRc < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    iRc = NumberIn(child.Path("rc"));
+  }
+  const int iFeeder = NumberIn(child.Path("feeder"));
+  if (iFeeder > 0) kill(iFeeder, SIGTERM);
+  EXPECT_EQ(iRc, 27) << "the run did not end within 5 s: " << ReadWholeFile(child.Path("log"));
+  EXPECT_EQ(ReadWholeFile(child.Path("out.raw")).compare(0, strData.size(), strData), 0);
 }
 
 // A start time cannot be reached on a pipe: it plays from where it stands.
