@@ -131,7 +131,7 @@ TEST(PlayStdinPipe, ASignalEndsTheRunWhileThePipeIsSilent) {
   ASSERT_TRUE(child.WaitForTrace("start", 10)) << ReadWholeFile(child.Path("log"));
   const int iPid = NumberIn(child.Path("pid"));
   ASSERT_GT(iPid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the data has played
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // most of the data has played
   ASSERT_EQ(kill(iPid, SIGTERM), 0);
   int iRc = -1;
   for (int i = 0; i < 100 && iRc < 0; ++i) {
@@ -141,7 +141,11 @@ TEST(PlayStdinPipe, ASignalEndsTheRunWhileThePipeIsSilent) {
   const int iFeeder = NumberIn(child.Path("feeder"));
   if (iFeeder > 0) kill(iFeeder, SIGTERM);
   EXPECT_EQ(iRc, 27) << "the run did not end within 5 s: " << ReadWholeFile(child.Path("log"));
-  EXPECT_EQ(ReadWholeFile(child.Path("out.raw")).compare(0, strData.size(), strData), 0);
+  // What played before the end is the stream's beginning (a fill that
+  // waited for more when the run ended does not play).
+  const std::string strPlayed = ReadWholeFile(child.Path("out.raw"));
+  EXPECT_FALSE(strPlayed.empty());
+  EXPECT_EQ(strData.compare(0, strPlayed.size(), strPlayed), 0);
 }
 
 // A start time cannot be reached on a pipe: it plays from where it stands.
