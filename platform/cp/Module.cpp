@@ -33,7 +33,7 @@ bool LargeFileHidden() {
   return psz && strcmp(psz, "1") == 0;
 }
 
-void* TryOpen(const char* pszPath) { return dlopen(pszPath, RTLD_NOW | RTLD_LOCAL); }
+void* TryOpen(const char* pszPath) { return dlopen(pszPath, RTLD_LAZY | RTLD_LOCAL); }
 
 // Modules of the system, asked for by name: the system's library by its
 // soname, by the system's search alone.
