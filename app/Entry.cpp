@@ -7,6 +7,7 @@
 #include "OptionLoop.h"
 #include "OptionTable.h"
 #include "RunError.h"
+#include "SpeedOptions.h"
 #include "Trap.h"
 #include "Usage.h"
 #include "Validate.h"
@@ -42,7 +43,9 @@ LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   }
   CRunSettings rs;
   try {
-    ParseCommandLine(rs, pszCommandLine);
+    const CString strRest = TakeSpeedOptions(pszCommandLine, rs);
+    ParseCommandLine(rs, strRest.Text());
+    CheckSpeedOptions(rs);
   } catch (CString& str) {
     ShowUsage(str.Text(), YM_EXIT_USAGE);
     return YM_EXIT_USAGE;

@@ -51,5 +51,9 @@ struct CRunSettings {
   ULONG f64BitApi = 0;                     // 64-bit file access is there
   ULONG fUsageAsked = 0;                   // "/?" or "/h" showed the usage screen
   ULONG fQueryFileApi = 0;                 // "/QApi": say whether 64-bit file access is there
+  double dSpeed = 1.0;                     // "--speed=X": the speed playing starts at
+  ULONG fReal = 1;                         // "--quality=": 1 real, 0 block
+  ULONG fHighQuality = 0;                  // "--quality=high"
+  ULONG fSpeedGiven = 0;                   // either was given
   CRunOptions opt;                         // what the recorder/player and its console read
 };
