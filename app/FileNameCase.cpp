@@ -23,12 +23,12 @@ bool HasExtension(PCSZ pszName) {
   return std::strchr(pszSlash ? pszSlash + 1 : pszName, '.') != nullptr;
 }
 
-void ChooseNameCase(PSZ pszName, bool fRecord) {
+void ChooseNameCase(PSZ pszName, bool fFindStored) {
   YM_GUARD("ChooseNameCase");
-  if (!pszName[0] || IsNameInUse(pszName)) return;
+  if (!fFindStored || !pszName[0] || IsNameInUse(pszName)) return;
   CHAR& ch = *LastComponent(pszName);
   if (ch < 'a' || ch > 'z') return;
   const CHAR chTyped = ch;
   ch = static_cast<CHAR>(ch - 'a' + 'A');
-  if (!fRecord && !IsNameInUse(pszName)) ch = chTyped;
+  if (!IsNameInUse(pszName)) ch = chTyped;
 }

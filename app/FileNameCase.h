@@ -1,6 +1,7 @@
-// How a typed file name becomes the name of the run's file on a
-// case-sensitive file system, so that names round-trip: "sonilo /r take"
-// records Take.wav, and "sonilo take" then plays it.
+// Which file a typed name means on a case-sensitive file system: a
+// recording goes to the name as typed; playing and appending also find a
+// file stored under the capitalised form of the name (older recordings were
+// stored so), as long as nothing has the name as typed.
 #pragma once
 
 #include "os2def.h"
@@ -9,7 +10,8 @@
 // name such as ".rc" that is kept as typed).
 bool HasExtension(PCSZ pszName);
 
-// A name in use as typed is kept. Otherwise the first letter of the last path
-// component becomes upper case for a recording (a new file in any mode), and
-// for playing when a file of that name exists. pszName is changed in place.
-void ChooseNameCase(PSZ pszName, bool fRecord);
+// A name in use as typed, or one for a new file (fFindStored false), is
+// kept. With fFindStored (playing, "/app") the first letter a to z of the
+// last path component becomes upper case when a file of that name exists.
+// pszName is changed in place.
+void ChooseNameCase(PSZ pszName, bool fFindStored);

@@ -130,6 +130,8 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
   }
   if (!CheckTimes(rs, dNow, dMidnight, plExit)) return false;
   BitsOfDataType(rs);
-  if (!rs.fToStdout) ChooseNameCase(rs.szFileName, rs.fRecord != 0);
+  // Only playing and appending look for a file stored under the capitalised
+  // name; a new file goes to the name as typed.
+  if (!rs.fToStdout) ChooseNameCase(rs.szFileName, !rs.fRecord || rs.fAppend);
   return true;
 }

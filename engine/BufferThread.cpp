@@ -169,8 +169,16 @@ bool CRecord::ChangeFile(_qword& qwFileSize) {
   try {
     if (!NextFileName(pszFileName, opt.ulNewNameMode, &ulFileNumber, szName, sizeof szName))
       throw CString("no follow-on name for %s: the name is too long", pszFileName);
-    if (wav.NewFile(szName) != NO_ERROR)
-      throw CString("file %s could not be opened", szName);
+    // A name that another run takes first moves on to the next one.
+    for (ULONG cTries = 0;;) {
+      try {
+        if (wav.NewFile(szName) != NO_ERROR)
+          throw CString("file %s could not be opened", szName);
+        break;
+      } catch (CString&) {
+        if (!NextNameAfterTaken(opt.ulNewNameMode, cTries, szName)) throw;
+      }
+    }
   } catch (CString& str) {
     ReportRunError(str);
     EndOfStream();

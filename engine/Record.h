@@ -60,6 +60,7 @@ enum : ULONG {
   YM_RECORD_MAX_CHANNELS = YM_RESAMPLE_MAX_CHANNELS,  // per-channel state of the play path
   YM_RECORD_LEVEL_CHANNELS = 2,      // channels that the level meter measures
   YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
+  YM_RECORD_NAME_TRIES = 1000,       // follow-on names tried when others take them first
   YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
   YM_RECORD_NO_DRIVE = 0xFFFFFFFFu,  // ulDrive: no disk space checks
   YM_RECORD_RING_MB_LIMIT = 4096,    // rings of this many MB or more do not fit 32 bits
@@ -97,6 +98,11 @@ class CRecord : public CDart {
   // false when the run ended meanwhile. *phfHold gets a writer end of the
   // FIFO that the caller closes once the file is open (0: none).
   bool WaitForFifoReader(HFILE* phfHold);
+  // After an open in mode 1 that found its name taken (by another run since
+  // the name was chosen): the next follow-on name in ulNameMode into pszName
+  // (YM_RECORD_NAME_SIZE bytes); false when none is to be tried (the open
+  // failed for another reason, or after YM_RECORD_NAME_TRIES names).
+  bool NextNameAfterTaken(ULONG ulNameMode, ULONG& cTries, PSZ pszName);
   // Volume (-1: leave) and master volume (-1: leave), before Start.
   void SetVolumes(LONG lVolume, LONG lMasterVolume);
   // Applies the volume, limits a recording to dDuration seconds (-1.0: no

@@ -48,6 +48,13 @@ ULONG TrailBytes(ULONG ulMs, ULONG ulRate, ULONG ulFrameBytes) {
 
 }  // namespace
 
+bool CRecord::NextNameAfterTaken(ULONG ulNameMode, ULONG& cTries, PSZ pszName) {
+  YM_GUARD("CRecord::NextNameAfterTaken");
+  if (!wav.fNameTaken || ++cTries >= YM_RECORD_NAME_TRIES) return false;
+  return NextFileName(pszFileName, ulNameMode, &ulFileNumber, pszName, YM_RECORD_NAME_SIZE) !=
+         nullptr;
+}
+
 void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChannelCount) {
   YM_GUARD("CRecord::OpenFile");
   CopyName(szOutName, pszFileName);
@@ -66,11 +73,19 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   HFILE hfHold = 0;
   if (fRecord) wav.file.SetWriteWait(WRITE_WAIT_MS);
   if (fRecord && !fStdout && !WaitForFifoReader(&hfHold)) return;
-  try {
-    wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
-  } catch (CString&) {
-    if (hfHold) DosClose(hfHold);
-    throw;
+  // With "/cfn" a name that another run takes first (recorders started
+  // together choose the same one) moves on to the next follow-on name.
+  for (ULONG cTries = 0;;) {
+    try {
+      wav.Open(szOutName, ucOpenMode, 0, _qword(0), &ulBits, &ulRate, &ulTag, &ulChannelCount);
+      break;
+    } catch (CString&) {
+      if (fRecord && !fStdout && opt.ulNewNameMode != YM_NAME_MODE_NONE &&
+          NextNameAfterTaken(opt.ulNewNameMode, cTries, szOutName))
+        continue;
+      if (hfHold) DosClose(hfHold);
+      throw;
+    }
   }
   if (hfHold) DosClose(hfHold);
 

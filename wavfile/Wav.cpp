@@ -49,6 +49,7 @@ CWav::CWav()
       qwSizeFieldPos(),
       qwFactPos(),
       fCreated(0),
+      fNameTaken(0),
       fKeepLayout(0),
       ext(),
       cbSunSwap(0),
@@ -85,6 +86,7 @@ APIRET CWav::Open(PCSZ pszName, ULONG ulMode, ULONG ulFlags, _qword qwSize, PULO
   fWriteMode = 0;
   fKeepLayout = 0;
   fCreated = 0;
+  fNameTaken = 0;
   ULONG fsMode = kOpenModeBase;
   if (ulFlags & WAV_FLAG_NO_CACHE) fsMode |= OPEN_FLAGS_NO_CACHE;
   if (ulFlags & WAV_FLAG_WRITE_THROUGH) fsMode |= OPEN_FLAGS_WRITE_THROUGH;
@@ -153,7 +155,10 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
       fStdout ? file.Open(nullptr, nullptr, 0u, fsFlags, kStdoutMode)
               : file.Open(pszName, &ulAction, qwSize, fsFlags,
                           fsMode | kRandomSequential | OPEN_ACCESS_WRITEONLY);
-  if (rc != NO_ERROR && ulMode == WAV_MODE_CREATE && IsNameInUse(pszName))
+  // The new file is created exclusively: a name that another run took since
+  // it was chosen is refused here, and the caller may choose the next one.
+  fNameTaken = rc != NO_ERROR && ulMode == WAV_MODE_CREATE && IsNameInUse(pszName);
+  if (fNameTaken)
     throw CString("file %s exists: /o overwrites it, /app appends to it, /cfn records under a new "
                   "name", pszName);
   if (rc != NO_ERROR) throw OpenWriteError(pszName, rc);

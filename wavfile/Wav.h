@@ -72,7 +72,8 @@ class CWav {
   // code, or 1 when no file or only standard output is open.
   APIRET Close();
   // Closes the file and opens pszName in mode 1 with the same format; the
-  // position keeps counting across the files.
+  // position keeps counting across the files. A failure leaves the format,
+  // so that the call can be repeated with another name.
   APIRET NewFile(PCSZ pszName);
   // Finds the format and the data of the open file; true when the format is
   // supported, the file then stands at the first sample byte. Hostile sizes
@@ -136,6 +137,7 @@ class CWav {
   _qword qwSizeFieldPos;  // file offset of the data chunk's size field; 0 = no RIFF layout
   _qword qwFactPos;       // file offset of a "fact" chunk's sample count; 0 = none
   ULONG fCreated;         // 1 when the last open for writing created the file
+  ULONG fNameTaken;       // 1 when the last open in mode 1 failed because the name is in use
   ULONG fKeepLayout;      // 1 for an appended file: only its size fields are rewritten
   WAVEXTENSION ext;       // an extensible file's extension; all 0 for other files
   ULONG cbSunSwap;        // Sun/NeXT linear data: bytes per sample to reverse (0: none)

@@ -78,40 +78,76 @@ TID CurrentTid() {
 
 // ------------------------------------------------------------ file name
 
-// "DDHHMMSS.EXC" from the clock.
-void ReportName(char* pszName) {
+// A report's name: "DDHHMMSS" from the clock, then "-n" for a suffix
+// number n above 0, then ".EXC".
+constexpr size_t kStampSize = 8;
+constexpr size_t kNameSize = kStampSize + 1 + 10 + 5;  // "-" and up to ten digits, ".EXC" and NUL
+constexpr ULONG kMaxSuffix = 9999;
+
+void ReportStamp(char* pchStamp) {
   DATETIME dt{};
   DosGetDateTime(&dt);
   const UCHAR ab[4] = {dt.day, dt.hours, dt.minutes, dt.seconds};
   for (int i = 0; i < 4; ++i) {
-    pszName[2 * i] = static_cast<char>('0' + ab[i] / 10 % 10);
-    pszName[2 * i + 1] = static_cast<char>('0' + ab[i] % 10);
+    pchStamp[2 * i] = static_cast<char>('0' + ab[i] / 10 % 10);
+    pchStamp[2 * i + 1] = static_cast<char>('0' + ab[i] % 10);
   }
-  Copy(reinterpret_cast<BYTE*>(pszName + 8), ".EXC", 5);
+}
+
+void ReportName(char* pszName, const char* pchStamp, ULONG ulSuffix) {
+  Copy(reinterpret_cast<BYTE*>(pszName), pchStamp, kStampSize);
+  size_t n = kStampSize;
+  if (ulSuffix) {
+    char achDigits[10];
+    size_t cDigits = 0;
+    for (ULONG ul = ulSuffix; ul; ul /= 10) achDigits[cDigits++] = static_cast<char>('0' + ul % 10);
+    pszName[n++] = '-';
+    while (cDigits) pszName[n++] = achDigits[--cDigits];
+  }
+  Copy(reinterpret_cast<BYTE*>(pszName + n), ".EXC", 5);
 }
 
 // The report's path: the directory, a separator and the name; false when
 // it does not fit.
-bool BuildPath(char* pszPath, size_t cbPath, const char* pszDir) {
-  char szName[13];
-  ReportName(szName);
+bool BuildPath(char* pszPath, size_t cbPath, const char* pszDir, const char* pchStamp,
+               ULONG ulSuffix) {
+  char szName[kNameSize];
+  ReportName(szName, pchStamp, ulSuffix);
+  const size_t cbName = Length(szName) + 1;
   size_t nKeep = Length(pszDir);
-  if (nKeep + 1 + sizeof szName > cbPath) return false;
+  if (nKeep + 1 + cbName > cbPath) return false;
   Copy(reinterpret_cast<BYTE*>(pszPath), pszDir, nKeep);
   if (nKeep && pszPath[nKeep - 1] != '/') pszPath[nKeep++] = '/';
-  Copy(reinterpret_cast<BYTE*>(pszPath + nKeep), szName, sizeof szName);
+  Copy(reinterpret_cast<BYTE*>(pszPath + nKeep), szName, cbName);
   return true;
 }
 
 // Creates the report new, never replacing a file: deny read and write,
-// which the layer creates with mode 0600.
-bool CreateReport(const char* pszPath, PHFILE phf) {
+// which the layer creates with mode 0600. ERROR_OPEN_FAILED: the name is
+// taken.
+APIRET CreateReport(const char* pszPath, PHFILE phf) {
   ULONG ulAction = 0;
   return DosOpen(pszPath, phf, &ulAction, 0, FILE_NORMAL,
                  OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
                  OPEN_FLAGS_FAIL_ON_ERROR | OPEN_FLAGS_SEQUENTIAL | OPEN_SHARE_DENYREADWRITE |
                      OPEN_ACCESS_WRITEONLY,
-                 nullptr) == NO_ERROR;
+                 nullptr);
+}
+
+// Creates the report in pszDir under a new name from the clock: when that
+// is taken (a report of the same second, or of the same time a month ago),
+// under the name with the next suffix, until a new file is made. False when
+// the directory takes no new file.
+bool CreateReportIn(const char* pszDir, PHFILE phf, char* pszPath, size_t cbPath) {
+  char achStamp[kStampSize];
+  ReportStamp(achStamp);
+  for (ULONG ulSuffix = 0; ulSuffix <= kMaxSuffix; ++ulSuffix) {
+    if (!BuildPath(pszPath, cbPath, pszDir, achStamp, ulSuffix)) return false;
+    const APIRET rc = CreateReport(pszPath, phf);
+    if (rc == NO_ERROR) return true;
+    if (rc != ERROR_OPEN_FAILED) return false;
+  }
+  return false;
 }
 
 const char* EnvValue(const char* pszName) {
@@ -121,14 +157,14 @@ const char* EnvValue(const char* pszName) {
 
 // The report goes where the user finds it and may write: the candidates of
 // TrapReportDir.h in order, each only when it is a directory of the user's
-// own (the state directory is made when missing), each with a new name from
-// the clock. A name that is taken moves on to the next candidate.
+// own (the state directory is made when missing). A directory that takes no
+// new report moves on to the next candidate.
 bool OpenReportFile(PHFILE phf, char* pszPath, size_t cbPath) {
   char szDir[600];
   for (int i = 0; i < YM_TRAP_DIR_COUNT; ++i) {
     if (!YmTrapDirCandidate(i, EnvValue, szDir, sizeof szDir)) continue;
     if (DosQueryOwnDir(szDir, i == YM_TRAP_DIR_STATE) != NO_ERROR) continue;
-    if (BuildPath(pszPath, cbPath, szDir) && CreateReport(pszPath, phf)) return true;
+    if (CreateReportIn(szDir, phf, pszPath, cbPath)) return true;
   }
   return false;
 }

@@ -1,5 +1,4 @@
-// Whole-file write locks: open-file-description locks, flock where those
-// are not to be had.
+// Whole-file write locks: an open-file-description lock and a flock lock.
 #include "FileLock.h"
 
 #include <errno.h>
@@ -14,9 +13,8 @@ namespace {
 
 bool IsBusy(int iErr) { return iErr == EAGAIN || iErr == EACCES || iErr == EWOULDBLOCK; }
 
-}  // namespace
-
-APIRET LockWholeFile(int fd) {
+// 0 locked, 1 busy, -1 no such locks here (an old kernel, some file systems).
+int LockOfd(int fd) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
@@ -27,15 +25,25 @@ APIRET LockWholeFile(int fd) {
   do {
     r = fcntl(fd, F_OFD_SETLK, &fl);
   } while (r != 0 && errno == EINTR);
-  if (r == 0) return NO_ERROR;
-  if (IsBusy(errno)) return ERROR_SHARING_VIOLATION;
-  // No record locks here (an old kernel, some file systems): flock.
+  if (r == 0) return 0;
+  return IsBusy(errno) ? 1 : -1;
+}
+
+int LockFlock(int fd) {
+  int r;
   do {
     r = flock(fd, LOCK_EX | LOCK_NB);
   } while (r != 0 && errno == EINTR);
-  if (r == 0) return NO_ERROR;
-  if (IsBusy(errno)) return ERROR_SHARING_VIOLATION;
-  return NO_ERROR;  // the file system keeps no locks: the file is written unlocked
+  if (r == 0) return 0;
+  return IsBusy(errno) ? 1 : -1;
+}
+
+}  // namespace
+
+APIRET LockWholeFile(int fd) {
+  if (LockOfd(fd) == 1) return ERROR_SHARING_VIOLATION;
+  if (LockFlock(fd) == 1) return ERROR_SHARING_VIOLATION;
+  return NO_ERROR;
 }
 
 }  // namespace cp

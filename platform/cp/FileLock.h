@@ -6,11 +6,14 @@
 
 namespace cp {
 
-// Takes an exclusive lock of the whole file open on fd: an open-file-
-// description lock (F_OFD_SETLK), else flock. It lasts until the descriptor
-// (every duplicate of it) is closed, and is seen by every other process that
-// asks for one. ERROR_SHARING_VIOLATION when another open of the file holds
-// a lock; NO_ERROR also when the file system keeps no locks at all.
+// Takes both kinds of exclusive whole-file lock on the file open on fd: an
+// open-file-description lock (F_OFD_SETLK, what fcntl users and lockf see)
+// and a flock lock (what flock(1) and other flock users see), so that a
+// writer that holds either kind keeps this one out. They last until the
+// descriptor (every duplicate of it) is closed. ERROR_SHARING_VIOLATION
+// when another open of the file holds a lock of either kind (the caller
+// closes fd, which gives up the other one); a kind that the file system
+// does not keep is skipped (NO_ERROR when it keeps none).
 APIRET LockWholeFile(int fd);
 
 }  // namespace cp

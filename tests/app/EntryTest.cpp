@@ -90,7 +90,7 @@ const SettingsCase aSettingsCases[] = {
      "fYellowBar=1 fRedBar=1 ulYellowLevel=85 fOsz=0 fNoCodePage=0 fDebug=0 fRecDebug=0 "
      "fEndAfterTrail=0"},
     // numbers
-    {"/f:44,100 x", "record=1 rate=44100 file=X.wav"},
+    {"/f:44,100 x", "record=1 rate=44100 file=x.wav"},
     {"/f:abc x", "record=1 rate=0"},
     {"-F:22050 x", "rate=22050"},
     {"/i:65537 x", "device=1 record=0"},
@@ -130,9 +130,9 @@ const SettingsCase aSettingsCases[] = {
     {"/en x", "fNewFileKey=1 record=1"},
     {"/debug x", "fDebug=1 mixbuf=400"},
     {"/ExcDump /ExcSignal x", "record=0 file=x.wav"},
-    // a recording into a file that does not exist yet gets the capital
-    {"/app x", "append=1 record=1 file=X.wav"},
-    {"/o x", "overwrite=1 record=1 file=X.wav"},
+    // a recording into a file that does not exist yet keeps the typed name
+    {"/app x", "append=1 record=1 file=x.wav"},
+    {"/o x", "overwrite=1 record=1 file=x.wav"},
     // times (playing: positions in the file, unchanged)
     {"/st:90 x", "start=90.00"},
     {"/st:23:00 /et:1:00:00 x", "start=1380.00 end=3600.00"},
@@ -140,14 +140,15 @@ const SettingsCase aSettingsCases[] = {
     {"/ct:1:30.25 /r x", "duration=90.25"},
     // file names
     {"test", "file=test.wav record=0"},
-    {"/r test", "file=Test.wav"},
-    {"/r talk.raw", "file=Talk.raw"},
+    {"/r test", "file=test.wav"},
+    {"/r talk.raw", "file=talk.raw"},
     {"my.dir\\test", "file=my.dir\\test"},
-    // the last path component decides on the extension and gets the capital
-    {"/r /sonilo-none/talk", "file=/sonilo-none/Talk.wav"},
-    {"/r ../sonilo-none/talk", "file=../sonilo-none/Talk.wav"},
-    {"/r /sonilo-none/john.doe/talk", "file=/sonilo-none/john.doe/Talk.wav"},
-    {"/r /o talk", "file=Talk.wav"},
+    // the last path component decides on the extension; a recording keeps
+    // the name as typed
+    {"/r /sonilo-none/talk", "file=/sonilo-none/talk.wav"},
+    {"/r ../sonilo-none/talk", "file=../sonilo-none/talk.wav"},
+    {"/r /sonilo-none/john.doe/talk", "file=/sonilo-none/john.doe/talk.wav"},
+    {"/r /o talk", "file=talk.wav"},
     {"/r 1take", "file=1take.wav"},
     {"/r CON", "file= stdout=1"},
     {"con", "file= stdout=1"},

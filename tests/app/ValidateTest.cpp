@@ -67,10 +67,11 @@ const TimeCase aTimeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidateTimes, ::testing::ValuesIn(aTimeCases));
 
-// The case of the name: a name in use as typed is kept; otherwise a
-// recording gets the capital on its last path component, and playing takes
-// the capitalised name when that file exists. The names are made inside a
-// fresh directory, with the files of the case present.
+// The case of the name: a new file (a recording, "/cfn", "/o") goes to the
+// name as typed; playing and "/app" take the capitalised name on the last
+// path component when nothing has the typed name and that file exists. The
+// names are made inside a fresh directory, with the files of the case
+// present.
 enum NameMode { PLAY, RECORD, CFN, APPEND, OVERWRITE };
 
 struct NameCase {
@@ -82,7 +83,7 @@ struct NameCase {
 
 class ValidateName : public TestDir, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(ValidateName, KeepsOrCapitalises) {
+TEST_P(ValidateName, TypedOrStoredCapitalised) {
   const NameCase& c = GetParam();
   std::filesystem::create_directories(dir_ / "sub");
   std::filesystem::create_directories(dir_ / "john.doe");
@@ -103,28 +104,35 @@ TEST_P(ValidateName, KeepsOrCapitalises) {
 }
 
 const NameCase aNameCases[] = {
-    {"talk", RECORD, {}, "Talk.wav"},
-    {"talk", CFN, {}, "Talk.wav"},
-    {"talk", CFN, {"Talk.wav"}, "Talk.wav"},  // the follow-on names start from it
+    {"talk", RECORD, {}, "talk.wav"},
+    {"talk", RECORD, {"Talk.wav"}, "talk.wav"},  // a new file beside the old one
+    {"talk", CFN, {}, "talk.wav"},
+    {"talk", CFN, {"Talk.wav"}, "talk.wav"},
+    {"talk", CFN, {"talk.wav"}, "talk.wav"},  // the follow-on names start from it
     {"talk", RECORD, {"talk.wav"}, "talk.wav"},  // refused later: the file exists
     {"talk", RECORD, {"@talk.wav"}, "talk.wav"},
     {"talk", PLAY, {}, "talk.wav"},
     {"talk", PLAY, {"Talk.wav"}, "Talk.wav"},
     {"talk", PLAY, {"talk.wav", "Talk.wav"}, "talk.wav"},
-    {"talk", APPEND, {}, "Talk.wav"},
+    {"talk", PLAY, {"@talk.wav", "Talk.wav"}, "talk.wav"},
+    {"talk", APPEND, {}, "talk.wav"},
     {"talk", APPEND, {"talk.wav"}, "talk.wav"},
     {"talk", APPEND, {"Talk.wav"}, "Talk.wav"},
-    {"talk", OVERWRITE, {}, "Talk.wav"},
+    {"talk", APPEND, {"talk.wav", "Talk.wav"}, "talk.wav"},
+    {"talk", OVERWRITE, {}, "talk.wav"},
     {"talk", OVERWRITE, {"talk.wav"}, "talk.wav"},
-    {"talk", OVERWRITE, {"Talk.wav"}, "Talk.wav"},
-    {"sub/talk", RECORD, {}, "sub/Talk.wav"},
+    {"talk", OVERWRITE, {"Talk.wav"}, "talk.wav"},  // never replaces another file
+    {"sub/talk", RECORD, {}, "sub/talk.wav"},
     {"sub/talk", PLAY, {"sub/Talk.wav"}, "sub/Talk.wav"},
-    {"john.doe/talk", RECORD, {}, "john.doe/Talk.wav"},  // a "." in a directory
-    {"john.doe/talk.raw", RECORD, {}, "john.doe/Talk.raw"},
-    {"\xe4rger", RECORD, {}, "\xe4rger.wav"},  // letters a to z only
+    {"sub/talk", APPEND, {"sub/Talk.wav"}, "sub/Talk.wav"},
+    {"john.doe/talk", RECORD, {}, "john.doe/talk.wav"},  // a "." in a directory
+    {"john.doe/talk", PLAY, {"john.doe/Talk.wav"}, "john.doe/Talk.wav"},
+    {"john.doe/talk.raw", APPEND, {"john.doe/Talk.raw"}, "john.doe/Talk.raw"},
+    {"\xe4rger", PLAY, {"\xc4rger.wav"}, "\xe4rger.wav"},  // letters a to z only
     {"Zoo", RECORD, {}, "Zoo.wav"},
-    {"1take", RECORD, {}, "1take.wav"},
-    {"my.dir\\test", RECORD, {}, "My.dir\\test"},  // "\\" separates nothing here
+    {"1take", PLAY, {"1take.wav"}, "1take.wav"},
+    {"my.dir\\test", RECORD, {}, "my.dir\\test"},  // "\\" separates nothing here
+    {"my.dir\\test", PLAY, {"My.dir\\test"}, "My.dir\\test"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidateName, ::testing::ValuesIn(aNameCases));

@@ -101,7 +101,7 @@ TEST_F(SoundServer, RecordingGoesOnIntoTheSameFileAfterTheServerIsBack) {
   EXPECT_EQ(child_.Wait(20), EXIT_ESC) << child_.Stderr();
   std::string err = child_.Stderr();
   EXPECT_TRUE(Contains(err, "audio input lost on \"default\"")) << err;
-  std::string take = ReadWholeFile(child_.Path("Take.wav"));
+  std::string take = ReadWholeFile(child_.Path("take.wav"));
   ExpectCompleteWav(take);
   EXPECT_GT(take.size(), 44u + 4 * 8192u);
 }
@@ -156,7 +156,7 @@ TEST(SimLoss, ADeviceThatStaysAwayEndsTheRunWith232AndTheReason) {
     size_t begin = err.rfind('\n', at);
     EXPECT_EQ(err.compare(begin + 1, 6, "The au"), 0) << err;
     if (c.record) {
-      std::string take = ReadWholeFile(child.Path("Take.wav"));
+      std::string take = ReadWholeFile(child.Path("take.wav"));
       ExpectCompleteWav(take);
       EXPECT_GT(take.size(), 44u);  // what came before the loss is in the file
     }

@@ -89,7 +89,7 @@ TEST_F(PanelSignal, EndingSignalsGiveTheTerminalBackAndCompleteTheHeader) {
     EXPECT_EQ(pane.ExitCode(), 128 + iSig);
     EXPECT_EQ(Modes(pane), "1 0 0 0");
     EXPECT_EQ(LineModes(pane), "icanon echo ");
-    const std::string strWav = ReadFile(pane.Dir() + "/Take.wav");
+    const std::string strWav = ReadFile(pane.Dir() + "/take.wav");
     ASSERT_GT(strWav.size(), 44u + 176400u);
     EXPECT_EQ(Le32At(strWav, 40), strWav.size() - 44);
     EXPECT_EQ(Le32At(strWav, 4), strWav.size() - 8);

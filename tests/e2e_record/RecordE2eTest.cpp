@@ -49,7 +49,7 @@ TEST(RecordRoad, TalkWavHasTheHeaderTheBuffersAndTheInputBytes) {
   std::string strInput = RandomBytes(200000, 1);
   int iExit = RecordWholeFile(child, {"/r", "/f:22050", "/m", "talk"}, strInput);
   EXPECT_EQ(iExit, EXIT_ESC) << child.Stderr();
-  std::string strWav = ReadWholeFile(child.Path("Talk.wav"));
+  std::string strWav = ReadWholeFile(child.Path("talk.wav"));
   WavFields w = ParseWav(strWav);
   ASSERT_TRUE(w.fValid);
   EXPECT_EQ(w.usTag, 1);
@@ -76,7 +76,7 @@ TEST(RecordRoad, SigintAndSighupEndTheRunAsEscDoes) {
     ASSERT_TRUE(child.WaitForTrace("end", 20));
     child.Signal(iSig);
     EXPECT_EQ(child.Wait(20), EXIT_ESC);
-    EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Take.wav"))) == strInput);
+    EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("take.wav"))) == strInput);
   }
 }
 
@@ -85,7 +85,7 @@ TEST(RecordLength, DurationTenSecondsAt8000Hz8BitMonoStoresExactly80000Bytes) {
   child.Start({"/r", "/f:8000", "/8", "/m", "/ct:10", "short"},
               {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
   EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
-  std::string strWav = ReadWholeFile(child.Path("Short.wav"));
+  std::string strWav = ReadWholeFile(child.Path("short.wav"));
   WavFields w = ParseWav(strWav);
   EXPECT_EQ(w.usBits, 8);
   EXPECT_EQ(w.ulDataSize, 80000u);
@@ -187,7 +187,7 @@ TEST(RecordNoiseGate, StoresFromTheFirstLoudBufferOnWithTrailingTime) {
   RecordChild child;
   int iExit = RecordWholeFile(child, {"/r", "/np:50", "gate"}, fx.Input());
   EXPECT_EQ(iExit, EXIT_ESC) << child.Stderr();
-  std::string strData = DataOf(ReadWholeFile(child.Path("Gate.wav")));
+  std::string strData = DataOf(ReadWholeFile(child.Path("gate.wav")));
   EXPECT_EQ(strData.size(), fx.Stored().size());
   EXPECT_TRUE(strData == fx.Stored());
 }
@@ -198,7 +198,7 @@ TEST(RecordNoiseGate, EndOptionEndsTheRunAfterTheFirstTrailingTime) {
   WriteWholeFile(child.Path("in.raw"), fx.Input());
   child.Start({"/r", "/np:50", "/end", "gate"}, {SimCapture(child.Path("in.raw"))});
   EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
-  std::string strData = DataOf(ReadWholeFile(child.Path("Gate.wav")));
+  std::string strData = DataOf(ReadWholeFile(child.Path("gate.wav")));
   EXPECT_EQ(strData.size(), 8192u + 35280u);
   EXPECT_TRUE(strData == fx.FirstTrail());
 }
@@ -209,7 +209,7 @@ TEST(RecordSplit, MaxFileSizeContinuesInNumberedFilesWithNothingLostOrDoubled) {
   int iExit = RecordWholeFile(child, {"/r", "/max:1048576", "take"}, strInput);
   EXPECT_EQ(iExit, EXIT_ESC) << child.Stderr();
   std::string strJoined;
-  const char* apszNames[] = {"Take.wav", "Take-001.wav", "Take-002.wav", "Take-003.wav"};
+  const char* apszNames[] = {"take.wav", "take-001.wav", "take-002.wav", "take-003.wav"};
   for (const char* pszName : apszNames) {
     SCOPED_TRACE(pszName);
     std::string strWav = ReadWholeFile(child.Path(pszName));
@@ -219,8 +219,8 @@ TEST(RecordSplit, MaxFileSizeContinuesInNumberedFilesWithNothingLostOrDoubled) {
     EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
     strJoined += DataOf(strWav);
   }
-  EXPECT_EQ(ReadWholeFile(child.Path("Take-004.wav")), "");
-  EXPECT_EQ(ReadWholeFile(child.Path("Take.wav")).size(), 1048576u);
+  EXPECT_EQ(ReadWholeFile(child.Path("take-004.wav")), "");
+  EXPECT_EQ(ReadWholeFile(child.Path("take.wav")).size(), 1048576u);
   EXPECT_EQ(strJoined.size(), strInput.size());
   EXPECT_TRUE(strJoined == strInput);
 }
@@ -249,18 +249,18 @@ TEST(RecordSplit, AnAppendedFileFillsUpToTheMaximumExactly) {
 
 TEST(RecordNaming, CfnStartsWithANumberedNameWhenTheFileExists) {
   RecordChild child;
-  WriteWholeFile(child.Path("Take.wav"), "keep me");
+  WriteWholeFile(child.Path("take.wav"), "keep me");
   std::string strInput = RandomBytes(30000, 3);
   EXPECT_EQ(RecordWholeFile(child, {"/r", "/cfn", "take"}, strInput), EXIT_ESC);
-  EXPECT_EQ(ReadWholeFile(child.Path("Take.wav")), "keep me");
-  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Take-001.wav"))) == strInput);
+  EXPECT_EQ(ReadWholeFile(child.Path("take.wav")), "keep me");
+  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("take-001.wav"))) == strInput);
 }
 
 TEST(RecordNaming, CfnWithoutAnExistingFileUsesTheGivenName) {
   RecordChild child;
   std::string strInput = RandomBytes(30000, 4);
   EXPECT_EQ(RecordWholeFile(child, {"/r", "/cfn", "take"}, strInput), EXIT_ESC);
-  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Take.wav"))) == strInput);
+  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("take.wav"))) == strInput);
 }
 
 TEST(RecordNaming, CfnDefaultNamesTheFileByDateAndTime) {
@@ -270,13 +270,13 @@ TEST(RecordNaming, CfnDefaultNamesTheFileByDateAndTime) {
   std::string strList = "ls '" + child.Dir() + "' > '" + child.Path("list") + "'";
   ASSERT_EQ(std::system(strList.c_str()), 0);
   std::string strNames = ReadWholeFile(child.Path("list"));
-  // "Take" and 14 digits of the date and time (YYYYMMDDhhmmss), ".wav".
-  size_t p = strNames.find("Take2");
+  // "take" and 14 digits of the date and time (YYYYMMDDhhmmss), ".wav".
+  size_t p = strNames.find("take2");
   ASSERT_NE(p, std::string::npos) << strNames;
   std::string strName = strNames.substr(p, 22);
   EXPECT_EQ(strName.find_first_not_of("0123456789", 4), 18u) << strName;
   EXPECT_EQ(strName.substr(18), ".wav");
-  EXPECT_EQ(strNames.find("Take.wav"), std::string::npos);
+  EXPECT_EQ(strNames.find("take.wav"), std::string::npos);
   EXPECT_TRUE(DataOf(ReadWholeFile(child.Path(strName))) == strInput);
 }
 
@@ -310,7 +310,7 @@ TEST(RecordErrors, ARingBufferWithoutMemoryIsRefusedBeforeTheDeviceOpens) {
   EXPECT_NE(child.Stderr().find("does not fit 32 bits"), std::string::npos) << child.Stderr();
   EXPECT_EQ(child.Stderr().find("no memory"), std::string::npos) << child.Stderr();
   EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
-  EXPECT_FALSE(std::filesystem::exists(child.Path("Big.wav")));
+  EXPECT_FALSE(std::filesystem::exists(child.Path("big.wav")));
 }
 
 size_t CountOf(const std::string& str, const std::string& strPart) {
@@ -347,7 +347,7 @@ TEST(RecordRing, ASmallerRingIsSaidOnceOnStandardError) {
       EXPECT_EQ(CountOf(strErr, c.pszSaid), 1u) << strErr;
     }
     EXPECT_EQ(CountOf(strErr, "ring buffer:"), c.pszSaid ? 1u : 0u) << strErr;
-    EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Ring.wav"))) == CounterBytes(0, 88200));
+    EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("ring.wav"))) == CounterBytes(0, 88200));
   }
 }
 
@@ -360,7 +360,7 @@ TEST(RecordErrors, AFailingDeviceEndsWithItsMessageAndLeavesNoFile) {
     child.Start({"/r", "/i:5", "nodev"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
     EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR);
     EXPECT_NE(child.Stderr().find("MCI_OPEN"), std::string::npos) << child.Stderr();
-    EXPECT_FALSE(std::filesystem::exists(child.Path("Nodev.wav")));
+    EXPECT_FALSE(std::filesystem::exists(child.Path("nodev.wav")));
   }
 }
 
@@ -371,7 +371,7 @@ TEST(RecordAlsa, TheFilePluginRecordsExactlyTheInputBytes) {
   child.Start({"/r", "/ct:1", "alsa"}, {"ALSA_CONFIG_PATH=" SONILO_ASOUND_TEST_CONF,
                                         "SONILO_AUDIO_DEVICES=test_in:" + child.Path("in.raw")});
   EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
-  std::string strData = DataOf(ReadWholeFile(child.Path("Alsa.wav")));
+  std::string strData = DataOf(ReadWholeFile(child.Path("alsa.wav")));
   EXPECT_EQ(strData.size(), 176400u);
   EXPECT_TRUE(strData == strInput.substr(0, 176400));
 }

@@ -1,9 +1,12 @@
 // Failures and signals on the built program: every failure exits 232 with
 // its reason once on a line of its own; a stopped output reader cannot hold
 // a run; ending signals complete the header and end the process by the
-// signal; a file being recorded is locked; closed standard descriptors.
+// signal; a file being recorded is locked, also against flock(1); closed
+// standard descriptors.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -73,7 +76,7 @@ TEST(RecordFailure, TheFileSizeLimitIsAWriteErrorNotADeath) {
   std::vector<std::string> v = LinesOnce(r.strStderr);
   ASSERT_FALSE(v.empty());
   for (const std::string& s : v)
-    EXPECT_EQ(s, "write error 50112, the file system refused more data: Take.wav");
+    EXPECT_EQ(s, "write error 50112, the file system refused more data: take.wav");
 }
 
 // A reader that stopped reading: the signal ends the run within the
@@ -111,7 +114,7 @@ TEST(RecordEndingSignals, CompleteTheHeaderAndEndTheProcessByTheSignal) {
     EXPECT_EQ(child.Wait(15), -1) << child.Stderr();
     EXPECT_EQ(child.SignalNumber(), iSig);
     // More than the header refresh's second: the header was completed.
-    ExpectCompleteCounterWav(ReadWholeFile(child.Path("Take.wav")), 176400);
+    ExpectCompleteCounterWav(ReadWholeFile(child.Path("take.wav")), 176400);
   }
 }
 
@@ -189,6 +192,59 @@ TEST(RecordLock, ASecondWriterIsRefusedAndTheFirstIsUntouched) {
   }
 }
 
+// The lock is one that every tool sees: a file that flock(1) holds is not
+// overwritten nor appended to (refused, the file unchanged), and flock(1)
+// finds a file being recorded held.
+TEST(RecordLock, FlockHoldersAndRecordingsKeepEachOtherOut) {
+  FreshDir dir("sonilo-flock");
+  const std::string strFile = dir.Path() + "/take.wav";
+  const std::string strHeld = dir.Path() + "/held";
+  WriteWholeFile(strFile, "held by flock");
+  const pid_t pidHolder = fork();
+  ASSERT_GE(pidHolder, 0);
+  if (pidHolder == 0) {
+    setpgid(0, 0);  // flock and its command end together
+    execlp("flock", "flock", "-x", strFile.c_str(), "sh", "-c",
+           ("touch '" + strHeld + "'; exec sleep 60").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(pidHolder, pidHolder);
+  for (int i = 0; i < 100 && !std::filesystem::exists(strHeld); ++i) SleepSeconds(0.05);
+  const bool fHeld = std::filesystem::exists(strHeld);
+  for (const char* pszMode : {"/o", "/app"}) {
+    if (!fHeld) break;
+    SCOPED_TRACE(pszMode);
+    ProgramRun run;
+    run.strProgram = SONILO_BIN;
+    run.vArgs = {"/r", pszMode, "/ct:0.2", "take.wav"};
+    run.vEnv = {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"};
+    run.fStdinFromNull = true;
+    run.strDir = dir.Path();
+    ProgramResult r = RunProgram(run);
+    EXPECT_EQ(r.iExit, EXIT_RUN_ERROR) << r.strStderr;
+    EXPECT_NE(r.strStderr.find("is being written by another recording: refused"),
+              std::string::npos)
+        << r.strStderr;
+    EXPECT_EQ(ReadWholeFile(strFile), "held by flock");
+  }
+  kill(-pidHolder, SIGTERM);
+  int iStatus = 0;
+  waitpid(pidHolder, &iStatus, 0);
+  ASSERT_TRUE(fHeld) << "flock(1) did not take the file";
+
+  RecordChild child;
+  child.Start({"/r", "take"}, {kRealCounter});
+  ASSERT_TRUE(child.WaitForTrace("start", 10));
+  const std::string strTake = child.Path("take.wav");
+  for (int i = 0; i < 100 && !std::filesystem::exists(strTake); ++i) SleepSeconds(0.05);
+  const std::string strProbe = "flock -n -x '" + strTake + "' true";
+  const int iProbe = std::system(strProbe.c_str());
+  EXPECT_TRUE(WIFEXITED(iProbe) && WEXITSTATUS(iProbe) == 1) << iProbe;
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.Wait(15), EXIT_ESC) << child.Stderr();
+  EXPECT_EQ(std::system(strProbe.c_str()), 0);  // free once the run has ended
+}
+
 TEST(RecordLock, TheLockEndsWithTheRun) {
   RecordChild child;
   child.Start({"/r", "/ct:0.5", "Take"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
@@ -217,7 +273,7 @@ TEST(RecordDescriptors, ClosedStandardDescriptorsLeaveTheFileAlone) {
   run.strDir = dir.Path();
   ProgramResult r = RunProgram(run);
   EXPECT_EQ(r.iExit, 0);
-  std::string strWav = ReadWholeFile(run.strDir + "/Take.wav");
+  std::string strWav = ReadWholeFile(run.strDir + "/take.wav");
   ExpectCompleteCounterWav(strWav, 176400);
   EXPECT_EQ(strWav.size(), 44u + 176400u);
   EXPECT_TRUE(dir.Remove());

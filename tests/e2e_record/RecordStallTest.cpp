@@ -64,7 +64,7 @@ TEST(RecordDiskFull, AFullFileSystemEndsTheRunWithACompleteHeader) {
   if (!tmpfs.Mount(child.Path("small"), "size=1m", &why)) GTEST_SKIP() << why;
   child.Start({"/r", "small/full"}, {"SONILO_AUDIO_DEVICES=sim:capture=counter,pace=fast"});
   int iExit = child.Wait(30);
-  std::string strWav = ReadWholeFile(child.Path("small/Full.wav"));
+  std::string strWav = ReadWholeFile(child.Path("small/full.wav"));
   EXPECT_TRUE(tmpfs.Unmount());
   EXPECT_EQ(iExit, EXIT_RUN_ERROR) << child.Stderr();
   // Each reason once, on a line of its own.
@@ -74,8 +74,8 @@ TEST(RecordDiskFull, AFullFileSystemEndsTheRunWithACompleteHeader) {
   for (std::string strLine; std::getline(in, strLine);) {
     if (strLine.empty()) continue;
     EXPECT_TRUE(setLines.insert(strLine).second) << "twice: " << strLine;
-    EXPECT_TRUE(strLine == "write error 10112, disk full: small/Full.wav" ||
-                strLine == "no space on disk for buffer: small/Full.wav")
+    EXPECT_TRUE(strLine == "write error 10112, disk full: small/full.wav" ||
+                strLine == "no space on disk for buffer: small/full.wav")
         << strLine;
   }
   EXPECT_FALSE(setLines.empty()) << strErr;

@@ -60,7 +60,7 @@ TEST(RecordStartTime, OpensTheDeviceBeforeAndStartsAtTheTarget) {
   // The device opens about 3 s ahead; the stream starts within 5 ms.
   EXPECT_NEAR(t.dMonotonic - dOpen, 3.0, 0.6) << strTrace;
   EXPECT_NEAR(dStart, t.dMonotonic, 0.005) << strTrace;
-  std::string strWav = ReadWholeFile(child.Path("Timed.wav"));
+  std::string strWav = ReadWholeFile(child.Path("timed.wav"));
   EXPECT_EQ(ParseWav(strWav).ulDataSize, 176400u);
   EXPECT_TRUE(DataOf(strWav) == CounterBytes(0, 176400));
 }
@@ -74,7 +74,7 @@ TEST(RecordStartTime, ASignalWhileWaitingEndsWithoutOpeningTheDevice) {
   EXPECT_EQ(child.Wait(10), EXIT_ESC) << child.Stderr();
   EXPECT_LT(TraceTime(child.Trace(), "open"), 0) << child.Trace();
   // Nothing was recorded: the file the run created is gone again.
-  EXPECT_FALSE(std::filesystem::exists(child.Path("Never.wav")));
+  EXPECT_FALSE(std::filesystem::exists(child.Path("never.wav")));
 }
 
 TEST(RecordEndTime, TheRunEndsAtTheEndTime) {
@@ -87,7 +87,7 @@ TEST(RecordEndTime, TheRunEndsAtTheEndTime) {
   double dStop = TraceTime(strTrace, "stop");
   ASSERT_GT(dStart, 0) << strTrace;
   EXPECT_NEAR(dStop, t.dMonotonic, 0.02) << strTrace;
-  std::string strData = DataOf(ReadWholeFile(child.Path("Until.wav")));
+  std::string strData = DataOf(ReadWholeFile(child.Path("until.wav")));
   // What arrived before the stop, less than one mixer buffer (8192 bytes)
   // in the device's hands.
   EXPECT_NEAR(static_cast<double>(strData.size()), (dStop - dStart) * BYTES_PER_SECOND, 8192.0 * 2);
@@ -98,7 +98,7 @@ TEST(RecordDuration, OneAndAHalfSecondsInRealTime) {
   RecordChild child;
   child.Start({"/r", "/ct:1.5", "dur"}, {kRealCounter});
   EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
-  std::string strWav = ReadWholeFile(child.Path("Dur.wav"));
+  std::string strWav = ReadWholeFile(child.Path("dur.wav"));
   EXPECT_EQ(ParseWav(strWav).ulDataSize, 264600u);
   EXPECT_TRUE(DataOf(strWav) == CounterBytes(0, 264600));
 }
@@ -110,7 +110,7 @@ TEST(RecordEnd, SigtermCompletesTheFileWithEverythingRecorded) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   child.Signal(SIGTERM);
   EXPECT_EQ(child.Wait(20), EXIT_ESC) << child.Stderr();
-  std::string strWav = ReadWholeFile(child.Path("Term.wav"));
+  std::string strWav = ReadWholeFile(child.Path("term.wav"));
   WavFields w = ParseWav(strWav);
   EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
   EXPECT_EQ(w.ulRiffSize, strWav.size() - 8);
@@ -126,7 +126,7 @@ TEST(RecordEnd, SigkillKeepsAHeaderCoveringAllButTheLastSecond) {
   child.Signal(SIGKILL);
   EXPECT_EQ(child.Wait(10), -1);
   EXPECT_EQ(child.SignalNumber(), SIGKILL);
-  std::string strWav = ReadWholeFile(child.Path("Killed.wav"));
+  std::string strWav = ReadWholeFile(child.Path("killed.wav"));
   WavFields w = ParseWav(strWav);
   ASSERT_TRUE(w.fValid);
   EXPECT_GE(w.ulDataSize, 2 * BYTES_PER_SECOND);
@@ -162,7 +162,7 @@ TEST(RecordEnd, TheHeaderNeverLagsMuchMoreThanASecond) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     if (dElapsed > 4.0) break;
     if (dElapsed < 1.2) continue;
-    const double dLag = dElapsed - HeaderDataSize(child.Path("Lag.wav")) / BYTES_PER_SECOND;
+    const double dLag = dElapsed - HeaderDataSize(child.Path("lag.wav")) / BYTES_PER_SECOND;
     if (dLag > dWorstLag) dWorstLag = dLag;
   }
   child.Signal(SIGKILL);

@@ -40,7 +40,7 @@ TEST(RexxEnd, ProcedureThatNeverReadsCostsNoFrame) {
               child.Env("sim:capture=counter,pace=fast"));
   ASSERT_TRUE(child.WaitForFile(child.Path("connected.txt"), 10)) << child.Stderr();
   EXPECT_EQ(child.Wait(30), 0) << child.Stderr();
-  const std::string strData = DataOf(ReadWholeFile(child.Path("Hold.wav")));
+  const std::string strData = DataOf(ReadWholeFile(child.Path("hold.wav")));
   EXPECT_EQ(strData.size(), 4800000u);
   EXPECT_TRUE(strData == CounterBytes(0, 4800000)) << "the recording lost or repeated data";
   EXPECT_TRUE(child.Fifos().empty());
@@ -100,7 +100,7 @@ TEST_P(RexxStuck, ProgramEndsAnyway) {
   // One second of recording and a bounded wait for the procedure.
   EXPECT_LT(dSeconds, 6.0);
   EXPECT_GT(dSeconds, 0.9);
-  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("Take.wav"))) == CounterBytes(0, 176400));
+  EXPECT_TRUE(DataOf(ReadWholeFile(child.Path("take.wav"))) == CounterBytes(0, 176400));
   EXPECT_TRUE(child.Fifos().empty());
 }
 

@@ -66,11 +66,11 @@ TEST_P(RexxPanel, ShowsTheProcedureAndCreatesAPipeOnlyForAnExistingFile) {
   EXPECT_NE(strTty.find(GetParam().pszShown), std::string::npos) << strTty.substr(0, 2000);
   // (The screen layer sends only changed cells: the line that follows
   // shares cells with this one and is not checked as a whole.)
-  EXPECT_NE(strTty.find("Take.wav"), std::string::npos);
+  EXPECT_NE(strTty.find("take.wav"), std::string::npos);
   EXPECT_EQ(fSawFifo, GetParam().fPipe);
   EXPECT_EQ(access(child.Path("arg.txt").c_str(), F_OK) == 0, GetParam().fPipe);
   EXPECT_TRUE(child.Fifos().empty());
-  EXPECT_EQ(ReadWholeFile(child.Path("Take.wav")).size(), 44u + 2 * 176400u);
+  EXPECT_EQ(ReadWholeFile(child.Path("take.wav")).size(), 44u + 2 * 176400u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

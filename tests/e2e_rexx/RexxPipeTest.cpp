@@ -145,7 +145,7 @@ TEST(RexxPipe, DeeplyNestedProcedureRuns) {
   child.Start({"/r", "/ct:1", "/rexx:deep.rexx", "take"}, child.Env("sim:capture=counter,pace=real"));
   EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
   EXPECT_EQ(FirstLine(child.Path("deep.txt")), "5000");
-  EXPECT_TRUE(ReadWholeFile(child.Path("Take.wav")).substr(44) == CounterBytes(0, 176400));
+  EXPECT_TRUE(ReadWholeFile(child.Path("take.wav")).substr(44) == CounterBytes(0, 176400));
 }
 
 struct ErrorCase {
@@ -175,7 +175,7 @@ TEST_P(RexxResult, NonZeroResultGivesTheOneMessage) {
     EXPECT_EQ(strErr.find("Rexx Error"), std::string::npos) << strErr;
   }
   // The recording itself is not affected.
-  EXPECT_EQ(ReadWholeFile(child.Path("Take.wav")).size(), 44u + 176400u);
+  EXPECT_EQ(ReadWholeFile(child.Path("take.wav")).size(), 44u + 176400u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

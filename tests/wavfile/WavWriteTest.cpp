@@ -106,7 +106,12 @@ TEST_F(WavWrite, CreateRefusesAnExistingFileAndReplaceReplacesIt) {
             "file " + Path("old.wav") +
                 " exists: /o overwrites it, /app appends to it, /cfn records under a new name");
   EXPECT_EQ(ReadFile(Path("old.wav")), "keep me");
+  EXPECT_EQ(wav.fNameTaken, 1u);  // the caller may try another name
+  // A failure of another kind is no taken name.
+  EXPECT_NE(OpenMessage(wav, Path("none/new.wav"), WAV_MODE_CREATE, &f), "");
+  EXPECT_EQ(wav.fNameTaken, 0u);
   ASSERT_EQ(OpenMessage(wav, Path("old.wav"), WAV_MODE_REPLACE, &f), "");
+  EXPECT_EQ(wav.fNameTaken, 0u);
   ASSERT_EQ(Put(wav, "abcd"), NO_ERROR);
   wav.Close();
   const std::string s = ReadFile(Path("old.wav"));

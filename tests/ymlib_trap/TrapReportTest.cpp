@@ -187,21 +187,87 @@ TEST_F(TrapReport, ExcDumpAddsBoundedDistinctDumps) {
   }
 }
 
-// Names the program would use in the next few seconds, taken in advance.
-void OccupyNames(const fs::path& dir, int seconds) {
+// Names the program would use in the next few seconds, taken in advance:
+// the plain names, and those with the suffixes 1 to cSuffixes.
+void OccupyNames(const fs::path& dir, int seconds, int cSuffixes = 0) {
   std::time_t now = std::time(nullptr);
   for (int i = 0; i <= seconds; ++i) {
     std::time_t t = now + i;
     std::tm tm{};
     localtime_r(&t, &tm);
     char sz[16];
-    std::snprintf(sz, sizeof sz, "%02d%02d%02d%02d.EXC", tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::ofstream(dir / sz) << "taken";
+    std::snprintf(sz, sizeof sz, "%02d%02d%02d%02d", tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::ofstream(dir / (std::string(sz) + ".EXC")) << "taken";
+    for (int n = 1; n <= cSuffixes; ++n)
+      std::ofstream(dir / (std::string(sz) + "-" + std::to_string(n) + ".EXC")) << "taken";
   }
 }
 
-TEST_F(TrapReport, TakenNameFallsBackToTmpdirThenTmpThenTemp) {
+// The reports that are not taken names.
+std::vector<fs::path> NewReports(const std::vector<fs::path>& reports) {
+  std::vector<fs::path> v;
+  for (const fs::path& p : reports)
+    if (ReadText(p) != "taken") v.push_back(p);
+  return v;
+}
+
+// Whether the file name is "DDHHMMSS-n.EXC" with the suffix number n.
+bool HasSuffix(const fs::path& p, int n) {
+  const std::string s = p.filename().string();
+  const std::string strTail = "-" + std::to_string(n) + ".EXC";
+  if (s.size() != 8 + strTail.size() || s.compare(8, std::string::npos, strTail) != 0)
+    return false;
+  return s.find_first_not_of("0123456789") == 8;
+}
+
+// A name that is taken (by a report of the same second, or of the same time
+// of day a month ago) gets the next free suffix in the same directory; no
+// file is overwritten.
+TEST_F(TrapReport, TakenNameGetsTheNextSuffix) {
   fs::create_directories(StateDir());
+  OccupyNames(StateDir(), 4, 2);
+  const size_t taken = Reports(StateDir()).size();
+  Outcome run = Start("null", "TMPDIR=" + dir_.string());
+  EXPECT_TRUE(ExitedWith(run.status, 3)) << std::hex << run.status;
+  ASSERT_EQ(run.reports.size(), taken + 1) << run.err;
+  const std::vector<fs::path> fresh = NewReports(run.reports);
+  ASSERT_EQ(fresh.size(), 1u);  // nothing overwritten
+  EXPECT_TRUE(HasSuffix(fresh[0], 3)) << fresh[0];
+  EXPECT_EQ(Read(fresh[0]).ulException, 0xC0000005u);
+  EXPECT_EQ(run.err, "please send file " + fresh[0].string() + " to " YM_CONTACT_ADDRESS "\n");
+}
+
+// Faults of two programs in the same second both leave their report. The
+// plain names are taken, so both need a suffix; when they fault in the same
+// second they race for the same one.
+TEST_F(TrapReport, TwoReportsInTheSameSecondAreBothWritten) {
+  fs::create_directories(StateDir());
+  const std::string strVictim = (dir_ / "victim").string();
+  for (int iRound = 0; iRound < 3; ++iRound) {
+    SCOPED_TRACE(iRound);
+    for (const auto& p : Reports(StateDir())) fs::remove(p);
+    OccupyNames(StateDir(), 4);
+    const size_t taken = Reports(StateDir()).size();
+    const std::string strOne = "env -u TMPDIR -u TMP -u TEMP XDG_STATE_HOME=" +
+                               StateHome().string() + " " + strVictim + " null 2>/dev/null";
+    const std::string cmd = "sh -c '" + strOne + " & p=$!; " + strOne +
+                            " & q=$!; wait $p; s=$?; wait $q; t=$?; test $s = 3 && test $t = 3'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    const std::vector<fs::path> fresh = NewReports(Reports(StateDir()));
+    EXPECT_EQ(Reports(StateDir()).size(), taken + 2);
+    ASSERT_EQ(fresh.size(), 2u);
+    for (const fs::path& p : fresh) {
+      EXPECT_TRUE(HasSuffix(p, 1) || HasSuffix(p, 2)) << p;
+      EXPECT_EQ(Read(p).ulException, 0xC0000005u);
+    }
+  }
+}
+
+// A state directory that takes no report passes it on to TMPDIR, then TMP,
+// then TEMP.
+TEST_F(TrapReport, UnusableStateDirectoryFallsBackToTmpdirThenTmpThenTemp) {
+  const fs::path plainFile = dir_ / "plainfile";  // nothing can be made under it
+  std::ofstream(plainFile) << "x";
   const struct {
     const char* pszVariable;
     const char* pszEnv;  // the variables of the run, %s: the directory
@@ -214,14 +280,11 @@ TEST_F(TrapReport, TakenNameFallsBackToTmpdirThenTmpThenTemp) {
     SCOPED_TRACE(c.pszVariable);
     const fs::path tmp = dir_ / c.pszVariable;
     fs::create_directories(tmp);
-    OccupyNames(StateDir(), 4);
-    const size_t taken = Reports(StateDir()).size();
     char szEnv[512];
     std::snprintf(szEnv, sizeof szEnv, c.pszEnv, tmp.c_str());
-    Outcome run = Start("null", szEnv);
+    Outcome run = Run("XDG_STATE_HOME=" + plainFile.string() + " " + szEnv, "null");
     EXPECT_TRUE(ExitedWith(run.status, 3)) << std::hex << run.status;
-    EXPECT_EQ(run.reports.size(), taken);  // nothing overwritten
-    ASSERT_EQ(Reports(tmp).size(), 1u);
+    ASSERT_EQ(Reports(tmp).size(), 1u) << run.err;
     EXPECT_EQ(Read(Reports(tmp)[0]).ulException, 0xC0000005u);
     EXPECT_EQ(run.err, "please send file " + Reports(tmp)[0].string() + " to " YM_CONTACT_ADDRESS "\n");
   }

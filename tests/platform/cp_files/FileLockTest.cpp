@@ -2,6 +2,7 @@
 // write.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,46 @@ TEST(DosOpenLock, AWriterDenyingWritesHoldsTheFile) {
     // Closed: the file is free again.
     ASSERT_EQ(NO_ERROR, Open(path, c.secondFlags, c.secondMode, &hfSecond));
     DosClose(hfSecond);
+  }
+}
+
+// Another holder of either kind of lock (flock as flock(1) takes it, an
+// open-file-description lock as fcntl users take it) keeps a writer out and
+// its replacing open truncates nothing; a writer's lock is seen by both.
+TEST(DosOpenLock, EitherKindOfLockHeldElsewhereKeepsAWriterOut) {
+  const ULONG kWriteDenyWrite = OPEN_SHARE_DENYWRITE | OPEN_ACCESS_WRITEONLY;
+  struct flock flWrite {};
+  flWrite.l_type = F_WRLCK;
+  flWrite.l_whence = SEEK_SET;
+  const struct {
+    const char* name;
+    bool (*take)(int fd, struct flock* pfl);
+  } cases[] = {
+      {"flock", [](int fd, struct flock*) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }},
+      {"OFD lock", [](int fd, struct flock* pfl) { return fcntl(fd, F_OFD_SETLK, pfl) == 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("take.wav");
+    WriteFile(path, "held elsewhere");
+    const int fdHolder = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fdHolder, 0);
+    struct flock fl = flWrite;
+    ASSERT_TRUE(c.take(fdHolder, &fl));
+    HFILE hf = 0;
+    EXPECT_EQ(ERROR_SHARING_VIOLATION, Open(path, kCreateOrReplace, kWriteDenyWrite, &hf));
+    EXPECT_EQ(ReadFile(path), "held elsewhere");
+    close(fdHolder);
+    // Free again; now the writer holds the file against both kinds.
+    ASSERT_EQ(NO_ERROR, Open(path, kCreateOrReplace, kWriteDenyWrite, &hf));
+    const int fdOther = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fdOther, 0);
+    EXPECT_NE(0, flock(fdOther, LOCK_EX | LOCK_NB));
+    fl = flWrite;
+    EXPECT_NE(0, fcntl(fdOther, F_OFD_SETLK, &fl));
+    close(fdOther);
+    DosClose(hf);
   }
 }
 
