@@ -20,10 +20,12 @@ void CHighQuality::SetSpeed(double dNewSpeed, ULONG cSlewFrames) {
   rs.SetRatio(dNewSpeed, cSlewFrames);
 }
 
-ULONG CHighQuality::Convert(ULONG cIn, ULONG* pcMade) {
+ULONG CHighQuality::Convert(ULONG cIn, ULONG* pcMade, ULONG cLimit) {
+  if (cLimit > cOutFrames) cLimit = cOutFrames;
+  if (*pcMade >= cLimit) return 0;
   size_t cUsed = 0, cMade = 0;
   rs.Process(vfIn.data(), cIn, &cUsed, vfOut.data() + size_t(*pcMade) * ulChannels,
-             cOutFrames - *pcMade, &cMade);
+             cLimit - *pcMade, &cMade);
   *pcMade += ULONG(cMade);
   return ULONG(cUsed);
 }

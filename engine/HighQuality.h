@@ -60,9 +60,10 @@ class CHighQuality {
   float* In() { return vfIn.data(); }
   float* Out() { return vfOut.data(); }
 
-  // Resamples cIn frames at In() into Out() from output frame cMade on,
-  // until cOutFrames are made or the input is used; returns the frames used.
-  ULONG Convert(ULONG cIn, ULONG* pcMade);
+  // Resamples cIn frames at In() into Out() from output frame *pcMade on,
+  // until cLimit (at most OutFrames) are made or the input is used; returns
+  // the frames used.
+  ULONG Convert(ULONG cIn, ULONG* pcMade, ULONG cLimit);
 
  private:
   CBandResampler rs;

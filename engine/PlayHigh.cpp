@@ -80,8 +80,7 @@ ULONG CRecord::FillHigh(PBYTE pb, ULONG cb, ULONG ulAlign, bool* pfNew) {
         std::memset(hq.In(), 0, size_t(cIn) * cCh * sizeof(float));
       }
       const ULONG cMadeBefore = cMade;
-      const ULONG cUsed = hq.Convert(cIn, &cMade);
-      if (cMade > cBlock) cMade = cBlock;
+      const ULONG cUsed = hq.Convert(cIn, &cMade, cBlock);
       if (fFromFile) {
         // Frames read but not taken go back to the file.
         const ULONG cKept = fBackward ? cIn - cUsed : cUsed;

@@ -313,3 +313,18 @@ TEST_F(HighQualityTest, SpeedLineShowsTheHighMode) {
   rec.SetQuality(0);
   EXPECT_EQ(ScreenRow(2, 57, 21), "x2.000 block backward");
 }
+
+// A fill larger than the mixer buffer the resampler was made for is made in
+// pieces that join without a seam.
+TEST_F(HighQualityTest, FillLargerThanTheMixerBufferJoinsItsPieces) {
+  WriteWav(Path("sine.wav"), 16, kRate, 1, 1, Sine(Pcm16(), 4 * kRate, 1, 1000));
+  cbFrame_ = 2;
+  CRecord& rec = OpenPlayer(Path("sine.wav"), kBufferFrames * cbFrame_);
+  rec.ulMixBufSize = 700 * cbFrame_;  // pieces of 700, 700 and 648 frames
+  rec.ViewSpeed(1, 1.3);
+  rec.SetQuality(1);
+  ASSERT_TRUE(rec.HighReady());
+  const std::vector<double> v = Play(rec, Pcm16(), 1, 0, 6);
+  EXPECT_LE(FitSine(v, kBufferFrames, v.size(), 1300).ThdNDb(), -80.0);
+  EXPECT_LE(LargestStep(v, kBufferFrames), 0.5 * 2 * M_PI * 1300 / kRate * 1.02);
+}
