@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "File.h"
+#include "ListDevices.h"
 #include "LongOptions.h"
 #include "OptionLoop.h"
 #include "OptionTable.h"
@@ -36,15 +37,25 @@ void SetMainPriority() {
 
 LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   YM_GUARD("ProgramEntry");
-  switch (FindLongOption(pszCommandLine)) {
-    case LONG_OPTION_HELP: ShowUsage(nullptr); return 0;
-    case LONG_OPTION_VERSION: PrintVersion(); return 0;
-    case LONG_OPTION_NONE: break;
-  }
   CRunSettings rs;
+  CLongOptions longOpt;
+  CString strRest;
   try {
-    const CString strRest = TakeSpeedOptions(pszCommandLine, rs);
-    ParseCommandLine(rs, strRest.Text());
+    TakeLongOptions(pszCommandLine, &longOpt, &strRest);
+    if (longOpt.fHelp) {
+      ShowUsage(nullptr);
+      return 0;
+    }
+    if (longOpt.fVersion) {
+      PrintVersion();
+      return 0;
+    }
+    if (longOpt.fListDevices) return ListDevices();
+    rs.fQuiet = longOpt.fQuiet;
+    rs.fDevice = longOpt.fDevice;
+    rs.strDevice = longOpt.strDevice;
+    const CString strOptions = TakeSpeedOptions(strRest.Text(), rs);
+    ParseCommandLine(rs, strOptions.Text());
     CheckSpeedOptions(rs);
   } catch (CString& str) {
     ShowUsage(str.Text(), YM_EXIT_USAGE);

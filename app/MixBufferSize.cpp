@@ -39,7 +39,13 @@ ULONG MixBufferSize(ULONG ulRate, ULONG ulBits, ULONG ulChannels) {
   YM_GUARD("MixBufferSize");
   // 64 bits: a channel count and a width from a hostile header cannot wrap.
   const ULONGLONG ullFrame = static_cast<ULONGLONG>(ulChannels) * (ulBits / 8);
-  const ULONGLONG ullSize = FiftyMilliseconds(ullFrame, ulRate);
-  if (ullSize > YM_MIX_BUFFER_MAX || ullFrame > YM_MIX_BUFFER_MAX) return 0;
+  ULONGLONG ullSize = FiftyMilliseconds(ullFrame, ulRate);
+  if (ullFrame > YM_MIX_BUFFER_MAX) return 0;
+  if (ullSize > YM_MIX_BUFFER_MAX) {
+    // A format of the range that plays gets a shorter buffer; a header
+    // beyond it is refused.
+    if (ulRate > YM_PLAY_RATE_MAX || ulChannels > YM_PLAY_CHANNELS_MAX || ulBits > 64) return 0;
+    ullSize = YM_MIX_BUFFER_MAX;
+  }
   return WholeFrames(static_cast<ULONG>(ullSize), static_cast<ULONG>(ullFrame));
 }

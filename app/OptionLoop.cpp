@@ -34,11 +34,16 @@ ULONG NewNameMode(PCSZ pszValue) {
   throw CString("%s", "Invalid date format for new names in parameter /cfn");
 }
 
+// The first file word is the run's file name; further ones are kept in
+// order for playing.
 void SetFileName(CRunSettings& rs, PCSZ pszValue) {
   YM_GUARD("SetFileName");
   if (!pszValue) pszValue = "";
   if (std::strlen(pszValue) >= YM_FILENAME_SIZE) throw CString("%s", szFileNameTooLong);
-  std::strcpy(rs.szFileName, pszValue);
+  if (rs.cFileWords++ == 0)
+    std::strcpy(rs.szFileName, pszValue);
+  else
+    rs.vstrMoreFiles.emplace_back(pszValue);
 }
 
 void ApplyOption(ULONG ulId, PCSZ pszValue, CRunSettings& rs) {

@@ -1,5 +1,6 @@
 // The option table. Names are registered with a leading "/" and compared
-// without regard to case; the entry with the null name takes the file name.
+// without regard to case; the entry with the null name takes the file names
+// (several for playing, one for recording: validation checks).
 #include "OptionTable.h"
 
 const YMARGENTRY aOptionTable[OPTION_TABLE_COUNT] = {
@@ -14,7 +15,7 @@ const YMARGENTRY aOptionTable[OPTION_TABLE_COUNT] = {
     {"debug", OPT_DEBUG, KArgTypNone, nullptr, 0},
     {"rexx", OPT_REXX, KArgTypStr, nullptr, 0},
     {"src", OPT_SOURCE, KArgTypStr, nullptr, 0},
-    {nullptr, OPT_FILENAME, KArgTypStr, nullptr, 0},
+    {nullptr, OPT_FILENAME, KArgMulti | KArgTypStr, nullptr, 0},
     {"osz", OPT_OSZ, KArgTypNone, nullptr, 0},
     {"nocp", OPT_NOCP, KArgTypNone, nullptr, 0},
     {"?", OPT_USAGE, KArgTypNone, nullptr, 0},

@@ -1,9 +1,13 @@
 // The play sequence.
 #include "RunPlay.h"
 
+#include <cstdio>
+
 #include "ConsoleView.h"
 #include "MixBufferSize.h"
+#include "QuietView.h"
 #include "Record.h"
+#include "RunError.h"
 #include "StreamFormat.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -19,32 +23,50 @@ const ULONG WORK_EXTRA_FRAMES = 8;
 // The mixer buffer of the file's format (or the one given), in whole frames.
 // A format whose buffer would not fit is refused like any other file that
 // cannot play.
-ULONG PlayBufferSize(const CRunSettings& rs, const CStreamFormat& fmt) {
+ULONG PlayBufferSize(PCSZ pszFileName, ULONG ulGiven, const CStreamFormat& fmt) {
   YM_GUARD("PlayBufferSize");
   const ULONG ulFrame = fmt.ulBits / 8 * fmt.ulChannels;
-  if (rs.ulMixBufSize) return WholeFrames(rs.ulMixBufSize, ulFrame);
+  if (ulGiven) return WholeFrames(ulGiven, ulFrame);
   const ULONG ulSize = MixBufferSize(fmt.ulRate, fmt.ulBits, fmt.ulChannels);
-  if (ulSize == 0) throw CString("file %s is not a supportet wave file", rs.szFileName);
+  if (ulSize == 0) throw CString("file %s is not a supportet wave file", pszFileName);
   return ulSize;
 }
 
-}  // namespace
-
-LONG RunPlay(const CRunSettings& rs) {
-  YM_GUARD("RunPlay");
-  CRecord rec(rs.opt, rs.szFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
+// One file of the run: k of n (n 1: the run has one file). *plStep gets
+// the key's step to the next file (+1 by default). A file that cannot be
+// opened, with several files, is reported and skipped (result 0, step +1);
+// device errors end the whole run.
+LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFiles, LONG* plStep) {
+  YM_GUARD("PlayFile");
+  *plStep = 1;
+  CRecord rec(rs.opt, pszFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
               0, 0);
-  rec.SetView(&ConsoleView());
-  rec.fScreenSeen = ScreenShown() ? 1 : 0;
+  rec.SetView(rs.fQuiet ? &QuietView() : &ConsoleView());
+  rec.fScreenSeen = ScreenShown() && !rs.fQuiet ? 1 : 0;
+  rec.pszDeviceName = rs.fDevice ? rs.strDevice.Text() : nullptr;
   CStreamFormat fmt = FormatOf(rs);
-  rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
-  rec.GetCurPos();
-  YmVioWrtCharStrAt(rec.taFile, "playing file %s", rs.szFileName);
+  ULONG ulMixBufSize = 0;
+  try {
+    rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
+    ulMixBufSize = PlayBufferSize(pszFileName, rs.ulMixBufSize, fmt);
+  } catch (CString& str) {
+    if (cFiles == 1) throw;
+    ReportRunError(str);
+    return 0;
+  }
+  if (!rs.fQuiet) rec.GetCurPos();
+  if (cFiles == 1) {
+    YmVioWrtNameAt(rec.taFile, "playing file ", pszFileName);
+  } else {
+    CHAR szLabel[64];
+    std::snprintf(szLabel, sizeof szLabel, "playing file %lu of %lu: ",
+                  static_cast<unsigned long>(ulFile), static_cast<unsigned long>(cFiles));
+    YmVioWrtNameAt(rec.taFile, szLabel, pszFileName);
+  }
 
   double dStart = rs.dStartTime == YM_NO_TIME ? 0.0 : rs.dStartTime;
   rec.SetTimes(dStart, rs.dEndTime, rs.dDuration);
 
-  const ULONG ulMixBufSize = PlayBufferSize(rs, fmt);
   rec.ulMixBufSize = ulMixBufSize;
   // The device refuses a format it cannot play before the work buffer is
   // spent on it.
@@ -60,5 +82,24 @@ LONG RunPlay(const CRunSettings& rs) {
     rec.SetVolumes(rs.lVolume, rs.lMasterVolume);
     rec.Start(-1.0);
   }
-  return static_cast<LONG>(rec.Run(-1.0));
+  const LONG lResult = static_cast<LONG>(rec.Run(-1.0));
+  if (rec.lFileStep) *plStep = rec.lFileStep;
+  return lResult;
+}
+
+}  // namespace
+
+LONG RunPlay(const CRunSettings& rs) {
+  YM_GUARD("RunPlay");
+  const ULONG cFiles = 1 + static_cast<ULONG>(rs.vstrMoreFiles.size());
+  LONG lFile = 0;
+  while (lFile < static_cast<LONG>(cFiles)) {
+    PCSZ pszName = lFile == 0 ? rs.szFileName : rs.vstrMoreFiles[lFile - 1].Text();
+    LONG lStep = 1;
+    const LONG lResult = PlayFile(rs, pszName, static_cast<ULONG>(lFile) + 1, cFiles, &lStep);
+    if (lResult != 0) return lResult;  // Esc or a signal ends the whole run
+    lFile += lStep;
+    if (lFile < 0) lFile = 0;  // "<" on the first file plays it again
+  }
+  return 0;
 }

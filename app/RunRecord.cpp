@@ -6,6 +6,7 @@
 #include "ConsoleView.h"
 #include "EmptyRecording.h"
 #include "MixBufferSize.h"
+#include "QuietView.h"
 #include "Record.h"
 #include "StreamFormat.h"
 #include "Trap.h"
@@ -82,14 +83,16 @@ LONG RunRecord(const CRunSettings& rs) {
   CEmptyRecording empty;  // declared first: it looks at the file after rec closed it
   CRecord rec(rs.opt, rs.szFileName, RecordOpenMode(rs), rs.fShowLevel, rs.ulNoiseLevel,
               rs.ulTrailTime, rs.ulChannels, rs.ulRingBufferMB);
-  rec.SetView(&ConsoleView());
-  rec.fScreenSeen = ScreenShown() ? 1 : 0;
+  rec.SetView(rs.fQuiet ? &QuietView() : &ConsoleView());
+  rec.fScreenSeen = ScreenShown() && !rs.fQuiet ? 1 : 0;
+  rec.pszDeviceName = rs.fDevice ? rs.strDevice.Text() : nullptr;
   if (rec.ringBuffer.Capacity() == 0 || !rec.ringBuffer.pbBuffer)
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
-  SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);
-
-  rec.GetCurPos();
-  YmVioWrtCharStrAt(rec.taFile, "open file %s", rs.szFileName);
+  if (!rs.fQuiet) {
+    SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);
+    rec.GetCurPos();
+  }
+  YmVioWrtNameAt(rec.taFile, "open file ", rs.szFileName);
   VioShowBuf(0, 0, 0);  // replaced right after: sent now, so that it shows
   CStreamFormat fmt = FormatOf(rs);
   rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
@@ -97,11 +100,13 @@ LONG RunRecord(const CRunSettings& rs) {
   // Esc or a signal while waiting for a FIFO's reader: nothing was opened.
   if (rec.fEnded) return static_cast<LONG>(rec.ulResult);
   PCSZ pszRexx = rs.fRexx ? rs.strRexx.Text() : nullptr;
-  YmVioWrtCharStrAt(rec.taFile, "set Rexx to %s", pszRexx ? pszRexx : "-");
+  YmVioWrtNameAt(rec.taFile, "set Rexx to ", pszRexx ? pszRexx : "-");
   VioShowBuf(0, 0, 0);
   rec.SetRexx(pszRexx);
-  if (rs.szFileName[0])
-    YmVioWrtCharStrAt(rec.taFile, "recording file %s", rec.szOutName);
+  if (rs.fWavStream)
+    YmVioWrtCharStrAt(rec.taFile, "recording to stdout (WAV)");
+  else if (rs.szFileName[0])
+    YmVioWrtNameAt(rec.taFile, "recording file ", rec.szOutName);
   else
     YmVioWrtCharStrAt(rec.taFile, "recording to stdout");
 

@@ -3,6 +3,8 @@
 // them; afterwards they are only read (the run stage gets them const).
 #pragma once
 
+#include <vector>
+
 #include "Mem.h"
 #include "RunOptions.h"
 #include "os2def.h"
@@ -27,6 +29,8 @@ const ULONG YM_SOURCE_LITERAL = 0x80000000u;
 struct CRunSettings {
   ULONG fRecord = 0;                       // record into the file; else play it
   CHAR szFileName[YM_FILENAME_SIZE] = {};  // empty after validation: standard output
+  ULONG cFileWords = 0;                    // file words on the command line
+  std::vector<CString> vstrMoreFiles;      // playing: the files after the first, in order
   double dStartTime = YM_NO_TIME;
   double dEndTime = YM_NO_TIME;
   double dDuration = YM_NO_TIME;
@@ -48,9 +52,13 @@ struct CRunSettings {
   ULONG fAppend = 0;
   ULONG fOverwrite = 0;
   ULONG fToStdout = 0;                     // the file name was "CON"
+  ULONG fWavStream = 0;                    // recording into "-": a WAV stream on standard output
   ULONG f64BitApi = 0;                     // 64-bit file access is there
   ULONG fUsageAsked = 0;                   // "/?" or "/h" showed the usage screen
   ULONG fQueryFileApi = 0;                 // "/QApi": say whether 64-bit file access is there
+  ULONG fQuiet = 0;                        // "--quiet": no panel, no informational lines
+  ULONG fDevice = 0;                       // "--device": the audio device by name
+  CString strDevice;                       // its name
   double dSpeed = 1.0;                     // "--speed=X": the speed playing starts at
   ULONG fReal = 1;                         // "--quality=": 1 real, 0 block
   ULONG fHighQuality = 0;                  // "--quality=high"

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "Trap.h"
-#include "os2cp.h"
 
 namespace {
 
@@ -15,14 +14,6 @@ const char szSpeed[] = "--speed=";
 const char szQuality[] = "--quality=";
 
 bool IsBlank(CHAR ch) { return ch >= 1 && ch <= ' '; }
-
-PCSZ ProcessArguments() {
-  YM_GUARD("ProcessArguments");
-  PPIB ppib = nullptr;
-  if (DosGetInfoBlocks(nullptr, &ppib) != NO_ERROR || !ppib || !ppib->pib_pchcmd) return "";
-  PCSZ pszProgram = ppib->pib_pchcmd;
-  return pszProgram + std::strlen(pszProgram) + 1;
-}
 
 bool StartsWith(PCSZ pch, PCSZ pchEnd, PCSZ pszPrefix) {
   const size_t cch = std::strlen(pszPrefix);
@@ -54,7 +45,7 @@ double SpeedOf(PCSZ pch, PCSZ pchEnd) {
 
 CString TakeSpeedOptions(PCSZ pszCommandLine, CRunSettings& rs) {
   YM_GUARD("TakeSpeedOptions");
-  PCSZ pch = pszCommandLine ? pszCommandLine : ProcessArguments();
+  PCSZ pch = pszCommandLine ? pszCommandLine : "";
   CString strRest;
   while (*pch) {
     PCSZ pchBlanks = pch;

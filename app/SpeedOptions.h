@@ -8,9 +8,8 @@
 #include "RunSettings.h"
 #include "os2def.h"
 
-// Takes the two options out of the command line (the process's own
-// arguments when pszCommandLine is null) into rs, and returns the rest of
-// the line as it stands. Words in double quotes are no options. Raises a
+// Takes the two options out of the command line (what the long options
+// left of it) into rs, and returns the rest of the line as it stands. Words in double quotes are no options. Raises a
 // CString for a bad value.
 CString TakeSpeedOptions(PCSZ pszCommandLine, CRunSettings& rs);
 

@@ -1,6 +1,7 @@
 // The usage screen. On a console (standard output is a character device) the
-// text goes to standard error and pages on the user's answer; into a file or
-// a pipe it goes to standard output in one piece.
+// text goes to standard error and, when that is a terminal, pages on the
+// user's answer; into a file or a pipe it goes to standard output in one
+// piece.
 #include "Usage.h"
 
 #include <cstdio>
@@ -11,6 +12,24 @@
 #include "os2cp.h"
 
 namespace {
+
+// Device attribute bits of a terminal (standard input and output device).
+const ULONG DEVATTR_TERMINAL = 0x0003;
+
+bool IsCharacterDevice(HFILE hf) {
+  YM_GUARD("IsCharacterDevice");
+  ULONG ulType = 0;
+  ULONG ulAttr = 0;
+  return DosQueryHType(hf, &ulType, &ulAttr) == NO_ERROR && (ulType & 1);
+}
+
+bool IsTerminal(HFILE hf) {
+  YM_GUARD("IsTerminal");
+  ULONG ulType = 0;
+  ULONG ulAttr = 0;
+  return DosQueryHType(hf, &ulType, &ulAttr) == NO_ERROR && (ulType & 1) &&
+         (ulAttr & DEVATTR_TERMINAL) == DEVATTR_TERMINAL;
+}
 
 void WriteLines(std::FILE* pStream, const PCSZ* apszLines) {
   YM_GUARD("WriteLines");
@@ -32,10 +51,11 @@ void AskForMore(std::FILE* pStream, ULONG ulQuitCode) {
 
 void ShowUsage(PCSZ pszMessage, ULONG ulQuitCode) {
   YM_GUARD("ShowUsage");
-  ULONG ulType = 0;
-  ULONG ulAttr = 0;
-  bool fPaging = DosQueryHType(1, &ulType, &ulAttr) == NO_ERROR && (ulType & 1);
-  std::FILE* pStream = fPaging ? stderr : stdout;
+  // Pages are asked for only where a person reads them: standard error
+  // redirected away from the terminal gets the whole text without a prompt.
+  const bool fConsole = IsCharacterDevice(1);
+  const bool fPaging = fConsole && IsTerminal(2);
+  std::FILE* pStream = fConsole ? stderr : stdout;
 
   std::fprintf(pStream, "Sonilo by %s\n", szUsageMaker);
   std::fprintf(pStream, "Version %lu.%02lu\n", static_cast<unsigned long>(ulUsageVersionMajor),

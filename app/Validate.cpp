@@ -11,6 +11,7 @@
 #include "StrCmp.h"
 #include "Trap.h"
 #include "Usage.h"
+#include "Wav.h"
 
 const char szNoFileName[] = "no filename specified";
 const char szEndBeforeStart[] = "end befor start";
@@ -88,6 +89,33 @@ void BitsOfDataType(CRunSettings& rs) {
   }
 }
 
+// A further file to play gets the first file's completions: ".wav" when it
+// has no extension, the case of its first letter. False when it is too long.
+bool CompleteMoreFile(CString& strName) {
+  YM_GUARD("CompleteMoreFile");
+  CHAR szName[YM_FILENAME_SIZE];
+  std::strcpy(szName, strName.Text());  // its length was checked by the option loop
+  if (!HasExtension(szName)) {
+    if (std::strlen(szName) + 4 >= YM_FILENAME_SIZE) return false;
+    std::strcat(szName, ".wav");
+  }
+  ChooseNameCase(szName, true);
+  strName = szName;
+  return true;
+}
+
+bool CompleteMoreFiles(CRunSettings& rs, LONG* plExit) {
+  YM_GUARD("CompleteMoreFiles");
+  for (CString& strName : rs.vstrMoreFiles) {
+    if (!CompleteMoreFile(strName)) {
+      ShowUsage(szFileNameTooLong, YM_EXIT_USAGE);
+      *plExit = YM_EXIT_USAGE;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plExit) {
@@ -102,6 +130,13 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
     *plExit = lExit;
     return false;
   }
+  if (rs.fRecord && !rs.vstrMoreFiles.empty()) {
+    // A recording has one file: a second word is refused as before.
+    CString strMessage("unexpected argument \"%s\"", rs.vstrMoreFiles.front().Text());
+    ShowUsage(strMessage.Text(), YM_EXIT_USAGE);
+    *plExit = YM_EXIT_USAGE;
+    return false;
+  }
   if (FileModesConflict(rs)) {
     std::fputs("/cfn, /a and /o can not together used\n", stdout);
     std::fflush(stdout);
@@ -114,13 +149,21 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
     rs.szFileName[0] = 0;
     rs.fToStdout = 1;
   }
+  if (rs.fRecord && IsWavStreamName(rs.szFileName)) {
+    if (rs.fAppend || rs.opt.ulNewNameMode) {
+      ShowUsage("/app and /cfn need a file, not - (standard output)", YM_EXIT_USAGE);
+      *plExit = YM_EXIT_USAGE;
+      return false;
+    }
+    rs.fWavStream = 1;
+  }
   if (rs.fQueryFileApi) {
     std::fputs(rs.f64BitApi ? "64 bit file API is supportet\n" : "64 bit file API not supportet\n",
                stdout);
     std::fflush(stdout);
     return false;
   }
-  if (!rs.fToStdout && !HasExtension(rs.szFileName)) {
+  if (!rs.fToStdout && !rs.fWavStream && !HasExtension(rs.szFileName)) {
     if (std::strlen(rs.szFileName) + 4 >= YM_FILENAME_SIZE) {
       ShowUsage(szFileNameTooLong, YM_EXIT_USAGE);
       *plExit = YM_EXIT_USAGE;
@@ -132,6 +175,6 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
   BitsOfDataType(rs);
   // Only playing and appending look for a file stored under the capitalised
   // name; a new file goes to the name as typed.
-  if (!rs.fToStdout) ChooseNameCase(rs.szFileName, !rs.fRecord || rs.fAppend);
-  return true;
+  if (!rs.fToStdout && !rs.fWavStream) ChooseNameCase(rs.szFileName, !rs.fRecord || rs.fAppend);
+  return CompleteMoreFiles(rs, plExit);
 }

@@ -37,6 +37,7 @@ void SeekBy(CRecord& rec, ULONG ulMethod, double dSeconds) {
   DropBeforeSeek(rec);
   {
     CPosLock lock(rec.hmtxPos);
+    if (ulMethod == SEEK_RELATIVE) SeekFromHeard(rec);
     rec.wav.Seek(ulMethod, dSeconds);
   }
   RefillAfterSeek(rec);
@@ -93,6 +94,8 @@ bool DoPlayCharacterKey(CRecord& rec, UCHAR ch) {
     case '0': ChangeSpeed(rec, 1.0); return true;
     case '+': ChangeSpeed(rec, rec.dSpeed + SPEED_STEP_FINE); return true;
     case '-': ChangeSpeed(rec, rec.dSpeed - SPEED_STEP_FINE); return true;
+    case KEY_NEXT_FILE: EndForFile(rec, +1); return true;
+    case KEY_PREVIOUS_FILE: EndForFile(rec, -1); return true;
     case KEY_SPEED_UP: ChangeSpeed(rec, rec.dSpeed + SPEED_STEP_WHOLE); return true;
     case KEY_SPEED_DOWN: ChangeSpeed(rec, rec.dSpeed - SPEED_STEP_WHOLE); return true;
     default: return false;
@@ -122,6 +125,11 @@ void DoCharacterKey(CRecord& rec, UCHAR ch) {
       rec.fNewFile = 1;
       rec.ringBuffer.WakeReader();  // the writer changes the file now, not at its next piece
     }
+    return;
+  }
+  if (ch == KEY_SUSPEND && rec.fRecord) {
+    // Beside the drive space, which shares the message row.
+    YmVioWrtCharStrAt(rec.taWait1, "Ctrl+Z: Esc ends recording");
     return;
   }
   if (ch == 'F' || ch == 'f') {
@@ -176,9 +184,17 @@ void RefreshAfterKey(CRecord& rec) {
                     "% 8lu", static_cast<ULONG>(rec.wav.osc.ulTargetFrequency.load()));
   {
     CPosLock lock(rec.hmtxPos);
-    rec.ullBytes = rec.wav.GetBytePos();
+    rec.ullBytes = HeardPosition(rec);
   }
   rec.Status();
+}
+
+void EndForFile(CRecord& rec, LONG lStep) {
+  YM_GUARD("EndForFile");
+  rec.lFileStep = lStep;
+  rec.fEnded = 1;
+  rec.Close();
+  DosPostEventSem(rec.hevStop);
 }
 
 void EndByKey(CRecord& rec) {

@@ -11,6 +11,9 @@ enum : UCHAR {
   KEY_STATUS_FINAL = 0x40,  // a final character, not an extended key
   KEY_SPEED_UP = 0x1D,      // Ctrl+]
   KEY_SPEED_DOWN = 0x1F,    // Ctrl+_
+  KEY_NEXT_FILE = '>',
+  KEY_PREVIOUS_FILE = '<',
+  KEY_SUSPEND = 0x1A,       // Ctrl+Z, a key while recording
   SCAN_HOME = 0x47,
   SCAN_UP = 0x48,
   SCAN_PGUP = 0x49,
@@ -28,7 +31,9 @@ enum : UCHAR {
 void DoKey(CRecord& rec, const KBDKEYINFO& key);
 // Character keys: blank pauses and resumes, N starts a new file ("/en"),
 // F and S T L R C Z ("/osz") pick the oscillator's waveform; playing: B
-// direction, M mode, 0 + - and Ctrl+] Ctrl+_ the speed.
+// direction, M mode, 0 + - and Ctrl+] Ctrl+_ the speed, > and < the next
+// and the previous file; recording: Ctrl+Z (which does not stop a
+// recording) says on the message row how to end it.
 void DoCharacterKey(CRecord& rec, UCHAR ch);
 // Extended keys with shift: up and down change the master volume.
 void DoShiftedKey(CRecord& rec, UCHAR ucScan);
@@ -42,3 +47,6 @@ void RefreshAfterKey(CRecord& rec);
 // Esc: the main and writer threads back to regular priority, result 27,
 // the run ended, the device closed, hevStop posted.
 void EndByKey(CRecord& rec);
+// Playing: ">" and "<" end this file's run for the next (+1) or the previous
+// (-1) file of the command line; the run's result stays 0.
+void EndForFile(CRecord& rec, LONG lStep);

@@ -14,6 +14,9 @@ enum : ULONG { KEY_RETRY_MS = 100, KEY_THREAD_STACK = 16384 };
 
 void CConsoleView::StartKeyThread(CRecord& rec) {
   YM_GUARD("CConsoleView::StartKeyThread");
+  // A stopped recording would lose what the device takes meanwhile: while
+  // recording, the suspend key is a key.
+  if (rec.fRecord) KbdSetSuspendKey(1, 0);
   YmCreateThread(&rec.tidKey, CRecord::KeyThread, KEY_THREAD_STACK, &rec);
 }
 
@@ -33,6 +36,6 @@ void CRecord::KeyThread(CRecord* pRecord) {
     }
     DoKey(rec, key);
     RefreshAfterKey(rec);
-  } while (key.chChar != KEY_ESC);
-  EndByKey(rec);
+  } while (key.chChar != KEY_ESC && !rec.lFileStep);
+  if (!rec.lFileStep) EndByKey(rec);
 }

@@ -1,5 +1,6 @@
 #include "SeekHeard.h"
 
+#include "PosLock.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -12,9 +13,26 @@ void DropBeforeSeek(CRecord& rec) {
 void RefillAfterSeek(CRecord& rec) {
   YM_GUARD("RefillAfterSeek");
   if (rec.fRecord) return;
+  {
+    CPosLock lock(rec.hmtxPos);
+    rec.qwPausedPos = rec.wav.GetBytePos();
+    rec.fPausedPosSet = rec.fPaused ? 1 : 0;
+  }
   try {
     rec.Requeue(rec.fPaused);
   } catch (CString& str) {
     YmVioWrtCharStrAt(rec.taMessage, str.Text());
   }
+  CPosLock lock(rec.hmtxPos);
+  if (rec.fPausedPosSet) rec.ullBytes = rec.qwPausedPos;
+}
+
+void SeekFromHeard(CRecord& rec) {
+  YM_GUARD("SeekFromHeard");
+  if (rec.fPaused && rec.fPausedPosSet) rec.wav.SetPos(rec.qwPausedPos);
+}
+
+_qword HeardPosition(CRecord& rec) {
+  YM_GUARD("HeardPosition");
+  return rec.fPaused && rec.fPausedPosSet ? rec.qwPausedPos : rec.wav.GetBytePos();
 }

@@ -186,7 +186,7 @@ bool CRecord::ChangeFile(_qword& qwFileSize) {
     return false;
   }
   std::strcpy(szOutName, szName);
-  YmVioWrtCharStrAt(taFile, "recording file %s", szOutName);
+  YmVioWrtNameAt(taFile, "recording file ", szOutName);
   qwFileSize = wav.file.QuerySize();
   return true;
 }

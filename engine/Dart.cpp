@@ -91,6 +91,28 @@ void CDart::SendCommand(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID 
   ThrowMciError(pszLabel, ulResult);
 }
 
+void CDart::ThrowDeviceError(ULONG ulResult) const {
+  YM_GUARD("CDart::ThrowDeviceError");
+  CHAR szText[YM_DART_ERROR_TEXT_SIZE + 1] = "";
+  mciGetErrorString(ulResult, szText, YM_DART_ERROR_TEXT_SIZE);
+  szText[YM_DART_ERROR_TEXT_SIZE] = 0;
+  for (PCHAR pch = szText; *pch; ++pch)
+    if (*pch == '\n' || *pch == '\r') *pch = ' ';
+  throw CString("audio device \"%s\" does not open: %s (sonilo --list-devices lists the devices)",
+                pszDeviceName, static_cast<PCSZ>(szText));
+}
+
+void CDart::SendOpenCommand(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms,
+                            PCSZ pszLabel) {
+  YM_GUARD("CDart::SendOpenCommand");
+  if (!pszDeviceName || fNoCommands) {
+    SendCommand(usDevice, usMessage, ulFlags, pParms, 0, pszLabel);
+    return;
+  }
+  const ULONG ulResult = mciSendCommand(usDevice, usMessage, ulFlags, pParms, 0);
+  if ((ulResult & 0xFFFF) != 0) ThrowDeviceError(ulResult);
+}
+
 ULONG CDart::SendDirect(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms) const {
   YM_GUARD("CDart::SendDirect");
   if (fNoCommands) return 0;

@@ -126,6 +126,7 @@ class CDart {
   std::atomic<TID> tidCallback;     // thread of the latest mixer callback
   TID tidClosedBy;                  // the mixer's thread when it closed the device itself
   ULONG ulBufferCount;              // set by the owner before Open
+  PCSZ pszDeviceName = nullptr;     // set by the owner before Open: the device by name, not index
   ULONG ulCurrentBuffer;            // next descriptor to hand back, 0..count-1
   std::atomic<USHORT> usDeviceID;   // 0 while no device is open
   ULONG fStarted;                   // 1 from a successful Open until Close
@@ -150,4 +151,10 @@ class CDart {
   ULONG SendDirect(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms) const;
   // Throws the text of an MCI result, formatted with the label.
   [[noreturn]] static void ThrowMciError(PCSZ pszLabel, ULONG ulResult);
+  // A device given by name that does not open: one line with the name, the
+  // reason and where the names are listed.
+  [[noreturn]] void ThrowDeviceError(ULONG ulResult) const;
+  // SendCommand for the steps that open the device: with a device name its
+  // failure is ThrowDeviceError.
+  void SendOpenCommand(USHORT usDevice, USHORT usMessage, ULONG ulFlags, PVOID pParms, PCSZ pszLabel);
 };

@@ -16,10 +16,15 @@ void CDart::Open(ULONG fPlayFlag, USHORT usIndex, ULONG ulBufferSize, ULONG ulBi
   fPlay = fPlayFlag;
 
   MCI_OPEN_PARMS OpenParms = {};
-  OpenParms.pszDeviceType = reinterpret_cast<PSZ>(
-      static_cast<ULONG_PTR>((static_cast<ULONG>(usIndex) << 16) | MCI_DEVTYPE_AUDIO_AMPMIX));
-  SendCommand(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_TYPE_ID | MCI_OPEN_SHAREABLE, &OpenParms, 0,
-              "MCI_OPEN");
+  ULONG ulOpenFlags = MCI_WAIT | MCI_OPEN_SHAREABLE;
+  if (pszDeviceName) {
+    OpenParms.pszDeviceType = const_cast<PSZ>(pszDeviceName);
+  } else {
+    OpenParms.pszDeviceType = reinterpret_cast<PSZ>(
+        static_cast<ULONG_PTR>((static_cast<ULONG>(usIndex) << 16) | MCI_DEVTYPE_AUDIO_AMPMIX));
+    ulOpenFlags |= MCI_OPEN_TYPE_ID;
+  }
+  SendOpenCommand(0, MCI_OPEN, ulOpenFlags, &OpenParms, "MCI_OPEN");
   usDeviceID = OpenParms.usDeviceID;
 
   MCI_GENERIC_PARMS GenericParms = {};
@@ -35,8 +40,8 @@ void CDart::Open(ULONG fPlayFlag, USHORT usIndex, ULONG ulBufferSize, ULONG ulBi
   MixSetupParms.ulFormatMode = fPlay ? MCI_PLAY_MODE : MCI_RECORD_MODE;
   MixSetupParms.pmixEvent = fPlay ? MixPlayHandler : MixRecordHandler;
   if (ulTag == WAVE_FORMAT_EXTENSIBLE && WaveExt.ulStructLength) MixSetupParms.pExtendedInfo = &WaveExt;
-  SendCommand(usDeviceID, MCI_MIXSETUP, MCI_WAIT | MCI_MIXSETUP_INIT, &MixSetupParms, 0,
-              "MCI_MIXSETUP");
+  SendOpenCommand(usDeviceID, MCI_MIXSETUP, MCI_WAIT | MCI_MIXSETUP_INIT, &MixSetupParms,
+                  "MCI_MIXSETUP");
 
   // Descriptors with null buffer addresses. A count outside the mixer's
   // range gets one descriptor; the mixer then refuses the count.

@@ -122,7 +122,7 @@ bool QuickPeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cFrames, ULONG cb
                 ULONG cMeasured, const ULONG* aulByte, LevelRuns& runs,
                 ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
   YM_GUARD("QuickPeaks");
-  if (fmt.fFloat || cFrames == 0 || (cbSample != 2 && !aulByte)) return false;
+  if (fmt.fFloat || cFrames == 0 || cMeasured > 2 || (cbSample != 2 && !aulByte)) return false;
   ULONG aulMax[panel::METER_CHANNELS_MAX] = {0, 0};
   const ULONG cbFrame = cbSample * fmt.ulChannels;
   if (aulByte)
@@ -137,25 +137,12 @@ bool QuickPeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cFrames, ULONG cb
   return true;
 }
 
-}  // namespace
-
-ULONG MeterChannels(ULONG ulChannels) {
-  YM_GUARD("MeterChannels");
-  return ulChannels < panel::METER_CHANNELS_MAX ? ulChannels : ULONG{panel::METER_CHANNELS_MAX};
-}
-
-ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
-                   ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
-  YM_GUARD("MeasurePeaks");
-  aulPeak[0] = aulPeak[1] = 0;
-  const ULONG cbSample = fmt.ulBitsPerSample % 8 ? 0 : fmt.ulBitsPerSample / 8;
+// The peaks of every measured channel, sample by sample, with the clip
+// rule (runs carry over from the buffer before).
+void PeaksOf(const LevelFormat& fmt, const UCHAR* pb, ULONG cFrames, ULONG cbSample, ULONG cMeasured,
+             const ULONG* aulByte, LevelRuns& runs, ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
+  YM_GUARD("PeaksOf");
   const ULONG cbFrame = cbSample * fmt.ulChannels;
-  if (!pb || !cbFrame) return 0;
-  const ULONG* aulByte = cbSample == 1 ? ByteTable(fmt.ulFormatTag) : nullptr;
-  const ULONG cMeasured = MeterChannels(fmt.ulChannels);
-  const ULONG cFrames = cb / cbFrame;
-  if (QuickPeaks(fmt, pb, cFrames, cbSample, cMeasured, aulByte, runs, aulPeak))
-    return aulPeak[0] > aulPeak[1] ? aulPeak[0] : aulPeak[1];
   for (ULONG f = 0; f < cFrames; ++f, pb += cbFrame) {
     for (ULONG c = 0; c < cMeasured; ++c) {
       const UCHAR* pbSample = pb + c * cbSample;
@@ -179,5 +166,29 @@ ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns&
       }
     }
   }
-  return aulPeak[0] > aulPeak[1] ? aulPeak[0] : aulPeak[1];
 }
+
+}  // namespace
+
+ULONG MeterChannels(ULONG ulChannels) {
+  YM_GUARD("MeterChannels");
+  return ulChannels < panel::METER_CHANNELS_MAX ? ulChannels : ULONG{panel::METER_CHANNELS_MAX};
+}
+
+ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
+                   ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
+  YM_GUARD("MeasurePeaks");
+  for (ULONG c = 0; c < panel::METER_CHANNELS_MAX; ++c) aulPeak[c] = 0;
+  const ULONG cbSample = fmt.ulBitsPerSample % 8 ? 0 : fmt.ulBitsPerSample / 8;
+  const ULONG cbFrame = cbSample * fmt.ulChannels;
+  if (!pb || !cbFrame) return 0;
+  const ULONG* aulByte = cbSample == 1 ? ByteTable(fmt.ulFormatTag) : nullptr;
+  const ULONG cMeasured = MeterChannels(fmt.ulChannels);
+  const ULONG cFrames = cb / cbFrame;
+  if (!QuickPeaks(fmt, pb, cFrames, cbSample, cMeasured, aulByte, runs, aulPeak))
+    PeaksOf(fmt, pb, cFrames, cbSample, cMeasured, aulByte, runs, aulPeak);
+  ULONG ulLargest = 0;
+  for (ULONG c = 0; c < cMeasured; ++c) ulLargest = aulPeak[c] > ulLargest ? aulPeak[c] : ulLargest;
+  return ulLargest;
+}
+

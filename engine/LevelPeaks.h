@@ -1,4 +1,4 @@
-// Peak magnitudes of the first two channels of a buffer of interleaved
+// Peak magnitudes of every channel of a buffer of interleaved
 // sample frames, with the meter's clip rule.
 #pragma once
 
@@ -15,16 +15,16 @@ struct LevelFormat {
   ULONG fFloat = 0;   // 1: IEEE float samples of 4 or 8 bytes, 1.0 is full scale
 };
 
-// Bars that the meter draws for a channel count: at most two.
+// Bars that the meter draws for a channel count: one per channel.
 ULONG MeterChannels(ULONG ulChannels);
 
 // Full-scale run counter per channel; it carries over from one buffer to
 // the next.
 struct LevelRuns {
-  ULONG aulRun[panel::METER_CHANNELS_MAX] = {0, 0};
+  ULONG aulRun[panel::METER_CHANNELS_MAX] = {};
 };
 
-// Magnitude a of every sample of the first two channels, over the whole
+// Magnitude a of every sample, over the whole
 // frames of the buffer:
 //   8-bit PCM: |byte - 128|; other 8-bit data: the G.711 expansion (A-law
 //   for the A-law tags 6 and 0x102, mu-law otherwise); 16 bits: |signed
@@ -35,7 +35,7 @@ struct LevelRuns {
 // peak while the channel's run counter is below N and counts it up; a
 // sample below full scale sets the counter to 0. A bar so reaches full
 // scale only after more than N full-scale samples in a row.
-// Writes aulPeak[0..1] (0 for a channel the format lacks) and returns the
-// larger one. Channels beyond the second are not looked at.
+// Writes aulPeak[] (0 for a channel the format lacks) and returns the
+// largest one.
 ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
                    ULONG aulPeak[panel::METER_CHANNELS_MAX]);

@@ -10,7 +10,7 @@ namespace panel {
 enum : ULONG {
   WIDTH = 80,        // columns L .. L+79, borders included
   INNER_WIDTH = 78,  // columns L+1 .. L+78
-  METER_CHANNELS_MAX = 2,  // level bars: the first two channels only
+  METER_CHANNELS_MAX = 32,  // level bars: one per channel, as many as a file can have
 
   // Rows below T.
   ROW_VOLUMES = 1,   // clock, volumes, pause, ring buffer or speed

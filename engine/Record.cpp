@@ -90,6 +90,8 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       fInteractive(0),
       ulMixBufSize(0),
       ullBytes(0),
+      qwPausedPos(0),
+      fPausedPosSet(0),
       taFile(),
       taBytes(),
       taElapsed(),

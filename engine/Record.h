@@ -58,7 +58,7 @@ enum : ULONG {
   YM_RECORD_INTEGRITY = 0x52454344,  // "RECD": both integrity markers
   YM_RECORD_CODE_PAGES = 8,          // entries of the code page list
   YM_RECORD_MAX_CHANNELS = YM_RESAMPLE_MAX_CHANNELS,  // per-channel state of the play path
-  YM_RECORD_LEVEL_CHANNELS = 2,      // channels that the level meter measures
+  YM_RECORD_LEVEL_CHANNELS = 32,     // channels that the level meter measures (all)
   YM_RECORD_NAME_SIZE = 256,         // file and pipe name buffers
   YM_RECORD_NAME_TRIES = 1000,       // follow-on names tried when others take them first
   YM_RECORD_RESULT_ESC = 27,         // result of a run ended by Esc (or a signal)
@@ -307,7 +307,7 @@ class CRecord : public CDart {
   _qword ullFrames;  // frames handed to the mixer while playing
   HMTX hmtxPos;      // guards position, speed and direction
   HEV hevClockTick;  // the clock thread waits on it between ticks
-  std::atomic<ULONG> aulLevel[YM_RECORD_LEVEL_CHANNELS];  // last peaks of the first two channels
+  std::atomic<ULONG> aulLevel[YM_RECORD_LEVEL_CHANNELS];  // last peak of every channel
   ULONG ulPeakHold;  // rate / 8000: full-scale run before a clip shows
   ULONG fRecord;     // 1 recording, 0 playing
   std::atomic<ULONG> fSignal;  // last recorded buffer was above the noise level
@@ -350,11 +350,16 @@ class CRecord : public CDart {
   USHORT usMeterRow;    // first level-meter row (meter only)
 
   std::atomic<ULONG> ulResult;  // 0, or 27 after Esc
+  std::atomic<LONG> lFileStep{0};  // playing a list: +1 next, -1 previous file (the keys)
   std::atomic<ULONG> fInteractive;  // the user moved, sped or turned the playback
   CBuffer ringBuffer;  // the record path's ring
   CMem memWork;        // play path work buffer, 100 mixer buffers
   ULONG ulMixBufSize;  // bytes of one mixer buffer
   _qword ullBytes;     // recording: bytes stored; playing: current position
+  // Playing, paused after a seek: the position that will be heard (the
+  // queue is filled beyond it). Under hmtxPos; fPausedPosSet 0 otherwise.
+  _qword qwPausedPos;
+  ULONG fPausedPosSet;
 
   // Text areas of the panel.
   TextArea taFile;        // file line

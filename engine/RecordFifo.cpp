@@ -46,7 +46,7 @@ bool CRecord::WaitForFifoReader(HFILE* phfHold) {
     }
     // Anything else than a FIFO without a reader: the file's open reports it.
     if (rc != ERROR_PIPE_BUSY) return true;
-    if (!fShown) YmVioWrtCharStrAt(taFile, "waiting for a reader of %s", szOutName);
+    if (!fShown) YmVioWrtNameAt(taFile, "waiting for a reader of ", szOutName);
     fShown = true;
     if (EscTyped()) {
       ulResult = YM_RECORD_RESULT_ESC;

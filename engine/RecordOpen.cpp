@@ -58,7 +58,8 @@ bool CRecord::NextNameAfterTaken(ULONG ulNameMode, ULONG& cTries, PSZ pszName) {
 void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChannelCount) {
   YM_GUARD("CRecord::OpenFile");
   CopyName(szOutName, pszFileName);
-  if (fRecord && !fStdout) {
+  const bool fStream = fRecord && IsWavStreamName(pszFileName);  // standard output, with a header
+  if (fRecord && !fStdout && !fStream) {
     const ULONG ulMode = opt.ulNewNameMode;
     bool fGenerate = ulMode == YM_NAME_MODE_DATETIME ||
                      (ulMode == YM_NAME_MODE_NUMBERED && IsNameInUse(pszFileName));
@@ -72,7 +73,7 @@ void CRecord::OpenFile(ULONG& ulBits, ULONG& ulRate, ULONG& ulTag, ULONG& ulChan
   // FIFO whose reader stopped): the end of a run can always stop it.
   HFILE hfHold = 0;
   if (fRecord) wav.file.SetWriteWait(WRITE_WAIT_MS);
-  if (fRecord && !fStdout && !WaitForFifoReader(&hfHold)) return;
+  if (fRecord && !fStdout && !fStream && !WaitForFifoReader(&hfHold)) return;
   // With "/cfn" a name that another run takes first (recorders started
   // together choose the same one) moves on to the next follow-on name.
   for (ULONG cTries = 0;;) {

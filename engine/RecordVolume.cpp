@@ -1,5 +1,6 @@
 // Pause and the volumes of a run, shown on the panel.
 #include "PanelLayout.h"
+#include "PosLock.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -30,6 +31,10 @@ void CRecord::SetPause(ULONG fOn) {
   ULONG ulCol = usPanelCol + panel::COL_PAUSE;
   if (!fOn) {
     fPauseOnStart = 0;
+    {
+      CPosLock lock(hmtxPos);
+      fPausedPosSet = 0;  // playing on from there
+    }
     Resume();
     YmVioWrtCharStr(ulRow, ulCol, "      ");
   } else {

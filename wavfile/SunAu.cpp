@@ -1,8 +1,8 @@
 // CWav: the header of a Sun/NeXT audio file (".snd", big-endian numbers).
-// Mu-law data (encoding 1) plays as format tag 7; the linear encodings 2 to 5
-// (8 to 32-bit signed integers) as PCM and 6, 7 (float, double) as IEEE
-// float, their samples brought to little-endian (8 bits: unsigned) as they
-// are read.
+// Mu-law data (encoding 1) plays as format tag 7, A-law (27) as tag 6; the
+// linear encodings 2 to 5 (8 to 32-bit signed integers) as PCM and 6, 7
+// (float, double) as IEEE float, their samples brought to little-endian
+// (8 bits: unsigned) as they are read.
 #include "Contact.h"
 #include "Trap.h"
 #include "Wav.h"
@@ -24,7 +24,7 @@ const SUNENCODING kSunEncodings[] = {
     {1, WAVE_FORMAT_MULAW, 8},       {2, WAVE_FORMAT_PCM, 8},
     {3, WAVE_FORMAT_PCM, 16},        {4, WAVE_FORMAT_PCM, 24},
     {5, WAVE_FORMAT_PCM, 32},        {6, WAVE_FORMAT_IEEE_FLOAT, 32},
-    {7, WAVE_FORMAT_IEEE_FLOAT, 64},
+    {7, WAVE_FORMAT_IEEE_FLOAT, 64}, {27, WAVE_FORMAT_ALAW, 8},
 };
 
 const SUNENCODING* FindSunEncoding(ULONG ulEncoding) {
@@ -63,6 +63,13 @@ void CWav::ConvertSunSamples(PBYTE pb, ULONG cb) const {
   }
   if (fSunSigned8)
     for (ULONG i = 0; i < cb; ++i) pb[i] ^= 0x80;
+  if (fLowJustified24)  // whole samples only: a read ends on a whole frame
+    for (PBYTE p = pb, pEnd = pb + cb / 4 * 4; p < pEnd; p += 4) {
+      p[3] = p[2];
+      p[2] = p[1];
+      p[1] = p[0];
+      p[0] = 0;
+    }
 }
 
 bool CWav::ReadSunHeader(_qword qwFileSize) {
@@ -89,7 +96,7 @@ bool CWav::ReadSunHeader(_qword qwFileSize) {
   header.usChannels = static_cast<USHORT>(ulChannels);
   header.ulAvgBytesPerSec =
       static_cast<ULONG>(static_cast<ULONGLONG>(ulRate) * header.usChannels * (pEncoding->usBits / 8));
-  const bool fLinear = pEncoding->usTag != WAVE_FORMAT_MULAW;
+  const bool fLinear = pEncoding->usTag != WAVE_FORMAT_MULAW && pEncoding->usTag != WAVE_FORMAT_ALAW;
   cbSunSwap = fLinear && pEncoding->usBits > 8 ? pEncoding->usBits / 8u : 0u;
   fSunSigned8 = fLinear && pEncoding->usBits == 8;
   qwDataStart = ulOffset;

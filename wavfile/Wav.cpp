@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "IfPath.h"
+#include "SndSource.h"
 #include "Trap.h"
 
 namespace {
@@ -51,9 +52,12 @@ CWav::CWav()
       fCreated(0),
       fNameTaken(0),
       fKeepLayout(0),
+      fStream(0),
+      fStreamRewrite(0),
       ext(),
       cbSunSwap(0),
-      fSunSigned8(0) {
+      fSunSigned8(0),
+      fLowJustified24(0) {
   YM_GUARD("CWav::CWav");
   std::memset(&header, 0, sizeof header);
   DosCreateMutexSem(nullptr, &hmtxWav, 0, FALSE);
@@ -126,21 +130,78 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
     file.Close();
     throw CString("file %s is not a regular file", pszName);
   }
+  // What the native reader does not take goes to libsndfile; a refusal of
+  // the native reader stands when libsndfile cannot decode the file either.
   bool fSupported = false;
+  bool fRefused = false;
+  CString strRefusal;
   try {
-    fSupported = ReadHeader();
+    fSupported = ReadHeader() && NativeCoding();
+  } catch (CString& str) {
+    fRefused = true;
+    strRefusal = str;
   } catch (...) {
     file.Close();
     throw;
   }
-  if (!fSupported) {
+  if (fSupported) {
+    TakeLowJustified24();
+    TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
+    MeasureData();
+  } else {
+    // GSM 6.10 in WAV stays refused with its notice, and so does a broken
+    // Sun/NeXT header of an encoding that this reader takes.
+    const bool fOwnRefusal = !fRefused && (IsChunkId(header.achRiff, ".snd") ||
+                                           (IsChunkId(header.achRiff, "RIFF") &&
+                                            header.usFormatTag == WAVE_FORMAT_GSM610));
+    CString strWhy = fRefused ? strRefusal : Refusal(pszName);
     file.Close();
-    throw CString("file %s is not a supportet wave file", pszName);
+    if (fOwnRefusal || !OpenDecoded(pszName)) throw strWhy;
+    TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
   }
-  TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
-  MeasureData();
   qwPos = 0u;
   fWriteMode = 0;
+}
+
+bool CWav::OpenDecoded(PCSZ pszName) {
+  YM_GUARD("CWav::OpenDecoded");
+  pDecoded = CSndSource::Open(pszName);
+  if (!pDecoded) return false;
+  std::memset(&header, 0, sizeof header);
+  std::memcpy(header.achRiff, "RIFF", 4);
+  std::memcpy(header.achWave, "WAVE", 4);
+  std::memcpy(header.achFmt, "fmt ", 4);
+  std::memcpy(header.achData, "data", 4);
+  header.ulFmtSize = WAV_FMT_SIZE;
+  header.usFormatTag = pDecoded->Tag();
+  header.usChannels = pDecoded->Channels();
+  header.ulSamplesPerSec = pDecoded->Rate();
+  header.usBitsPerSample = pDecoded->Bits();
+  header.usBlockAlign = static_cast<USHORT>(pDecoded->BlockAlign());
+  header.ulAvgBytesPerSec = static_cast<ULONG>(ULONGLONG(header.ulSamplesPerSec) * header.usBlockAlign);
+  ext = WAVEXTENSION{};
+  cbSunSwap = 0;
+  fSunSigned8 = 0;
+  fLowJustified24 = 0;
+  qwDataStart = 0u;
+  qwSizeFieldPos = 0u;
+  qwFactPos = 0u;
+  qwDataSize = pDecoded->DataSize();
+  SetSizeFields();
+  return true;
+}
+
+PCSZ CWav::DecodedFormat() const { return pDecoded ? pDecoded->FormatName() : nullptr; }
+
+void CWav::TakeLowJustified24() {
+  YM_GUARD("CWav::TakeLowJustified24");
+  fLowJustified24 = 0;
+  if (header.usBitsPerSample != 24 || Coding() != SampleCoding::SignedLE ||
+      header.usBlockAlign != 4u * header.usChannels)
+    return;
+  header.usBitsPerSample = 32;
+  if (header.usFormatTag == WAVE_FORMAT_EXT) ext.usValidBits = 24;
+  fLowJustified24 = 1;
 }
 
 void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, ULONG ulBits,
@@ -149,7 +210,8 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
   const ULONG fsFlags = OPEN_ACTION_CREATE_IF_NEW | (ulMode == WAV_MODE_CREATE
                                                          ? OPEN_ACTION_FAIL_IF_EXISTS
                                                          : OPEN_ACTION_REPLACE_IF_EXISTS);
-  const bool fStdout = !pszName[0];
+  const bool fStream = IsWavStreamName(pszName);
+  const bool fStdout = !pszName[0] || fStream;
   ULONG ulAction = 0;
   const APIRET rc =
       fStdout ? file.Open(nullptr, nullptr, 0u, fsFlags, kStdoutMode)
@@ -164,9 +226,34 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
   if (rc != NO_ERROR) throw OpenWriteError(pszName, rc);
   fCreated = !fStdout && ulAction == FILE_CREATED;
   InitHeader(ulBits, ulRate, ulTag, ulChannels);
-  if (!fStdout) WriteNewHeader();
+  if (fStream) OpenStream();
+  if (!fStdout || fStream) WriteNewHeader();
   fWriteMode = 1;
 }
+
+void CWav::OpenStream() {
+  YM_GUARD("CWav::OpenStream");
+  fStream = 1;
+  ULONG ulType = 0, ulAttr = 0;
+  fStreamRewrite = DosQueryHType(file.Handle(), &ulType, &ulAttr) == NO_ERROR &&
+                   (ulType & 0xFF) == HANDTYPE_FILE && file.Tell() == _qword();
+  header.ulRiffSize = 0xFFFFFFFFu;
+  header.ulDataSize = 0xFFFFFFFFu;
+}
+
+// The stream's end: a regular file gets the sizes of what it holds.
+void CWav::CloseStream() {
+  YM_GUARD("CWav::CloseStream");
+  if (fWriteMode && fStreamRewrite) {
+    UpdateSizes();
+    WriteSizeFields();  // a failure leaves the all-ones sizes
+  }
+  fStream = 0;
+  fStreamRewrite = 0;
+  fWriteMode = 0;
+}
+
+bool IsWavStreamName(PCSZ pszName) { return pszName && std::strcmp(pszName, "-") == 0; }
 
 void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits, PULONG pulRate,
                       PULONG pulTag, PULONG pulChannels) {
@@ -186,8 +273,9 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
   }
   bool fWave = false;
   try {
-    // A Sun/NeXT file has no RIFF size fields to keep up to date.
-    fWave = ReadHeader() && qwSizeFieldPos;
+    // A Sun/NeXT file has no RIFF size fields to keep up to date; samples
+    // of a coding that this program does not write are not appended to.
+    fWave = ReadHeader() && qwSizeFieldPos && NativeCoding();
   } catch (...) {
     file.Close();
     throw;
@@ -228,7 +316,12 @@ void CWav::TakeFileFormat(PULONG pulBits, PULONG pulRate, PULONG pulTag, PULONG 
   YM_GUARD("CWav::TakeFileFormat");
   Store(pulBits, header.usBitsPerSample);
   Store(pulRate, header.ulSamplesPerSec);
-  Store(pulTag, header.usFormatTag);
+  // Extensible µ-law and A-law (ffmpeg writes them for more than two
+  // channels) go to the device under their own tags: it takes the
+  // extensible tag with PCM and float only.
+  const USHORT usTag = SampleTag();
+  const bool fCompanded = usTag == WAVE_FORMAT_MULAW || usTag == WAVE_FORMAT_ALAW;
+  Store(pulTag, fCompanded ? usTag : header.usFormatTag);
   Store(pulChannels, header.usChannels);
   header.usBlockAlign = static_cast<USHORT>(header.usBitsPerSample / 8 * header.usChannels);
 }
@@ -315,6 +408,17 @@ APIRET CWav::WriteSizes() {
 
 APIRET CWav::Close() {
   YM_GUARD("CWav::Close");
+  if (pDecoded) {
+    std::optional<CSem> lock;
+    Lock(lock);
+    pDecoded.reset();
+    return NO_ERROR;
+  }
+  if (fStream) {
+    std::optional<CSem> lock;
+    Lock(lock);
+    CloseStream();
+  }
   if (!file.IsFile()) return 1;
   std::optional<CSem> lock;
   Lock(lock);  // the header is finished even if the lock cannot be had

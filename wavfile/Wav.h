@@ -24,6 +24,7 @@
 // mu-law and the linear ones 2 to 7).
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "File.h"
@@ -34,6 +35,8 @@
 #include "WavHeader.h"
 #include "_qword.h"
 #include "os2cp.h"
+
+class CSndSource;
 
 // Open modes: the program plays with 0, records with 1, "/app" 2, "/o" 3.
 enum : ULONG {
@@ -119,6 +122,9 @@ class CWav {
   USHORT SampleTag() const {
     return header.usFormatTag == WAVE_FORMAT_EXT ? ext.usSubTag : header.usFormatTag;
   }
+  // Whether the native reader takes the file's samples: their tag is one it
+  // knows (in a width that plays or not); other codings go to libsndfile.
+  bool NativeCoding() const { return IsKnownSampleTag(SampleTag()); }
   // How the samples are coded (None for a format that does not play).
   SampleCoding Coding() const { return FindSampleCoding(SampleTag(), header.usBitsPerSample); }
 
@@ -139,9 +145,19 @@ class CWav {
   ULONG fCreated;         // 1 when the last open for writing created the file
   ULONG fNameTaken;       // 1 when the last open in mode 1 failed because the name is in use
   ULONG fKeepLayout;      // 1 for an appended file: only its size fields are rewritten
+  ULONG fStream;          // 1 writing a WAV stream to standard output (the name "-")
+  ULONG fStreamRewrite;   // 1 when that is a regular file from its start: sizes fixed at Close
   WAVEXTENSION ext;       // an extensible file's extension; all 0 for other files
   ULONG cbSunSwap;        // Sun/NeXT linear data: bytes per sample to reverse (0: none)
   ULONG fSunSigned8;      // Sun/NeXT 8-bit linear data: signed, played as unsigned
+  ULONG fLowJustified24;  // 24-bit PCM in 4-byte containers, played as 32-bit
+  // A file that libsndfile decodes (the native reader does not take it):
+  // its samples come from here, positions count its decoded PCM bytes.
+  std::unique_ptr<CSndSource> pDecoded;
+
+  // What a file opened through libsndfile is ("FLAC", "MP3", ...); null
+  // for a file that the native reader reads.
+  PCSZ DecodedFormat() const;
 
  private:
   // Takes the object's mutex into lock (a CSem; for Read, which runs once
@@ -157,6 +173,8 @@ class CWav {
                   PULONG pulTag, PULONG pulChannels);
   // Writes the 44-byte image at offset 0 of a new file; throws on failure.
   void WriteNewHeader();
+  void OpenStream();   // the header of the stream to standard output
+  void CloseStream();
   // Gives the image's format to the caller and recomputes the block align.
   void TakeFileFormat(PULONG pulBits, PULONG pulRate, PULONG pulTag, PULONG pulChannels);
   // The two size fields of the image for the current data size.
@@ -166,10 +184,20 @@ class CWav {
   // devices are left alone.
   APIRET WriteSizeFields();
 
+  // Opens pszName through libsndfile into the header image; false when
+  // libsndfile cannot decode it.
+  bool OpenDecoded(PCSZ pszName);
+  // The refusal of a file that neither reader takes, naming what it is
+  // where its first bytes tell.
+  CString Refusal(PCSZ pszName);
+  // 24-bit samples low in 4-byte containers (arecord's S24_LE): played as
+  // 32-bit samples of the container's width.
+  void TakeLowJustified24();
   bool ReadRiffHeader(_qword qwFileSize);
   bool ReadSunHeader(_qword qwFileSize);
   // Sun/NeXT linear samples read into pb become little-endian (8-bit:
-  // unsigned) in place.
+  // unsigned) in place; so do 24-bit samples low in 4-byte containers
+  // become 32-bit ones.
   void ConvertSunSamples(PBYTE pb, ULONG cb) const;
   // Reads the cbLeft bytes of a format chunk after its format fields (with
   // the pad byte): the extension of an extensible format, skipping
@@ -207,3 +235,9 @@ class CWav {
   void Advance(ULONG cb);
   APIRET WriteInPieces(const BYTE* pb, ULONG cbLeft, APIRET rcFailed, PULONG pcbTotal);
 };
+
+// Whether a file name to record into stands for the WAV stream on standard
+// output: "-". Its header carries all-ones sizes (as a stream of unknown
+// length), and the real ones at the end where standard output is a regular
+// file written from its start.
+bool IsWavStreamName(PCSZ pszName);

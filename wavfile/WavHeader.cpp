@@ -38,11 +38,24 @@ const BYTE kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
 
 }  // namespace
 
+bool IsPlayableFormat(const WAVHEADER& h) {
+  YM_GUARD("IsPlayableFormat");
+  const ULONG cbFrame = static_cast<ULONG>(h.usBitsPerSample / 8) * h.usChannels;
+  return h.usChannels != 0 && h.ulSamplesPerSec != 0 && cbFrame != 0 && cbFrame <= 0xFFFF;
+}
+
 SampleCoding FindSampleCoding(USHORT usTag, USHORT usBits) {
   YM_GUARD("FindSampleCoding");
   for (const SAMPLEFORMAT& f : kSampleFormats)
     if (f.usTag == usTag && f.usBits == usBits) return f.coding;
   return SampleCoding::None;
+}
+
+bool IsKnownSampleTag(USHORT usTag) {
+  YM_GUARD("IsKnownSampleTag");
+  for (const SAMPLEFORMAT& f : kSampleFormats)
+    if (f.usTag == usTag) return true;
+  return false;
 }
 
 WAVEXTENSION ParseExtension(const WAVEXTENSIONIMAGE& image) {

@@ -47,6 +47,10 @@ struct SAMPLEFORMAT {
 // The coding of a tag and container width; SampleCoding::None for a pair
 // that does not play.
 SampleCoding FindSampleCoding(USHORT usTag, USHORT usBits);
+// Whether the tag plays in some width (PCM, IEEE float, µ-law, A-law, the
+// IBM tags): a file of such a tag is this program's own, also in a width
+// that does not play.
+bool IsKnownSampleTag(USHORT usTag);
 
 
 inline constexpr ULONG WAV_HEADER_SIZE = 44;
@@ -97,6 +101,11 @@ static_assert(sizeof(WAVEXTENSIONIMAGE) == WAV_EXTENSIBLE_SIZE, "the extension h
 // registry's tag-based one gives the sub-tag 0.
 WAVEXTENSION ParseExtension(const WAVEXTENSIONIMAGE& image);
 
+// Whether the format of a header can be handed out in whole frames: a
+// channel, a rate and at least one byte per sample, and a frame that fits
+// the 16-bit block align. Files that claim otherwise are refused like any
+// other unsupported file instead of dividing by a zero frame size later.
+bool IsPlayableFormat(const WAVHEADER& h);
 // A 32-bit size field for qwSize: the value itself, or WAV_SIZE_UNKNOWN when
 // it does not fit into 32 bits.
 ULONG WavSizeField(_qword qwSize);

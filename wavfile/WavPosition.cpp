@@ -38,6 +38,10 @@ void CWav::SetPosLocked(_qword qwPosition) {
     osc.qwFrames = header.usBlockAlign ? qwPosition / header.usBlockAlign : _qword();
     return;
   }
+  if (pDecoded) {  // positions in the decoded stream: no file pointer to move
+    qwPos = LimitPos(qwPosition);
+    return;
+  }
   const _qword qwNew = file.Seek(qwDataStart + LimitPos(qwPosition), FILE_BEGIN);
   qwPos = qwNew > qwDataStart ? qwNew - qwDataStart : _qword();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "QuickSem.h"
+#include "SndSource.h"
 #include "Trap.h"
 #include "Wav.h"
 
@@ -37,19 +38,6 @@ bool CWav::SkipChunk(const CHAR* pachId, ULONG ulSize, _qword qwFileSize) {
   return SkipBytes(PaddedSize(ulSize), qwFileSize);
 }
 
-namespace {
-
-// Whether the format of a header can be handed out in whole frames: a
-// channel, a rate and at least one byte per sample, and a frame that fits
-// the 16-bit block align. Files that claim otherwise are refused like any
-// other unsupported file instead of dividing by a zero frame size later.
-bool IsPlayableFormat(const WAVHEADER& h) {
-  YM_GUARD("IsPlayableFormat");
-  const ULONG cbFrame = static_cast<ULONG>(h.usBitsPerSample / 8) * h.usChannels;
-  return h.usChannels != 0 && h.ulSamplesPerSec != 0 && cbFrame != 0 && cbFrame <= 0xFFFF;
-}
-
-}  // namespace
 
 bool CWav::ReadFormatExtension(_qword cbLeft, _qword qwFileSize) {
   YM_GUARD("CWav::ReadFormatExtension");
@@ -74,6 +62,7 @@ bool CWav::ReadHeader() {
   ext = WAVEXTENSION{};
   cbSunSwap = 0;
   fSunSigned8 = 0;
+  fLowJustified24 = 0;
   const _qword qwFileSize = file.QuerySize();
   bool fFound = false;
   if (file.Seek(0u, FILE_BEGIN) == _qword() && ReadExact(header.achRiff, 4)) {
@@ -151,16 +140,19 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
     return cb;
   }
   ULONG cbRead = 0;
-  if (file.Handle() != 0 && Lock(lock)) {
+  if ((pDecoded || file.Handle() != 0) && Lock(lock)) {
     // Not past the window end, nor past the data chunk's end (chunks that
     // follow the data are no samples).
     const _qword qwLimit = qwEndPos < qwDataSize ? qwEndPos : qwDataSize;
     if (qwPos < qwLimit) {
       const _qword qwLeft = qwLimit - qwPos;
       const ULONG cbWant = qwLeft < _qword(cb) ? qwLeft.ulLo : cb;
-      if (file.Read(pb, cbWant, &cbRead) != NO_ERROR || cbRead > cbWant) cbRead = 0;
+      if (pDecoded)
+        cbRead = pDecoded->Read(qwPos, pb, cbWant);
+      else if (file.Read(pb, cbWant, &cbRead) != NO_ERROR || cbRead > cbWant)
+        cbRead = 0;
       qwPos += cbRead;
-      if (cbSunSwap || fSunSigned8) ConvertSunSamples(pb, cbRead);
+      if (cbSunSwap || fSunSigned8 || fLowJustified24) ConvertSunSamples(pb, cbRead);
     }
   }
   if (cbRead < cb) std::memset(pb + cbRead, 0, cb - cbRead);

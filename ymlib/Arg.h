@@ -153,6 +153,7 @@ class CYmArg {
   void SetLine(PCSZ pszText, ULONG cbText);
   void ParseLine(ULONG ulStart, ULONG ulEnd);
   ULONG ParseWord(ULONG ulPos, ULONG ulEnd, ULONG* pulWord, ULONG* pcbWord);
+  ULONG WordValue(ULONG ulWord, ULONG cbWord, BOOL fQuoted, CString* pstrValue);
   ULONG ParseSubBlock(ULONG ulPos, ULONG ulEnd);
   ULONG ParseOption(ULONG ulPos, ULONG ulEnd);
   ULONG ScanName(ULONG ulPos, ULONG ulEnd);

@@ -91,11 +91,13 @@ BOOL CYmArg::IsPathWord(ULONG ulPos, ULONG ulEnd) {
 
 // Looks the name at ulName up: "/name" and "-name" as "/name", a word
 // without them as an entry with KArgNoSlash, else as the positional word. A "/" word that matches nothing but is a
-// path is positional too.
+// path is positional too, and so is "-" alone.
 BOOL CYmArg::LookupName(ULONG ulName, ULONG cbName, ULONG ulEnd, CYmArgNames::KEY* pKey) {
   YM_GUARD("CYmArg::LookupName");
   PCHAR pchName = Line() + ulName;
-  if (*pchName == '/' || *pchName == '-') {
+  // "-" alone is a word of its own (standard input or output), no option.
+  const bool fDashAlone = cbName == 1 && *pchName == '-';
+  if ((*pchName == '/' || *pchName == '-') && !fDashAlone) {
     // "-name" is looked up as "/name"; the line keeps the "-" as typed, so
     // that messages quote the option as the user wrote it.
     const CHAR chTyped = *pchName;
@@ -125,12 +127,10 @@ ULONG CYmArg::ParseOption(ULONG ulPos, ULONG ulEnd) {
     ULONG ulWord = 0;
     ULONG cbWord = 0;
     ULONG cbTaken = ParseWord(ulName, ulEnd, &ulWord, &cbWord);
-    if (cbWord >= 2 && Line()[ulWord] == '"') {
-      ++ulWord;
-      cbWord -= 2;
-    }
-    if (!AddResult(key, Line() + ulWord, cbWord, nullptr))
-      throw CString("unexpected argument \"%.*s\"", Int(cbWord), Line() + ulWord);
+    CString strValue;
+    ULONG cbValue = WordValue(ulWord, cbWord, Line()[ulWord] == '"', &strValue);
+    if (!AddResult(key, strValue.Text(), cbValue, nullptr))
+      throw CString("unexpected argument \"%.*s\"", Int(cbValue), strValue.Text());
     return ulName + cbTaken;
   }
 
@@ -159,13 +159,29 @@ ULONG CYmArg::ParseOption(ULONG ulPos, ULONG ulEnd) {
   ULONG cbWord = 0;
   ULONG cbTaken = ParseWord(ulAfter + 1, ulEnd, &ulWord, &cbWord);
   ULONG ulArgEnd = ulAfter + 1 + cbTaken;
-  if (Line()[ulAfter + 1] == '"' && cbWord >= 2) {
-    ++ulWord;
-    cbWord -= 2;
-  }
-  if (!AddResult(key, Line() + ulWord, cbWord, nullptr))
+  CString strValue;
+  ULONG cbValue = WordValue(ulWord, cbWord, Line()[ulAfter + 1] == '"', &strValue);
+  if (!AddResult(key, strValue.Text(), cbValue, nullptr))
     throw CString("argument \"%.*s\" already defined", Int(ulArgEnd - ulName), Line() + ulName);
   return ulArgEnd;
+}
+
+// The value of a word: as it stands, or (fQuoted, a word in double quotes)
+// without its quotes and with every "" inside made one double quote. The
+// text goes to *pstrValue; returns its length.
+ULONG CYmArg::WordValue(ULONG ulWord, ULONG cbWord, BOOL fQuoted, CString* pstrValue) {
+  YM_GUARD("CYmArg::WordValue");
+  if (!fQuoted || cbWord < 2) {
+    pstrValue->Append(Line() + ulWord, cbWord);
+    return cbWord;
+  }
+  ULONG cbValue = 0;
+  const ULONG ulLast = ulWord + cbWord - 1;
+  for (ULONG ulPos = ulWord + 1; ulPos < ulLast; ++ulPos, ++cbValue) {
+    pstrValue->Append(Line() + ulPos, 1);
+    if (Line()[ulPos] == '"') ++ulPos;  // the second quote of a pair
+  }
+  return cbValue;
 }
 
 // A word from ulPos: spaces skipped, then a quoted text with both quotes, or
@@ -178,8 +194,12 @@ ULONG CYmArg::ParseWord(ULONG ulPos, ULONG ulEnd, ULONG* pulWord, ULONG* pcbWord
   while (ulPos < ulEnd && Line()[ulPos] == ' ') ++ulPos;
   ULONG ulWord = ulPos;
   if (ulPos < ulEnd && Line()[ulPos] == '"') {
+    // Inside the quotes "" stands for one double quote.
     ULONG ulClose = ulPos + 1;
-    while (ulClose < ulEnd && Line()[ulClose] != '"') ++ulClose;
+    while (ulClose < ulEnd &&
+           (Line()[ulClose] != '"' || (ulClose + 1 < ulEnd && Line()[ulClose + 1] == '"'))) {
+      ulClose += Line()[ulClose] == '"' ? 2 : 1;
+    }
     if (ulClose >= ulEnd) throw CString("%s", "missing '\"'");
     ulPos = ulClose + 1;
   } else {

@@ -139,3 +139,22 @@ ULONG YmVioWrtCharStrAtF(const TextArea& ta, PCSZ pszFormat, ...) {
   va_end(ap);
   return ul;
 }
+
+ULONG YmVioWrtNameAt(const TextArea& ta, PCSZ pszLabel, PCSZ pszName) {
+  YM_GUARD("YmVioWrtNameAt");
+  EnterMustComplete();
+  const ULONG cchLabel = static_cast<ULONG>(std::strlen(pszLabel));
+  const ULONG cchShown = cchLabel < ta.ulWidth ? cchLabel : ta.ulWidth;
+  if (ta.ulLines) {
+    const ULONG cchName = static_cast<ULONG>(std::strlen(pszName));
+    VioWrtNameStr(const_cast<PCH>(pszLabel), static_cast<USHORT>(cchShown), const_cast<PCH>(pszName),
+                  static_cast<USHORT>(cchName > 0xFFFF ? 0xFFFF : cchName), ScreenCoordinate(ta.ulRow),
+                  ScreenCoordinate(ta.ulCol), ScreenCoordinate(ta.ulWidth), 0);
+    TextArea taRest = ta;
+    ++taRest.ulRow;
+    --taRest.ulLines;
+    FillArea(taRest, "", 0);
+  }
+  ExitMustComplete();
+  return cchLabel;
+}

@@ -39,6 +39,13 @@ ULONG YmVioWrtCharStrAt(const TextArea& ta, PCSZ pszText);
 ULONG YmVioWrtCharStrAtV(const TextArea& ta, PCSZ pszFormat, va_list args);
 ULONG YmVioWrtCharStrAtF(const TextArea& ta, PCSZ pszFormat, ...);
 
+// Writes pszLabel (code-page text) and after it a file name into the area's
+// first line: the name as the terminal shows names (its characters in a
+// UTF-8 locale, control characters visibly; cut with "…" keeping its
+// extension when longer than the rest of the line); the other lines become
+// blanks. Returns the label's length.
+ULONG YmVioWrtNameAt(const TextArea& ta, PCSZ pszLabel, PCSZ pszName);
+
 // The formatted forms: at least one argument after the format.
 template <class A, class... R>
 ULONG YmVioWrtCharStr(ULONG ulRow, ULONG ulCol, PCSZ pszFormat, A arg, R... rest) {

@@ -16,15 +16,25 @@ bool HasBlank(const std::string& s) {
   return false;
 }
 
-std::string Quoted(const std::string& s) { return '"' + s + '"'; }
+// In double quotes, with every double quote inside doubled: the argument
+// parser reads "" inside a quoted word as one double quote.
+std::string Quoted(const std::string& s) {
+  std::string sQuoted = "\"";
+  for (char c : s) {
+    sQuoted += c;
+    if (c == '"') sQuoted += '"';
+  }
+  return sQuoted + '"';
+}
 
 std::string ArgumentWord(const std::string& sArg) {
   if (sArg.empty()) return "\"\"";
-  if (!HasBlank(sArg) || sArg.find('"') != std::string::npos) return sArg;
+  if (!HasBlank(sArg) && sArg.find('"') == std::string::npos) return sArg;
   const size_t iColon = sArg.find(':');
   if ((sArg[0] == '/' || sArg[0] == '-') && iColon != std::string::npos) {
     const std::string sName = sArg.substr(0, iColon);
-    if (!HasBlank(sName)) return sName + ':' + Quoted(sArg.substr(iColon + 1));
+    if (!HasBlank(sName) && sName.find('"') == std::string::npos)
+      return sName + ':' + Quoted(sArg.substr(iColon + 1));
   }
   return Quoted(sArg);
 }

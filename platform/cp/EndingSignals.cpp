@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "InheritedIgnores.h"
 #include "ProcessEnd.h"
 #include "Signals.h"
 #include "os2cp.h"
@@ -58,7 +59,7 @@ void SetEndingDispositions() {
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
   sigemptyset(&sa.sa_mask);
   for (int sig : kaiEnding) sigaddset(&sa.sa_mask, sig);
-  for (int sig : kaiEnding) sigaction(sig, &sa, nullptr);
+  for (int sig : kaiEnding) SetUnlessIgnored(sig, &sa);
 }
 
 void OnEndingSignal(int sig) {

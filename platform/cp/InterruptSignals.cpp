@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "EndingSignals.h"
+#include "InheritedIgnores.h"
 #include "ExceptionDispatch.h"
 #include "ProcessEnd.h"
 #include "SignalDepth.h"
@@ -125,7 +126,8 @@ void ForkChild() {
 }  // namespace
 
 // The layer's dispositions of SIGINT, SIGTERM, SIGHUP, SIGPIPE and the
-// ending signals (SIGXFSZ among them, see EndingSignals.h).
+// ending signals (SIGXFSZ among them, see EndingSignals.h); those ignored
+// at start stay ignored.
 void SetInterruptDispositions() {
   signal(SIGPIPE, SIG_IGN);
   SetEndingDispositions();
@@ -135,10 +137,11 @@ void SetInterruptDispositions() {
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) SetUnlessIgnored(sig, &sa);
 }
 
 void InstallInterruptHandlers() {
+  NoteInheritedIgnores();
   OpenPipe();
   SetInterruptDispositions();
   pthread_atfork(nullptr, nullptr, ForkChild);

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Continues.h"
 #include "EndingSignals.h"
 #include "InfoBlocks.h"
+#include "InheritedIgnores.h"
 #include "ProcessEnd.h"
 #include "Signals.h"
 #include "StandardDescriptors.h"
+#include "TerminalStreams.h"
 #include "ThreadTable.h"
 
 namespace {
@@ -25,10 +28,13 @@ void DieByPendingSignalAtExit() {
 
 __attribute__((constructor(101))) void InitLayer() {
   cp::OpenMissingStandardDescriptors();
+  cp::GuardTerminalStreams();
   cp::InitThreadTable();
   cp::InitInfoBlocks();
+  cp::NoteInheritedIgnores();  // before the layer sets any handler
   cp::InstallFaultHandlers();
   cp::InstallInterruptHandlers();
+  cp::InstallContinueCounter();
   std::atexit(DieByPendingSignalAtExit);
   std::atexit(RunRestoreHooksAtExit);
 }

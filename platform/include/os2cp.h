@@ -162,8 +162,9 @@ typedef struct _PIB {
 // contains a blank (any character of code 1..32) is quoted, "My Song.wav";
 // for a word of the form name:value (it starts with "/" or "-") only the
 // value: /rexx:"my proc.cmd", so that the argument parser splits the line
-// back into the words the shell passed; an empty argument becomes "".
-// Arguments that hold a double quote are copied unchanged. Prebuilt, no
+// back into the words the shell passed; an empty argument becomes "". An
+// argument that holds a double quote is quoted too, with the quote doubled:
+// 12" mix.wav becomes "12"" mix.wav". Prebuilt, no
 // allocation: safe in signal handlers (a thread without an ID there gets a
 // TIB with ID 0).
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
@@ -465,6 +466,11 @@ APIRET DosSetInterruptRoutine(PFNINTERRUPT pfn);
 // replaced it with handlers of its own (the Rexx interpreter does when it
 // starts a procedure). The interrupt routine stays as it was. Always 0.
 APIRET DosReclaimInterruptSignals(void);
+// DosQueryContinueCount: how often the process was continued after being
+// stopped (Ctrl+Z, SIGSTOP, SIGTSTP), so that a gap in time can be told
+// from one of a device. A signal ignored at start (nohup's SIGHUP, a
+// background job's SIGINT and SIGQUIT) stays ignored by the layer.
+ULONG DosQueryContinueCount(void);
 
 // Hooks that put the terminal back; they run on every way out of the process
 // (normal exit through atexit, DosExit, unhandled exception, fatal signal),

@@ -8,6 +8,9 @@
 // Devices. One device type exists: the amplifier-mixer (9), opened by its
 // device-type number with the device index in the high 16 bits:
 // pszDeviceType = (PSZ)(ULONG_PTR)((index << 16) | MCI_DEVTYPE_AUDIO_AMPMIX).
+// A device may also be opened by name: MCI_OPEN without MCI_OPEN_TYPE_ID
+// takes pszDeviceType as one ENTRY (below), for example "plughw:1" or
+// "pulse"; the index list is not consulted then.
 // Index 0 is ALSA's "default" PCM. The platform setting SONILO_AUDIO_DEVICES
 // lists the devices per index, separated by ";"; when it is set, its entry 0
 // replaces "default":

@@ -120,6 +120,19 @@ APIRET VioWrtCharStr(PCH pchStr, USHORT cb, USHORT usRow, USHORT usCol, HVIO hvi
 // cursor is moved or the screen scrolled.
 APIRET VioWrtCharStrAtt(PCH pchStr, USHORT cb, USHORT usRow, USHORT usCol, PBYTE pbAttr,
                         HVIO hvio);
+// VioWrtNameStr: a label (cbLabel code-page characters, as VioWrtCharStr
+// writes them) followed by a file name (its bytes as the file system has
+// them), in cCells cells from (row, col) within the row, keeping the cells'
+// attributes, as one write. The name is shown as the shell lists it: in a
+// UTF-8 locale as its characters (wide ones in two cells, combining marks
+// with the character before them, bytes that are no UTF-8 as "?"),
+// otherwise ASCII and "?" for the rest; control characters visibly ("^["
+// for Esc). A longer name is cut on a character, with "…" ("~" outside
+// UTF-8) where it is cut and its extension kept; blanks fill the cells after
+// a shorter one. The model keeps ASCII for the name's cells ("?" for
+// others, VioReadCharStr).
+APIRET VioWrtNameStr(PCH pchLabel, USHORT cbLabel, PCH pchName, USHORT cbName, USHORT usRow,
+                     USHORT usCol, USHORT cCells, HVIO hvio);
 // VioShowBuf: sends the written cells to the terminal at once: after a batch
 // of fields that belong together, or for a text that is replaced right after
 // and is to be seen all the same. The range (usOffset, cb) is not looked at:
@@ -176,6 +189,10 @@ typedef struct _KBDKEYINFO {
 // them apart; Alt+key (Esc and key at once) as extended key with chChar 0
 // and the key's scan code. Unknown sequences are dropped whole.
 APIRET KbdCharIn(PKBDKEYINFO pkbci, USHORT fWait, HKBD hkbd);
+// KbdSetSuspendKey: fAsKey 1 makes the terminal's suspend key (Ctrl+Z) a
+// key (character 0x1A) instead of stopping the program; 0 gives it back
+// its stop. A stop sent by another process (SIGTSTP, SIGSTOP) still stops.
+APIRET KbdSetSuspendKey(USHORT fAsKey, HKBD hkbd);
 
 // ------------------------------------------------------------------- mouse
 #pragma pack(push, 1)

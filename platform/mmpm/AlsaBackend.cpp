@@ -124,7 +124,11 @@ bool AlsaBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy)
   }
   if (snd_pcm_hw_params_malloc(&hw_) < 0 || !SetFormat(hw_, pWhy)) {
     if (pWhy->empty()) *pWhy = Describe("out of memory", -ENOMEM);
-    const std::string plug = fPlay && format.IsWide() && RefusesFormat(pcm_, AlsaFormat(format.kind))
+    // A device that takes no configuration in the format (a sound server's
+    // plug-in that captures no G.711, a card without 24 bits) goes through
+    // the plug layer, which converts; one that is a plug device already
+    // has said all it can.
+    const std::string plug = snd_pcm_type(pcm_) != SND_PCM_TYPE_PLUG && RefusesFormat(pcm_, AlsaFormat(format.kind))
                                  ? PlugNameFor(name_) : std::string();
     Close();
     if (!plug.empty()) return OpenThroughPlug(plug, format, pWhy);
@@ -150,7 +154,7 @@ bool AlsaBackend::OpenThroughPlug(const std::string& plug, const AudioFormat& fo
   const std::string original = name_;
   name_ = plug;
   std::string why;
-  if (!Open(format, true, &why)) {
+  if (!Open(format, play_, &why)) {
     name_ = original;
     return false;  // the device's own refusal in *pWhy says more
   }
@@ -175,7 +179,11 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
     *pWhy = Describe("buffer set-up failed", rc);
     return false;
   }
-  if (play_) ApplyChannelMap(pcm_, format_.channelMask, format_.channels);  // where the device takes one
+  // The file's speakers: as the device's channel map where it takes one,
+  // else by putting the samples in the device's order.
+  reorder_ = play_ && !ApplyChannelMap(pcm_, format_.channelMask, format_.channels) &&
+             DeviceChannelOrder(pcm_, format_.channelMask, format_.channels, from_);
+  if (reorder_) reordered_.assign(static_cast<size_t>(kReorderFrames) * format_.FrameBytes(), 0);
   canPause_ = snd_pcm_hw_params_can_pause(hw_) != 0;
   // An external plug-in (a sound server's) counts its room from the
   // server's estimate; such a stream that has not started yet stalled when
@@ -216,35 +224,64 @@ IoResult AlsaBackend::Write(const uint8_t* pData, ULONG cb) {
   if (!pcm_) return NotOpen();
   IoResult result = IoResult::Ok;
   ULONG fb = format_.FrameBytes();
-  uint8_t tail[16];  // a partial last frame, completed with silence (frames are at most 16 bytes)
+  uint8_t tail[16 * 32];  // a partial last frame, completed with silence
   ULONG whole = cb / fb * fb;
   if (whole < cb) {
-    std::memset(tail, format_.SilenceByte(), sizeof tail);
+    std::memset(tail, format_.SilenceByte(), fb);
     std::memcpy(tail, pData + whole, cb - whole);
   }
   for (int part = 0; part < 2; ++part) {
     const uint8_t* p = part == 0 ? pData : tail;
     snd_pcm_uframes_t left = part == 0 ? whole / fb : (whole < cb ? 1 : 0);
-    int failures = 0;
     while (left > 0) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, p, left);
-      if (n >= 0) {
-        p += n * fb;
-        left -= n;
-        continue;
+      snd_pcm_uframes_t n = left;
+      const uint8_t* from = p;
+      if (reorder_) {
+        n = left < kReorderFrames ? left : kReorderFrames;
+        Reorder(p, n);
+        from = reordered_.data();
       }
-      if (n == -EINTR) continue;
-      if (n == -EAGAIN) {
-        Wake w = WaitReady();
-        if (w == Wake::Interrupted) return IoResult::Interrupted;
-        if (w == Wake::Failed) return IoResult::Failed;
-        continue;
-      }
-      if (n == -EPIPE) result = IoResult::Xrun;
-      if (++failures > 3 || !Recover(static_cast<int>(n), "write failed")) {
-        if (lastError_.empty()) lastError_ = Describe("write failed", static_cast<int>(n));
-        return IoResult::Failed;
-      }
+      IoResult r = WriteFrames(from, n);
+      if (r == IoResult::Interrupted || r == IoResult::Failed) return r;
+      if (r == IoResult::Xrun) result = r;
+      p += n * fb;
+      left -= n;
+    }
+  }
+  return result;
+}
+
+void AlsaBackend::Reorder(const uint8_t* pFrames, snd_pcm_uframes_t frames) {
+  const ULONG bs = format_.BytesPerSample();
+  const ULONG channels = format_.channels;
+  uint8_t* out = reordered_.data();
+  for (snd_pcm_uframes_t f = 0; f < frames; ++f, pFrames += bs * channels) {
+    for (ULONG d = 0; d < channels; ++d, out += bs) std::memcpy(out, pFrames + from_[d] * bs, bs);
+  }
+}
+
+IoResult AlsaBackend::WriteFrames(const uint8_t* p, snd_pcm_uframes_t left) {
+  IoResult result = IoResult::Ok;
+  const ULONG fb = format_.FrameBytes();
+  int failures = 0;
+  while (left > 0) {
+    snd_pcm_sframes_t n = snd_pcm_writei(pcm_, p, left);
+    if (n >= 0) {
+      p += n * fb;
+      left -= n;
+      continue;
+    }
+    if (n == -EINTR) continue;
+    if (n == -EAGAIN) {
+      Wake w = WaitReady();
+      if (w == Wake::Interrupted) return IoResult::Interrupted;
+      if (w == Wake::Failed) return IoResult::Failed;
+      continue;
+    }
+    if (n == -EPIPE) result = IoResult::Xrun;
+    if (++failures > 3 || !Recover(static_cast<int>(n), "write failed")) {
+      if (lastError_.empty()) lastError_ = Describe("write failed", static_cast<int>(n));
+      return IoResult::Failed;
     }
   }
   return result;
@@ -265,6 +302,7 @@ ULONG AlsaBackend::EstimateLostFrames() {
 IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) {
   *pcbGot = 0;
   *pulLost = 0;
+  caughtUp_ = false;
   if (!pcm_) return NotOpen();
   IoResult result = IoResult::Ok;
   ULONG fb = format_.FrameBytes();
@@ -283,6 +321,7 @@ IoResult AlsaBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLo
     }
     if (n == -EINTR) continue;
     if (n == -EAGAIN) {
+      caughtUp_ = true;
       Wake w = WaitReady();
       *pcbGot = static_cast<ULONG>(p - pData);
       if (w == Wake::Interrupted) return IoResult::Interrupted;

@@ -7,6 +7,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <vector>
+
 #include "Backend.h"
 
 namespace mmpm {
@@ -28,6 +30,7 @@ class AlsaBackend : public Backend {
   void Close() override;
   void Interrupt() override;
   bool Paced() const override { return true; }
+  bool CaughtUp() const override { return caughtUp_; }
   int Card() const override { return card_; }
   std::string ControlName() const override { return name_; }
   std::string LastError() const override { return lastError_; }
@@ -35,9 +38,13 @@ class AlsaBackend : public Backend {
  private:
   std::string Describe(const char* what, int err) const;
   bool SetFormat(snd_pcm_hw_params_t* hw, std::string* pWhy);
-  // Opens the plug device that converts for a device that refused a wide
-  // format; says so in one line on standard error.
+  // Opens the plug device that converts for a device that refused the
+  // sample format; says so in one line on standard error.
   bool OpenThroughPlug(const std::string& plug, const AudioFormat& format, std::string* pWhy);
+  // WriteFrames: whole frames into the device, waiting for room.
+  IoResult WriteFrames(const uint8_t* p, snd_pcm_uframes_t frames);
+  // Reorder: frames (at most kReorderFrames) into reordered_ in the device's order.
+  void Reorder(const uint8_t* pFrames, snd_pcm_uframes_t frames);
   // Recover: after a failed transfer; true when the stream can go on.
   bool Recover(int err, const char* what);
   IoResult NotOpen();
@@ -66,6 +73,11 @@ class AlsaBackend : public Backend {
   snd_pcm_uframes_t periodFrames_ = 0;
   snd_pcm_uframes_t bufferFrames_ = 0;
   snd_pcm_uframes_t leadFrames_ = 0;  // capture: read first in a transfer (see Open)
+  bool caughtUp_ = false;  // the last Read waited for data
+  static constexpr snd_pcm_uframes_t kReorderFrames = 1024;
+  bool reorder_ = false;   // playing: samples go in the device's channel order
+  unsigned char from_[32] = {};  // the file's channel for each of the device's
+  std::vector<uint8_t> reordered_;  // kReorderFrames frames, made by Configure
   int wakeFd_ = -1;  // eventfd written by Interrupt
   std::string lastError_;
 };

@@ -10,7 +10,7 @@ bool RefusesFormat(snd_pcm_t* pcm, snd_pcm_format_t format) {
 }
 
 std::string PlugNameFor(const std::string& name) {
-  if (name.empty() || name.compare(0, 4, "plug") == 0 || name == "default") return "";
+  if (name.empty() || name.compare(0, 4, "plug") == 0) return "";
   if (name.find('\'') != std::string::npos) return "";
   return "plug:'" + name + "'";
 }

@@ -1,6 +1,7 @@
 // Falling back to ALSA's plug layer when a device does not take a sample
-// format that Sonilo plays (24, 32 bits, float): the plug layer converts to
-// the nearest format the device takes.
+// format that Sonilo plays or records (24, 32 bits, float; 8 bits, mu-law,
+// A-law): the plug layer converts from or to the nearest format the device
+// takes.
 #pragma once
 
 #include <alsa/asoundlib.h>

@@ -13,10 +13,16 @@ namespace mmpm {
 
 namespace {
 // A wait with no progress this long (or four periods, when longer) means the
-// device has stopped serving the stream (a sound server that hangs): it
-// counts as failed.
-constexpr int kStallMs = 2000;
+// device has stopped serving the stream: it counts as failed (and is
+// opened again). A sound server that was stopped (SIGSTOP) serves its
+// stream again within some 30 ms of going on (PulseAudio, PipeWire), and
+// PulseAudio even delivers the capture of the time it was away: closing it
+// sooner would only make a hole.
+constexpr int kStallMs = 10000;
 constexpr int kMaxPollFds = 16;
+// Drain: the room unchanged this long, after the queued frames' playing
+// time, means they have been played.
+constexpr int kSettleMs = 300;
 
 }  // namespace
 
@@ -89,6 +95,14 @@ void AlsaBackend::Drain() {
   bool whole = true;
   int still = 0;
   snd_pcm_sframes_t lastAvail = -1;
+  // A sound server's plug-in may never report its last frames played (on
+  // PipeWire's PulseAudio service the room stops short of the whole
+  // buffer): once the time that what was queued takes to play has passed
+  // and the room no longer moves, it has been played.
+  const auto begin = std::chrono::steady_clock::now();
+  snd_pcm_sframes_t queued = static_cast<snd_pcm_sframes_t>(bufferFrames_) - snd_pcm_avail(pcm_);
+  if (queued < 0) queued = 0;
+  const auto playTime = std::chrono::milliseconds(queued * 1000 / (format_.rate ? format_.rate : 44100) + kSettleMs);
   while (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
     snd_pcm_sframes_t avail = snd_pcm_avail(pcm_);
     if (avail < 0 || avail >= static_cast<snd_pcm_sframes_t>(bufferFrames_)) break;
@@ -98,8 +112,8 @@ void AlsaBackend::Drain() {
     }
     still = avail == lastAvail ? still + PeriodMs() / 2 + 1 : 0;
     lastAvail = avail;
-    if (still >= StallMs()) {
-      whole = false;  // the device no longer plays: do not wait for it
+    if (still >= StallMs() || (still >= kSettleMs && std::chrono::steady_clock::now() - begin >= playTime)) {
+      whole = false;  // played by now, or the device no longer plays: do not wait for it
       break;
     }
   }

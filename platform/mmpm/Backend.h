@@ -53,6 +53,9 @@ class Backend {
   virtual void Interrupt() {}
   // Paced: the device takes data in real time (so capture can overrun).
   virtual bool Paced() const = 0;
+  // CaughtUp: the last Read found no more data ready and waited for the
+  // device (a paced capture that is level with real time).
+  virtual bool CaughtUp() const { return false; }
   // Card: the ALSA card number for mixer controls, -1 for none.
   virtual int Card() const { return -1; }
   // ControlName: the ALSA control device that belongs to the PCM (its

@@ -98,16 +98,24 @@ ULONG Open(ULONG flags, PMCI_OPEN_PARMS p) {
   TraceReopen();
   if (ULONG rc = CheckFlags(flags, MCI_OPEN_TYPE_ID | MCI_OPEN_SHAREABLE, kNoDevice, "MCI_OPEN")) return rc;
   if (!p) return Fail(MCIERR_MISSING_PARAMETER, kNoDevice, "MCI_OPEN: no parameter block");
-  if (!(flags & MCI_OPEN_TYPE_ID))
-    return Fail(MCIERR_MISSING_PARAMETER, 0, "MCI_OPEN: devices are opened by type number (MCI_OPEN_TYPE_ID)");
-  ULONG type = static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(p->pszDeviceType));
-  ULONG index = type >> 16;
-  if ((type & 0xFFFF) != MCI_DEVTYPE_AUDIO_AMPMIX)
-    return Fail(MCIERR_INVALID_DEVICE_NAME, index,
-                "MCI_OPEN: device type " + std::to_string(type & 0xFFFF) + " is not the amplifier-mixer (9)");
   auto dev = std::make_shared<Device>();
   std::string why;
-  if (ULONG rc = LookupDevice(index, &dev->choice, &why)) return Fail(rc, index, why);
+  ULONG index = kNamedDeviceIndex;
+  if (!(flags & MCI_OPEN_TYPE_ID)) {
+    // By name: pszDeviceType is one device entry, as in SONILO_AUDIO_DEVICES.
+    // A value below 64 Ki is a type number without MCI_OPEN_TYPE_ID, no text.
+    if (reinterpret_cast<ULONG_PTR>(p->pszDeviceType) < 0x10000)
+      return Fail(MCIERR_MISSING_PARAMETER, index,
+                  "MCI_OPEN: a device type number needs MCI_OPEN_TYPE_ID, else a device name is expected");
+    if (!ParseDeviceEntry(p->pszDeviceType, &dev->choice, &why)) return Fail(MCIERR_INVALID_DEVICE_NAME, index, why);
+  } else {
+    ULONG type = static_cast<ULONG>(reinterpret_cast<ULONG_PTR>(p->pszDeviceType));
+    index = type >> 16;
+    if ((type & 0xFFFF) != MCI_DEVTYPE_AUDIO_AMPMIX)
+      return Fail(MCIERR_INVALID_DEVICE_NAME, index,
+                  "MCI_OPEN: device type " + std::to_string(type & 0xFFFF) + " is not the amplifier-mixer (9)");
+    if (ULONG rc = LookupDevice(index, &dev->choice, &why)) return Fail(rc, index, why);
+  }
   dev->index = index;
   {
     std::lock_guard<std::mutex> lock(g_devicesMutex);

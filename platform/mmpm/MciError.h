@@ -11,6 +11,8 @@
 namespace mmpm {
 
 constexpr ULONG kNoDevice = 0xFFFFFFFFu;
+// The index under which a device opened by name keeps its detail texts.
+constexpr ULONG kNamedDeviceIndex = 0xFFFEu;
 
 // Fail: remembers the detail for the device index (the last one per index)
 // and returns the code to give to the caller.

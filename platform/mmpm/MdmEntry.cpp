@@ -1,4 +1,9 @@
 // The entry points of the module MDM.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "DeviceNames.h"
 #include "Export.h"
 #include "MciDevice.h"
 #include "MciError.h"
@@ -13,12 +18,22 @@ MMPM_EXPORT ULONG mciGetErrorString(ULONG ulError, PSZ pszBuffer, USHORT usLengt
   return mmpm::ErrorString(ulError, pszBuffer, usLength);
 }
 
+// One string command: "list devices" answers the devices that ALSA knows
+// (DeviceNames.h), as much of it as fits; MCIERR_PARAM_OVERFLOW when the text
+// was cut. Other commands are not supported.
+MMPM_EXPORT ULONG mciSendString(PSZ pszCommand, PSZ pszReturn, USHORT usReturnLength, HWND, USHORT) {
+  if (pszReturn && usReturnLength > 0) pszReturn[0] = '\0';
+  if (!pszCommand || std::strcmp(pszCommand, "list devices") != 0) return MCIERR_UNSUPPORTED_FUNCTION;
+  if (!pszReturn || usReturnLength == 0) return MCIERR_MISSING_PARAMETER;
+  const std::string text = mmpm::DeviceNamesText();
+  const size_t cb = std::min<size_t>(text.size(), usReturnLength - 1u);
+  std::memcpy(pszReturn, text.data(), cb);
+  pszReturn[cb] = '\0';
+  return cb < text.size() ? MCIERR_PARAM_OVERFLOW : MCIERR_SUCCESS;
+}
+
 // The rest of the interface: present so that every name is found, not used
 // by the program.
-MMPM_EXPORT ULONG mciSendString(PSZ, PSZ pszReturn, USHORT usReturnLength, HWND, USHORT) {
-  if (pszReturn && usReturnLength > 0) pszReturn[0] = '\0';
-  return MCIERR_UNSUPPORTED_FUNCTION;
-}
 MMPM_EXPORT ULONG mciDeleteGroup(USHORT) { return MCIERR_UNSUPPORTED_FUNCTION; }
 MMPM_EXPORT BOOL mciSetSysValue(USHORT, PVOID) { return FALSE; }
 MMPM_EXPORT BOOL mciQuerySysValue(USHORT, PVOID) { return FALSE; }

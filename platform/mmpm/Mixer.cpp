@@ -178,6 +178,7 @@ void Mixer::Stop() {
     if (inCallback_ && t_mixer != this) staleCallback_ = true;
     bool active = streaming_ || paused_;
     streaming_ = paused_ = ended_ = false;
+    TimelineReset();
     lostPending_ = lostReported_ = false;  // a new stream tries the device afresh
     dropPending_ = true;
     position_ = 0;
@@ -273,14 +274,16 @@ Mixer::Outcome Mixer::PlayOne(Batch& b, Block& block) {
 Mixer::Outcome Mixer::RecordOne(Batch& b, Block&) {
   ULONG got = 0, lost = 0;
   IoResult r;
+  bool caughtUp;
   {
     std::lock_guard<std::mutex> io(io_);
     const ULONG len = Fit(b);
     r = backend_->Read(b.e[0].data, len, &got, &lost);
+    caughtUp = backend_->CaughtUp();
   }
   ULONG gain = volume_.load(std::memory_order_relaxed);
   if (gain < 100) scaler_.Apply(settings_.format.kind, gain, b.e[0].data, b.e[0].data, got);
-  return Outcome{r, got, lost};
+  return Outcome{r, got, lost, caughtUp};
 }
 
 void Mixer::DiscardInput(std::unique_lock<std::mutex>& lk) {
@@ -293,9 +296,11 @@ void Mixer::DiscardInput(std::unique_lock<std::mutex>& lk) {
   lk.unlock();
   ULONG got = 0, lost = 0;
   IoResult r;
+  bool caughtUp;
   {
     std::lock_guard<std::mutex> io(io_);
     r = backend_->Read(block->scratch.get(), block->size, &got, &lost);
+    caughtUp = backend_->CaughtUp();
   }
   lk.lock();
   if (gen != gen_ || r == IoResult::Interrupted) return;
@@ -304,6 +309,7 @@ void Mixer::DiscardInput(std::unique_lock<std::mutex>& lk) {
     CountXrun(frames);
     TraceEvent(settings_.usDeviceID, "overrun frames=%" PRIu64, frames);
   }
+  if (r != IoResult::Failed) TimelineAdd(frames, caughtUp);
   if (r == IoResult::Failed && !Reopen(lk, gen, std::chrono::steady_clock::now())) {
     if (gen == gen_ && !closing_) lostPending_ = true;  // told with the next queued buffer
     return;
@@ -374,6 +380,7 @@ void Mixer::Run() {
     if (paused_ != backendPaused_) {
       bool want = paused_;
       backendPaused_ = want;
+      TimelineReset();
       lk.unlock();
       {
         std::lock_guard<std::mutex> io(io_);
@@ -403,6 +410,7 @@ void Mixer::Run() {
     if (!streaming_) {
       streaming_ = true;
       position_ = 0;
+      TimelineReset();
       TraceEvent(settings_.usDeviceID, "start");
     }
     unsigned gen = gen_;
@@ -435,12 +443,15 @@ void Mixer::Run() {
       continue;
     }
     Take(batch);
+    continuesSeen_ = DosQueryContinueCount();
     CompleteBatch(lk, batch, o, gen);
   }
   uint64_t lost = lostFrames_;
   uint64_t gap = gapFrames_;
   ULONG overruns = overruns_;
   ULONG reopens = reopens_;
+  const uint64_t stopGap = stopGapFrames_;
+  const ULONG stopReopens = stopReopens_;
   lk.unlock();
   {
     std::lock_guard<std::mutex> io(io_);
@@ -454,10 +465,20 @@ void Mixer::Run() {
                  overruns == 1 ? "" : "s");
     std::fflush(stderr);
   }
-  if (settings_.play && reopens > 0) {
-    double seconds = static_cast<double>(gap) / settings_.format.rate;
+  if (settings_.play && stopReopens > 0) {
+    double seconds = static_cast<double>(stopGap) / settings_.format.rate;
+    std::fprintf(stderr, "sonilo: audio output lost on \"%s\": %" PRIu64 " frames (%.3f s) while the program was stopped (%lu time%s)\n",
+                 settings_.name.c_str(), stopGap, seconds, static_cast<unsigned long>(stopReopens),
+                 stopReopens == 1 ? "" : "s");
+    std::fflush(stderr);
+  }
+  if (settings_.play && reopens > stopReopens) {
+    const uint64_t awayGap = gap - stopGap;
+    const ULONG awayReopens = reopens - stopReopens;
+    double seconds = static_cast<double>(awayGap) / settings_.format.rate;
     std::fprintf(stderr, "sonilo: audio output lost on \"%s\": %" PRIu64 " frames (%.3f s) while the device was away (%lu time%s)\n",
-                 settings_.name.c_str(), gap, seconds, static_cast<unsigned long>(reopens), reopens == 1 ? "" : "s");
+                 settings_.name.c_str(), awayGap, seconds, static_cast<unsigned long>(awayReopens),
+                 awayReopens == 1 ? "" : "s");
     std::fflush(stderr);
   }
   t_mixer = nullptr;

@@ -88,6 +88,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     IoResult result;
     ULONG got;
     ULONG lost;
+    bool caughtUp = false;  // capture: the device had no more data ready
   };
   // One transfer: the buffer taken from the queue and the queued ones that
   // follow it in the block (candidates, still in the queue); the transfer
@@ -124,6 +125,14 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // routine hears of it once (status ERROR_DEVICE_LOST, no data).
   void Lost(std::unique_lock<std::mutex>& lk, const Entry* e);
   void CountXrun(uint64_t frames);
+  // The capture timeline of a paced device: the frames it gave (to the
+  // caller or discarded, or told lost by the device) between two transfers
+  // that found it level with real time, against the wall time between them.
+  // An interval short by more than two bursts counts as lost frames: a
+  // stall, a restarted server, a stopped process. Reset when the stream
+  // starts, pauses or stops.
+  void TimelineReset();
+  void TimelineAdd(uint64_t frames, bool caughtUp);
   // Report: the event routine for a completed buffer (reason: the error
   // code that a lost event carries).
   void Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG status, ULONG flags, ULONG reason = 0);
@@ -168,7 +177,17 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   ULONG overruns_ = 0;
   ULONG xruns_ = 0;           // underruns or overruns, and device gaps, of this device
   ULONG reopens_ = 0;
+  // Of the gaps: those that a stop of the program made (Ctrl+Z, SIGSTOP),
+  // told by the continues counted since the last buffer went through.
+  uint64_t stopGapFrames_ = 0;
+  ULONG stopReopens_ = 0;
+  ULONG continuesSeen_ = 0;
   std::chrono::steady_clock::duration overrunWait_{};
+  bool timelineOn_ = false;   // timelineAt_ is the last transfer level with real time
+  std::chrono::steady_clock::time_point timelineAt_;
+  uint64_t timelineFrames_ = 0;  // frames given since timelineAt_
+  uint64_t timelineGrain_ = 0;   // the most frames one interval without a loss brought
+  uint64_t refundable_ = 0;   // the last interval's count, while the frames that follow make up for it
 };
 
 }  // namespace mmpm

@@ -45,6 +45,7 @@ void Mixer::Take(const Batch& b) {
 void Mixer::CompleteBatch(std::unique_lock<std::mutex>& lk, const Batch& b, const Outcome& o, unsigned gen) {
   const bool ended = o.result == IoResult::Ended;
   ULONG left = o.got;  // capture: the bytes read, buffer by buffer
+  if (!settings_.play) TimelineAdd(o.got / settings_.format.FrameBytes() + o.lost, o.caughtUp);
   for (size_t i = 0; i < b.n; ++i) {
     if (gen != gen_ || closing_) return;
     const Entry& e = b.e[i];

@@ -10,6 +10,7 @@
 #include "MciError.h"
 #include "Mixer.h"
 #include "Trace.h"
+#include "os2cp.h"
 
 namespace mmpm {
 
@@ -21,6 +22,54 @@ void Mixer::CountXrun(uint64_t frames) {
   lostFrames_ += frames;
   ++overruns_;
   ++xruns_;
+}
+
+void Mixer::TimelineReset() {
+  timelineOn_ = false;
+  timelineFrames_ = 0;
+  timelineGrain_ = 0;
+  refundable_ = 0;
+}
+
+void Mixer::TimelineAdd(uint64_t frames, bool caughtUp) {
+  if (settings_.play || !backend_->Paced()) return;
+  timelineFrames_ += frames;
+  const auto now = std::chrono::steady_clock::now();
+  if (!timelineOn_ || (!caughtUp && refundable_ == 0)) {
+    if (caughtUp) {
+      timelineOn_ = true;
+      timelineAt_ = now;
+      timelineFrames_ = 0;
+    }
+    return;
+  }
+  const double seconds = std::chrono::duration<double>(now - timelineAt_).count();
+  const int64_t wall = static_cast<int64_t>(seconds * settings_.format.rate);
+  const int64_t deficit = wall - static_cast<int64_t>(timelineFrames_);
+  // A device delivers in bursts (a sound server: a fragment of several
+  // buffers): an interval may be short by up to a burst without a loss.
+  const int64_t buffer = block_ ? block_->size / settings_.format.FrameBytes() : 0;
+  const int64_t slack = 2 * std::max<int64_t>(buffer, static_cast<int64_t>(timelineGrain_));
+  if (caughtUp && deficit > slack) {
+    CountXrun(static_cast<uint64_t>(deficit));
+    refundable_ = static_cast<uint64_t>(deficit);
+    TraceEvent(settings_.usDeviceID, "gap frames=%" PRId64, deficit);
+  } else if (deficit < 0 && refundable_ > 0) {
+    // A server that was away sends what it kept in a burst (which a
+    // transfer may find level for a moment): frames that come after the
+    // interval that counted them as lost were not lost.
+    const uint64_t back = std::min(refundable_, static_cast<uint64_t>(-deficit));
+    refundable_ -= back;
+    lostFrames_ -= std::min(lostFrames_, back);
+    TraceEvent(settings_.usDeviceID, "gap refund frames=%" PRIu64, back);
+  } else if (!caughtUp) {
+    return;  // within a burst: the interval goes on
+  } else {
+    refundable_ = 0;
+    if (deficit >= -slack) timelineGrain_ = std::max(timelineGrain_, timelineFrames_);
+  }
+  timelineAt_ = now;
+  timelineFrames_ = 0;
 }
 
 bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::steady_clock::time_point since) {
@@ -70,8 +119,18 @@ bool Mixer::Reopen(std::unique_lock<std::mutex>& lk, unsigned gen, std::chrono::
   uint64_t frames = static_cast<uint64_t>(seconds * settings_.format.rate);
   gapFrames_ += frames;
   ++reopens_;
+  // The program was stopped since the last buffer went through: the stop
+  // made the gap, not the device.
+  const ULONG continues = DosQueryContinueCount();
+  if (continues != continuesSeen_) {
+    stopGapFrames_ += frames;
+    ++stopReopens_;
+    continuesSeen_ = continues;
+  }
   if (settings_.play) {
     ++xruns_;
+  } else if (backend_->Paced()) {
+    // the capture timeline counts the gap (frames and overrun) once data flows again
   } else {
     CountXrun(frames);
   }

@@ -245,7 +245,9 @@ IoResult SimBackend::Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLos
         result = IoResult::Xrun;
       }
     }
-    if (!SleepUntil(origin_ + DurationOf(streamBytes_ + cb), gen)) return IoResult::Interrupted;
+    Clock::time_point ready = origin_ + DurationOf(streamBytes_ + cb);
+    caughtUp_ = ready > Clock::now();
+    if (!SleepUntil(ready, gen)) return IoResult::Interrupted;
     streamBytes_ += cb;
   }
   if (options_.capture == CaptureSource::File) {

@@ -33,6 +33,7 @@ class SimBackend : public Backend {
   ULONG Room() override { return options_.realTime || options_.failAfter >= 0 ? 0 : 0xFFFFFFFFu; }
   bool Batches() const override { return !options_.realTime; }
   bool Paced() const override { return options_.realTime; }
+  bool CaughtUp() const override { return caughtUp_; }
   int ReopenMs() const override { return options_.reopenMs >= 0 ? static_cast<int>(options_.reopenMs) : Backend::ReopenMs(); }
   std::string LastError() const override { return lastError_; }
   bool HeardAt(std::chrono::steady_clock::time_point* pWhen) const override;
@@ -69,6 +70,7 @@ class SimBackend : public Backend {
   off_t captureOffset_ = 0;    // where a reopened capture file goes on
   long transfers_ = 0;         // buffers moved, for the fault setting
   bool lost_ = false;
+  bool caughtUp_ = false;      // the last paced Read waited for its data
   Clock::time_point lostAt_;
 
   std::mutex waitMutex_;  // guards interruptGen_ for the waits

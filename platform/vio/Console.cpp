@@ -19,6 +19,7 @@
 
 #include "CodePage.h"
 #include "InputDecoder.h"
+#include "TerminalColours.h"
 #include "TerminalType.h"
 #include "TtyModes.h"
 
@@ -38,6 +39,7 @@ constexpr int kInputIdlePollMs = 1000;
 // at once): a terminal that resizes a pane in steps has settled by then, and
 // the cursor query of the new placing is answered as the terminal stands.
 constexpr ULONG kResizeSettleMs = 100;
+constexpr ULONG kResizeSettleMaxMs = 2000;
 constexpr auto kCursorReportTimeout = std::chrono::milliseconds(300);
 constexpr int kMaxQueryFailures = 2;  // then the terminal is taken as mute
 constexpr USHORT kMinCols = 80;
@@ -100,6 +102,7 @@ Console::Console()
   pScreen_ = new Screen(usRows, std::max(usCols, kMinCols));
   pScreen_->SetVisible(usRows, usCols);
   if (fd_ < 0) return;
+  pScreen_->SetMono(TerminalColourCount(getenv("TERM")) < 8);
 
   // The input thread takes no asynchronous signals: they go to the
   // program's threads.
@@ -218,6 +221,7 @@ void Console::ReadInput() {
   bool fAway = false;  // was in the background: the drawing is placed anew on return
   bool fSettling = false;  // a signal woke the thread: a resize waits until ulSettled
   ULONG ulSettled = 0;
+  ULONG ulFirstResize = 0;
   for (;;) {
     if (!TtyIsForeground()) {
       // Neither read nor poll the terminal: a read would stop the program.
@@ -254,9 +258,17 @@ void Console::ReadInput() {
     }
     if (cfd == 2 && apfd[1].revents) {
       TtyTakeWakes();
+      // Each resize of a storm moves the time on: the last size wins, and
+      // the drawing is placed once (at the latest kResizeSettleMaxMs after
+      // the first, while the storm goes on).
+      const ULONG ulNow = MillisecondsNow();
       if (!fSettling) {
         fSettling = true;
-        ulSettled = MillisecondsNow() + kResizeSettleMs;
+        ulFirstResize = ulNow;
+        ulSettled = ulNow + kResizeSettleMs;
+      } else if (static_cast<LONG>(ulNow + kResizeSettleMs - ulFirstResize) <=
+                 static_cast<LONG>(kResizeSettleMaxMs)) {
+        ulSettled = ulNow + kResizeSettleMs;
       }
       if (!apfd[0].revents) continue;
     }

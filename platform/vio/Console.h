@@ -48,6 +48,7 @@ class Console {
   void TookInput();
 
   bool HasTerminal() const { return fd_ >= 0; }
+  bool Utf8() const { return fUtf8_; }
   ULONG CodePage() const { return ulCodePage_.load(); }
   void SetCodePage(ULONG ul) { ulCodePage_.store(ul); }
 
@@ -77,6 +78,9 @@ class Console {
   static void* PacerThread(void* pv);
   void Pace();
   static void FlushAtExit();
+  // Under the screen lock, at exit: a cursor that stands on a row of the
+  // drawing goes to a line of its own below it.
+  void LeaveCursorBelow();
   static void* InputThread(void* pv);
   void ReadInput();
   // Hands the decoded events on: keys and mouse events into their queues
@@ -90,7 +94,8 @@ class Console {
   void Reanchor(bool fResized, InputDecoder& decoder, std::vector<InputEvent>& events);
   // Input thread: asks for the cursor and reads the answer itself (other
   // input is dispatched meanwhile). False without an answer.
-  bool AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& events, USHORT* pusRow);
+  bool AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& events, USHORT* pusRow,
+                      USHORT* pusCol = nullptr);
   // Asks the terminal for the cursor; returns the count of reports before it.
   unsigned long SendCursorQuery();
   // Under the screen lock: the drawing's rows after a resize, bottom up

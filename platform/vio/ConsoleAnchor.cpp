@@ -23,7 +23,7 @@ constexpr USHORT kDefaultCols = 80;
 }  // namespace
 
 bool Console::AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& events,
-                             USHORT* pusRow) {
+                             USHORT* pusRow, USHORT* pusCol) {
   const unsigned long ulBefore = SendCursorQuery();
   const ULONG ulEnd = MillisecondsNow() + kCursorAnswerMs;
   BYTE ab[256];
@@ -32,6 +32,7 @@ bool Console::AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& eve
       std::lock_guard<std::mutex> lock(mtxReport_);
       if (ulReports_ != ulBefore) {
         *pusRow = usReportRow_;
+        if (pusCol) *pusCol = usReportCol_;
         return true;
       }
     }
@@ -49,8 +50,8 @@ bool Console::AwaitCursorRow(InputDecoder& decoder, std::vector<InputEvent>& eve
 }
 
 void Console::Reanchor(bool fResized, InputDecoder& decoder, std::vector<InputEvent>& events) {
-  USHORT usCursor = 0;
-  const bool fKnown = AwaitCursorRow(decoder, events, &usCursor);
+  USHORT usCursor = 0, usCursorCol = 0;
+  const bool fKnown = AwaitCursorRow(decoder, events, &usCursor, &usCursorCol);
   std::lock_guard<std::mutex> lock(mtxScreen_);
   if (!TtyIsForeground()) return;  // sent away again: the next return places it
   USHORT usRows = pScreen_->VisibleRows(), usCols = kDefaultCols;
@@ -63,6 +64,16 @@ void Console::Reanchor(bool fResized, InputDecoder& decoder, std::vector<InputEv
     const int iCursor = fKnown ? usCursor
                                : std::min(usCursorRow_ + pScreen_->RowShift(), usRows - 1);
     PlaceAfterResize(iCursor, usOldCols);
+  } else if (fKnown && usCursor == usCursorRow_ + pScreen_->RowShift() &&
+             usCursorCol == usCursorCol_) {
+    // The cursor stands where the program left it: nothing was written
+    // meanwhile (a stop and a continue without a shell): the drawing is
+    // sent again where it stands.
+    USHORT usTop, usBottom, usRightEnd;
+    const int iTop = pScreen_->DrawnArea(&usTop, &usBottom, &usRightEnd)
+                         ? std::max(usTop + pScreen_->RowShift(), 0)
+                         : static_cast<int>(usCursor);
+    RedrawShifted(iTop, pScreen_->RowShift());
   } else {
     // Back in the foreground: the shell may have written below the old
     // drawing; the drawing goes below its text.

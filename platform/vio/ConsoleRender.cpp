@@ -151,6 +151,22 @@ void Console::Pace() {
   }
 }
 
+void Console::LeaveCursorBelow() {
+  if (fd_ < 0 || !TtyIsForeground() || TtyChangePending()) return;
+  USHORT usTop, usBottom, usRightEnd;
+  if (!pScreen_->DrawnArea(&usTop, &usBottom, &usRightEnd)) return;
+  const int iCursor = usCursorRow_ + pScreen_->RowShift();
+  const int iBottom = std::min(usBottom + pScreen_->RowShift(), pScreen_->VisibleRows() - 1);
+  if (iCursor > iBottom || iBottom < 0) return;
+  // On a screen lower than the drawing the cursor stands on one of its
+  // rows: a line feed below its last shown row gives the shell a line of
+  // its own.
+  Send("\x1b[0m" + CursorSequence(iBottom, 0) + "\r\n");
+  usCursorRow_ = static_cast<USHORT>(
+      std::max(std::min(iBottom + 1, pScreen_->VisibleRows() - 1) - pScreen_->RowShift(), 0));
+  usCursorCol_ = 0;
+}
+
 void Console::FlushAtExit() {
   Console& con = Get();
   // The pacer or a writing thread holds the screen only for a moment; one
@@ -164,6 +180,7 @@ void Console::FlushAtExit() {
   if (!fLocked) return;
   con.fWaitAfterCut_ = true;  // the last state goes out if the terminal takes it in time
   if (con.fPending_) con.FlushNow();
+  con.LeaveCursorBelow();
   con.mtxScreen_.unlock();
 }
 

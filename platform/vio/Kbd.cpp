@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Console.h"
+#include "TtyModes.h"
 #include "os2vio.h"
 
 extern "C" APIRET KbdCharIn(PKBDKEYINFO pkbci, USHORT fWait, HKBD hkbd) {
@@ -20,5 +21,12 @@ extern "C" APIRET KbdCharIn(PKBDKEYINFO pkbci, USHORT fWait, HKBD hkbd) {
   }
   *pkbci = key;
   vio::Console::Get().TookInput();
+  return NO_ERROR;
+}
+
+extern "C" APIRET KbdSetSuspendKey(USHORT fAsKey, HKBD hkbd) {
+  if (hkbd != 0) return ERROR_KBD_INVALID_HANDLE;
+  if (fAsKey > 1) return ERROR_KBD_PARAMETER;
+  vio::TtySetSuspendKey(fAsKey == 1);
   return NO_ERROR;
 }

@@ -31,13 +31,19 @@ void AppendCursor(std::string& out, USHORT usRow, USHORT usCol) {
 
 }  // namespace
 
-std::string SgrOfAttribute(BYTE attr) {
+std::string SgrOfAttribute(BYTE attr, bool fMono) {
   // The normal attribute is the terminal's own colours, and a black
   // background is the terminal's own background: the panel suits light and
   // dark terminals alike.
   if (attr == kNormalAttribute) return "\x1b[0m";
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
+  if (fMono) {
+    const bool fReverse = (fg & 0x07) == 4 || bg != 0;  // red stands out most
+    std::string s = fReverse ? "\x1b[0;7" : "\x1b[0;1";
+    if (attr & 0x80) s += ";5";
+    return s + "m";
+  }
   char ach[40];
   char achBg[16] = "";
   if (bg) std::snprintf(achBg, sizeof achBg, ";%d", 40 + kAnsiOfPc[bg]);
@@ -81,15 +87,49 @@ bool Screen::Write(USHORT usRow, USHORT usCol, const char* pch, size_t cb, const
   for (size_t k = 0; k < n; ++k, ++i) {
     Cell cell = model_[i];
     cell.ch = static_cast<BYTE>(pch[k]);
+    cell.glyph = 0;
     if (pbAttr) cell.attr = *pbAttr;
-    drawn_[i] = 1;
-    if (cell == model_[i] && (written_[i] || (known_[i] && shown_[i] == cell))) continue;
-    model_[i] = cell;
-    written_[i] = 1;
+    if (!Store(i, cell)) continue;
     iFirst = std::min(iFirst, i);
     iLast = i;
   }
   if (iFirst <= iLast) MarkRows(iFirst / usCols_, iLast / usCols_);
+  return true;
+}
+
+bool Screen::Store(size_t i, Cell cell) {
+  drawn_[i] = 1;
+  if (cell == model_[i] && (written_[i] || (known_[i] && shown_[i] == cell))) return false;
+  model_[i] = cell;
+  written_[i] = 1;
+  return true;
+}
+
+ULONG Screen::GlyphNumber(const std::string& strText) {
+  auto it = glyphNumbers_.find(strText);
+  if (it != glyphNumbers_.end()) return it->second;
+  glyphs_.push_back(strText);
+  const ULONG ul = static_cast<ULONG>(glyphs_.size());
+  glyphNumbers_.emplace(strText, ul);
+  return ul;
+}
+
+bool Screen::WriteName(USHORT usRow, USHORT usCol, const std::vector<NameCell>& cells) {
+  if (usRow >= usRows_ || usCol >= usCols_) return false;
+  const size_t n = std::min<size_t>(cells.size(), usCols_ - usCol);
+  bool fAny = false;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = Index(usRow, static_cast<USHORT>(usCol + k));
+    Cell cell = model_[i];
+    const NameCell& nc = cells[k];
+    cell.ch = static_cast<BYTE>(nc.chModel);
+    // Plain ASCII stays a code-page byte; anything else is a glyph of its own.
+    const bool fPlain = nc.strText.size() == 1 && static_cast<unsigned char>(nc.strText[0]) < 0x80;
+    cell.glyph = nc.strText.empty() ? kWideTail : fPlain ? 0 : GlyphNumber(nc.strText);
+    if (fPlain) cell.ch = static_cast<BYTE>(nc.strText[0]);
+    fAny = Store(i, cell) || fAny;
+  }
+  if (fAny) MarkRows(usRow, usRow);
   return true;
 }
 
@@ -192,12 +232,22 @@ void Screen::Render(std::string& out, ULONG ulCodePage, bool fUtf8) {
         fPlaced = false;
         continue;
       }
+      if (model_[i].glyph == kWideTail) {
+        // Drawn with the wide character before it.
+        shown_[i] = model_[i];
+        known_[i] = 1;
+        fPlaced = false;
+        continue;
+      }
       if (!fPlaced) AppendCursor(out, static_cast<USHORT>(iTermRow), c);
       if (model_[i].attr != attrLast) {
-        out += SgrOfAttribute(model_[i].attr);
+        out += SgrOfAttribute(model_[i].attr, fMono_);
         attrLast = model_[i].attr;
       }
-      if (fUtf8) {
+      if (model_[i].glyph != 0 && model_[i].glyph <= glyphs_.size()) {
+        out += glyphs_[model_[i].glyph - 1];
+        fPlaced = false;  // the terminal's idea of its width decides where it ends
+      } else if (fUtf8) {
         const char* psz = GlyphUtf8(ulCodePage, model_[i].ch);
         out += psz;
         fPlaced = !MayBeWide(psz);

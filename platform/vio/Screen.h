@@ -10,21 +10,29 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "NameLayout.h"
 
 #include "os2def.h"
 
 namespace vio {
 
+// A cell shows its code-page byte ch, or, with a glyph number, a text of
+// its own (a character of a file name); kWideTail is the right half of a
+// wide character.
 struct Cell {
   BYTE ch;
   BYTE attr;
-  bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr; }
+  ULONG glyph = 0;
+  bool operator==(const Cell& o) const { return ch == o.ch && attr == o.attr && glyph == o.glyph; }
   bool operator!=(const Cell& o) const { return !(*this == o); }
 };
 
 constexpr BYTE kNormalAttribute = 0x07;  // grey on black: the terminal's own colours
-constexpr Cell kBlankCell = {' ', kNormalAttribute};
+constexpr Cell kBlankCell = {' ', kNormalAttribute, 0};
+constexpr ULONG kWideTail = 0xFFFFFFFFu;
 
 class Screen {
  public:
@@ -40,6 +48,10 @@ class Screen {
   // the end of the screen; pbAttr null keeps the cells' attributes. Returns
   // false (nothing written) when the position lies outside.
   bool Write(USHORT usRow, USHORT usCol, const char* pch, size_t cb, const BYTE* pbAttr);
+
+  // Writes the cells of a laid-out name from (row, col) within the row,
+  // keeping the cells' attributes; false when the position lies outside.
+  bool WriteName(USHORT usRow, USHORT usCol, const std::vector<NameCell>& cells);
 
   // Moves the lines of the rectangle (rows and columns inclusive, clipped to
   // the screen) up by cLines, filling the lines that come in with fill.
@@ -67,6 +79,10 @@ class Screen {
   // Terminal row of model row 0 (may be negative).
   int RowShift() const { return iRowShift_; }
   void SetRowShift(int iShift) { iRowShift_ = iShift; }
+
+  // A terminal without colours: attributes are shown as bold (yellow and
+  // the other highlights) or reverse video (red, a coloured background).
+  void SetMono(bool fMono) { fMono_ = fMono; }
 
   // Whether cells were written since the last Render.
   bool HasWritten() const { return fAnyWritten_; }
@@ -97,11 +113,18 @@ class Screen {
   int iRowShift_ = 0;
   std::vector<char> rowWritten_;  // the row holds a written cell
   bool fAnyWritten_ = false;
+  bool fMono_ = false;
+  std::vector<std::string> glyphs_;  // glyph n is glyphs_[n - 1]
+  std::unordered_map<std::string, ULONG> glyphNumbers_;
+  ULONG GlyphNumber(const std::string& strText);
+  // Stores cell into the model at i (the written-cell bookkeeping).
+  bool Store(size_t i, Cell cell);
 };
 
 // SGR sequence of a PC attribute: "\x1b[0m" for the normal attribute 0x07,
 // else "\x1b[0;<fg>[;<bg>][;5]m" with a black background left as the
-// terminal's own.
-std::string SgrOfAttribute(BYTE attr);
+// terminal's own. Without colours (fMono): "\x1b[0m", "\x1b[0;1m" (bold) or
+// "\x1b[0;7m" (reverse, for red and coloured backgrounds), ";5" for blink.
+std::string SgrOfAttribute(BYTE attr, bool fMono = false);
 
 }  // namespace vio

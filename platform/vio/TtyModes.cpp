@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include "../cp/Continues.h"
 #include "os2cp.h"
 
 namespace vio {
@@ -25,6 +26,8 @@ constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // Leading Esc ends a sequence that a killed writer left half sent.
 constexpr char kRestore[] = "\x1b\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b>\x1b[?25h";
+// The same without the rendition (a shell's line may be being drawn).
+constexpr char kRestoreModes[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b>\x1b[?25h";
 
 int g_fd = -1;
 struct termios g_tmSaved;
@@ -35,6 +38,9 @@ std::atomic<int> g_fActive{0};  // TtyStart succeeded
 std::atomic<int> g_fSaved{0};   // g_tmSaved and g_tmRaw hold the modes
 std::atomic<int> g_fRaw{0};     // the terminal is in raw mode now
 std::atomic<int> g_fMouse{0};   // reporting wanted
+std::atomic<int> g_fSuspendAsKey{0};
+std::atomic<int> g_fModesSent{0};  // cursor hidden, keypad mode sent to the terminal
+std::atomic<int> g_fMouseSent{0};  // mouse reporting was turned on  // raw mode disables the suspend character
 std::atomic<int> g_fResized{0};
 std::atomic<int> g_fContinued{0};
 // A pipe that the handlers of SIGWINCH and SIGCONT write a byte into, so
@@ -49,6 +55,10 @@ std::atomic<long long> g_llLastQueryMs{0};  // monotonic time of the last cursor
 // this late (one that has not come by then is lost, not on its way).
 constexpr long long kOpenAnswerWaitMs = 300;
 constexpr long long kLateAnswerMs = 1000;
+// Mouse reports in flight at the end: drained until none came for this
+// long, at most kMouseDrainMaxMs.
+constexpr long long kMouseQuietMs = 60;
+constexpr long long kMouseDrainMaxMs = 300;
 
 long long MonotonicMs() {
   struct timespec ts;
@@ -83,9 +93,15 @@ int SetModes(const struct termios* ptm) {
 
 void EnterRaw() {
   if (!g_fSaved && !SaveModes()) return;
-  SetModes(&g_tmRaw);
+  struct termios tm = g_tmRaw;
+  if (g_fSuspendAsKey) tm.c_cc[VSUSP] = _POSIX_VDISABLE;
+  SetModes(&tm);
   TtyWrite(g_fd, kEnterRaw, sizeof kEnterRaw - 1);
-  if (g_fMouse) TtyWrite(g_fd, kMouseOn, sizeof kMouseOn - 1);
+  g_fModesSent = 1;
+  if (g_fMouse) {
+    TtyWrite(g_fd, kMouseOn, sizeof kMouseOn - 1);
+    g_fMouseSent = 1;
+  }
   g_fRaw = 1;
 }
 
@@ -120,6 +136,7 @@ void WakeInput() {
 
 void OnContinue(int) {
   int iErrno = errno;
+  cp::NoteContinue();
   if (g_fActive) {
     if (TtyIsForeground()) EnterRaw();  // after "bg" the terminal stays the shell's
     g_fContinued = 1;
@@ -170,7 +187,9 @@ bool TtyIsForeground() {
 }
 
 void TtyResume() {
-  if (g_fActive && !g_fRaw && TtyIsForeground()) EnterRaw();
+  // Also when raw mode was on: a SIGSTOP skips the restore, and the shell
+  // then puts its own modes on the terminal.
+  if (g_fActive && TtyIsForeground()) EnterRaw();
 }
 
 bool TtyStart(int fd) {
@@ -190,6 +209,7 @@ bool TtyStart(int fd) {
       return false;
     }
     TtyWrite(fd, kEnterRaw, sizeof kEnterRaw - 1);
+    g_fModesSent = 1;
     g_fRaw = 1;
   } else {
     struct termios tm;
@@ -208,13 +228,24 @@ bool TtyStart(int fd) {
   return true;
 }
 
+void TtySetSuspendKey(bool fAsKey) {
+  g_fSuspendAsKey = fAsKey ? 1 : 0;
+  if (g_fRaw && g_fSaved && TtyIsForeground()) {
+    struct termios tm = g_tmRaw;
+    if (fAsKey) tm.c_cc[VSUSP] = _POSIX_VDISABLE;
+    SetModes(&tm);
+  }
+}
+
 void TtySetMouse(bool fOn) {
   g_fMouse = fOn;
   if (g_fRaw && TtyIsForeground()) {
-    if (fOn)
+    if (fOn) {
       TtyWrite(g_fd, kMouseOn, sizeof kMouseOn - 1);
-    else
+      g_fMouseSent = 1;
+    } else {
       TtyWrite(g_fd, kMouseOff, sizeof kMouseOff - 1);
+    }
   }
 }
 
@@ -252,13 +283,58 @@ void TakeOpenAnswers() {
   }
 }
 
+// After mouse reporting is turned off, reports the terminal sent before it
+// took that in are still on their way (a slow link): what arrives is read
+// and dropped until the input has been quiet for a moment, for a bounded
+// time, so that none reaches the shell.
+void DropLateMouseReports() {
+  long long llQuietEnd = MonotonicMs() + kMouseQuietMs;
+  const long long llEnd = MonotonicMs() + kMouseDrainMaxMs;
+  for (;;) {
+    const long long llNow = MonotonicMs();
+    const long long llWait = (llQuietEnd < llEnd ? llQuietEnd : llEnd) - llNow;
+    if (llWait <= 0) return;
+    struct pollfd pfd = {g_fd, POLLIN, 0};
+    const int r = poll(&pfd, 1, static_cast<int>(llWait));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    char ab[256];
+    const ssize_t n = read(g_fd, ab, sizeof ab);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) return;
+    llQuietEnd = MonotonicMs() + kMouseQuietMs;
+  }
+}
+
+// A write from the background with SIGTTOU blocked (a terminal with tostop
+// would stop the process otherwise).
+void WriteInBackground(const char* pch, unsigned long cb) {
+  sigset_t set, setOld;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &set, &setOld);
+  TtyWrite(g_fd, pch, cb, 0);
+  pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
+}
+
 }  // namespace
 
 void TtyRestore() {
   if (!g_fRaw || g_fd < 0) return;
-  if (TtyIsForeground()) TakeOpenAnswers();
+  const bool fForeground = TtyIsForeground();
+  if (fForeground) TakeOpenAnswers();
   g_fRaw = 0;
-  if (TtyIsForeground()) TtyWrite(g_fd, kRestore, sizeof kRestore - 1);
+  if (fForeground) {
+    const bool fMouseWasOn = g_fMouseSent.exchange(0) != 0;
+    TtyWrite(g_fd, kRestore, sizeof kRestore - 1);
+    if (fMouseWasOn) DropLateMouseReports();
+  } else if (g_fModesSent) {
+    // Sent away meanwhile (the shell took the terminal when the parent
+    // ended, as under watch): the modes that the program set go back all
+    // the same; the sequences show nothing on the shell's line.
+    WriteInBackground(kRestoreModes, sizeof kRestoreModes - 1);
+  }
+  g_fModesSent = 0;
   SetModes(&g_tmSaved);
 }
 

@@ -24,9 +24,13 @@ bool TtyStart(int fd);
 // into the shell's. Async-signal-safe.
 bool TtyIsForeground();
 
-// In the foreground: enters raw mode again if it is not on (after starting
-// in the background, or a stop and a continue).
+// In the foreground: sets the raw modes again (after starting in the
+// background, or a stop and a continue, whatever the shell set meanwhile).
 void TtyResume();
+
+// Whether the suspend key reaches the program as a key (its character)
+// instead of stopping it; applied at once when raw mode is on.
+void TtySetSuspendKey(bool fAsKey);
 
 // Mouse reporting on (xterm 1000, 1002, SGR 1006) or off.
 void TtySetMouse(bool fOn);

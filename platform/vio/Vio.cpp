@@ -5,6 +5,7 @@
 
 #include "CodePage.h"
 #include "Console.h"
+#include "NameLayout.h"
 #include "os2vio.h"
 
 using vio::Console;
@@ -118,6 +119,27 @@ extern "C" APIRET VioWrtCharStrAtt(PCH pchStr, USHORT cb, USHORT usRow, USHORT u
                                    PBYTE pbAttr, HVIO hvio) {
   if (!pbAttr) return ERROR_VIO_INVALID_PARMS;
   return Write(pchStr, cb, usRow, usCol, pbAttr, hvio);
+}
+
+extern "C" APIRET VioWrtNameStr(PCH pchLabel, USHORT cbLabel, PCH pchName, USHORT cbName,
+                                USHORT usRow, USHORT usCol, USHORT cCells, HVIO hvio) {
+  if (hvio != 0) return ERROR_VIO_INVALID_HANDLE;
+  if ((!pchLabel && cbLabel) || (!pchName && cbName)) return ERROR_VIO_INVALID_PARMS;
+  vio::NoCancelScope noCancel;
+  Console& con = Console::Get();
+  const USHORT cLabel = std::min(cbLabel, cCells);
+  const std::vector<vio::NameCell> cells =
+      vio::LayOutName(pchName, cbName, static_cast<size_t>(cCells - cLabel), con.Utf8());
+  std::lock_guard<std::mutex> lock(con.ScreenMutex());
+  vio::Screen& screen = con.Model();
+  if (usRow >= screen.Rows()) return ERROR_VIO_ROW;
+  if (usCol >= screen.Cols()) return ERROR_VIO_COL;
+  // The label stays within the row, as the name does.
+  const USHORT cShown = std::min<USHORT>(cLabel, static_cast<USHORT>(screen.Cols() - usCol));
+  screen.Write(usRow, usCol, pchLabel, cShown, nullptr);
+  if (usCol + cLabel < screen.Cols()) screen.WriteName(usRow, static_cast<USHORT>(usCol + cLabel), cells);
+  con.Flush();
+  return NO_ERROR;
 }
 
 extern "C" APIRET VioShowBuf(USHORT /*usOffset*/, USHORT /*cb*/, HVIO hvio) {

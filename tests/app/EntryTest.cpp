@@ -89,6 +89,13 @@ const SettingsCase aSettingsCases[] = {
      "fLowPriority=0 ulPlayBufferCount=4 fPauseOnStart=0 fNewFileKey=0 fQueryFileApi=0 "
      "fYellowBar=1 fRedBar=1 ulYellowLevel=85 fOsz=0 fNoCodePage=0 fDebug=0 fRecDebug=0 "
      "fEndAfterTrail=0"},
+    // several files to play; the device by name
+    {"a b.wav c", "record=0 file=a.wav files=b.wav|c.wav"},
+    {"x", "files=(none) devicename=(none)"},
+    {"--device=plughw:1 /i:3 x", "devicename=plughw:1 device=3 file=x.wav files=(none)"},
+    {"--device plughw:1 x", "devicename=plughw:1 file=x.wav files=(none)"},
+    {"x --device=\"a\"\"b\"", "devicename=a\"b file=x.wav"},
+    {"/r --device hw:0 x", "devicename=hw:0 record=1 file=x.wav"},
     // numbers
     {"/f:44,100 x", "record=1 rate=44100 file=x.wav"},
     {"/f:abc x", "record=1 rate=0"},
@@ -190,6 +197,7 @@ TEST_P(EntryExit, EndsWithExitCode2) {
 const std::string strLongName(300, 'n');
 const std::string strLongLine = "/r " + strLongName;
 const std::string strAlmostLong = std::string(252, 'n');  // 256 with ".wav"
+const std::string strAlmostLongSecond = "x " + strAlmostLong;  // the second file too
 
 const ExitCase aExitCases[] = {
     {"", "no filename specified", nullptr},
@@ -198,7 +206,10 @@ const ExitCase aExitCases[] = {
     {"/zz x", "unknown parameter \"/zz\"", nullptr},
     {"/r:1 x", "Unexpected value \"1\" after \"/r\"", nullptr},
     {"/f x", "missing argument after \"/f\"", nullptr},
-    {"a b", "unexpected argument \"b\"", nullptr},
+    {"/r a b", "unexpected argument \"b\"", nullptr},
+    {"a /r b", "unexpected argument \"b\"", nullptr},
+    {"x --device", "missing argument after \"--device\"", nullptr},
+    {"x --device=", "missing argument after \"--device\"", nullptr},
     {"/cfn:D x", "Invalid date format for new names in parameter /cfn", nullptr},
     {"/cfn:dd x", "Invalid date format for new names in parameter /cfn", nullptr},
     {"/st:25:00:00 x", "hh value > as 23 in 25:00:00", nullptr},
@@ -208,6 +219,7 @@ const ExitCase aExitCases[] = {
     {"/st:23:00:00 /et:01:00:00 x", "end befor start", nullptr},
     {strLongLine.c_str(), "filename too long, at most 255 characters", nullptr},
     {strAlmostLong.c_str(), "filename too long, at most 255 characters", nullptr},
+    {strAlmostLongSecond.c_str(), "filename too long, at most 255 characters", nullptr},
     {"/o /app x", nullptr, "/cfn, /a and /o can not together used\n"},
     {"/cfn /o x", nullptr, "/cfn, /a and /o can not together used\n"},
     {"/cfn:d /app x", nullptr, "/cfn, /a and /o can not together used\n"},

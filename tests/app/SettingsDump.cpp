@@ -32,6 +32,10 @@ std::string DumpSettings(const CRunSettings& rs) {
   std::string s;
   Line(s, "record", std::to_string(rs.fRecord));
   Line(s, "file", rs.szFileName);
+  std::string strMore;
+  for (const CString& str : rs.vstrMoreFiles) strMore += (strMore.empty() ? "" : "|") + std::string(str.Text());
+  Line(s, "files", strMore.empty() ? "(none)" : strMore);
+  Line(s, "devicename", rs.fDevice ? std::string(rs.strDevice.Text()) : std::string("(none)"));
   Line(s, "start", Seconds(rs.dStartTime));
   Line(s, "end", Seconds(rs.dEndTime));
   Line(s, "duration", Seconds(rs.dDuration));

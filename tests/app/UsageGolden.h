@@ -60,7 +60,11 @@ const char szExpectedPage3[] =
     "/cfn   change file name is file already exist, see parameter /max, imp. /r\n"
     "/p     pause on start program\n"
     "/en    enable creating new file if press key N, implicate /r\n"
-    "/bufcnt buffer count for playing, default is 4\n";
+    "/bufcnt buffer count for playing, default is 4\n"
+    "--device=NAME the audio device by its ALSA name, see --list-devices (-D is /d)\n"
+    "--quiet      no panel and no messages but errors\n"
+    "several filenames play one after the other; keys > and < skip between them\n"
+    "- as the filename of a recording writes a WAV stream to stdout\n";
 
 const char szExpectedPrompt[] = "\nmore options? (y/n)\n";
 

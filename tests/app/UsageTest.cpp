@@ -28,7 +28,7 @@ TEST(UsageRedirected, PageBreaks) {
   EXPECT_NE(strOut.find("ss.ms\n\n/i:x   device number"), std::string::npos);
   EXPECT_NE(strOut.find("VU-meter\n/app   append"), std::string::npos);
   EXPECT_EQ(strOut.find("more options?"), std::string::npos);
-  const std::string strLast = "\n/bufcnt buffer count for playing, default is 4\n";
+  const std::string strLast = "writes a WAV stream to stdout\n";
   ASSERT_GE(strOut.size(), strLast.size());
   EXPECT_EQ(strOut.substr(strOut.size() - strLast.size()), strLast);
 }

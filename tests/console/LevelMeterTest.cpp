@@ -144,21 +144,27 @@ TEST_F(MeterRecorder, MonoDrawsOneBar) {
   EXPECT_EQ(rec->aulLevel[1], 0u);
 }
 
-TEST_F(MeterRecorder, SixChannelsOnlyTheFirstTwo) {
-  // Channels 3 to 6 are neither measured nor drawn, nor stored anywhere.
-  rec->ulChannels = 6;
-  rec->ulFrameBytes = 12;
-  std::vector<UCHAR> data;
-  for (int s : {100, 200, 32000, 32000, 32000, 32000}) {
-    data.push_back(static_cast<UCHAR>(s & 0xFF));
-    data.push_back(static_cast<UCHAR>(s >> 8));
+TEST_F(MeterRecorder, EveryChannelHasItsBar) {
+  // 1, 2, 6 and 8 channels: a bar on its own row for each, as loud as its channel.
+  for (ULONG channels : {1u, 2u, 6u, 8u}) {
+    SCOPED_TRACE(channels);
+    rec->ulChannels = channels;
+    rec->ulFrameBytes = 2 * channels;
+    std::vector<UCHAR> data;
+    for (ULONG c = 0; c < channels; ++c) {
+      const int s = 3000 * static_cast<int>(c + 1);
+      data.push_back(static_cast<UCHAR>(s & 0xFF));
+      data.push_back(static_cast<UCHAR>(s >> 8));
+    }
+    EXPECT_EQ(rec->MeasureLevel(data.data(), rec->ulFrameBytes), 3000u * channels);
+    for (ULONG c = 0; c < channels; ++c) {
+      EXPECT_EQ(rec->aulLevel[c], 3000u * (c + 1)) << "channel " << c;
+      const size_t cells = 3000u * (c + 1) * 78 / 32767;  // the full blocks of the bar
+      EXPECT_EQ(ScreenChars(kRow + static_cast<int>(c), kCol, static_cast<int>(cells)), std::string(cells, '\xDB'))
+          << "channel " << c;
+    }
+    EXPECT_EQ(ScreenChars(kRow + static_cast<int>(channels), kCol, 78), std::string(78, ' ')) << "the row after the bars";
   }
-  const ULONG ulHold = rec->ulPeakHold;
-  EXPECT_EQ(rec->MeasureLevel(data.data(), 12), 200u);
-  EXPECT_EQ(rec->aulLevel[0], 100u);
-  EXPECT_EQ(rec->aulLevel[1], 200u);
-  EXPECT_EQ(rec->ulPeakHold, ulHold);  // the field after the two peaks is intact
-  EXPECT_EQ(ScreenChars(kRow + 2, kCol, 78), std::string(78, ' '));
 }
 
 TEST_F(MeterRecorder, EightBitPcm) {

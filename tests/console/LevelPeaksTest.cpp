@@ -58,7 +58,7 @@ class PeakTable : public ::testing::TestWithParam<PeakCase> {};
 TEST_P(PeakTable, Measures) {
   const PeakCase& c = GetParam();
   LevelRuns runs;
-  ULONG aulPeak[2] = {99, 99};
+  ULONG aulPeak[panel::METER_CHANNELS_MAX] = {99, 99};
   EXPECT_EQ(MeasurePeaks(c.fmt, c.data.data(), static_cast<ULONG>(c.data.size()), runs, aulPeak),
             c.ulResult);
   EXPECT_EQ(aulPeak[0], c.ulPeak0);
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         PeakCase{"MuLawMmpmTag", {8, 0x101, 1, 32767, 5}, {0x80}, 32124, 0, 32124},
         PeakCase{"ALaw", {8, 6, 1, 32767, 5}, {0xD5, 0xAA}, 32256, 0, 32256},
         PeakCase{"ALawMmpmTag", {8, 0x102, 2, 32767, 5}, {0xD5, 0x55}, 8, 8, 8},
-        // Four channels: only the first two are looked at.
-        PeakCase{"FourChannels", {16, 1, 4, 32767, 5}, Pcm16({10, 20, 30000, 30000}), 10, 20, 20},
+        // Four channels: every one is looked at (the third and fourth are the loudest).
+        PeakCase{"FourChannels", {16, 1, 4, 32767, 5}, Pcm16({10, 20, 30000, 29000}), 10, 20, 30000},
         // 24-bit samples by their top 16 bits: 0x123456 is 0x1234.
         PeakCase{"Pcm24", {24, 1, 1, 32767, 5}, {0x56, 0x34, 0x12, 0x00, 0x00, 0x80}, 32768 - 2,
                  0, 32766},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LevelRunsCarry, FullScaleRunContinuesInTheNextBuffer) {
   LevelRuns runs;
-  ULONG aulPeak[2];
+  ULONG aulPeak[panel::METER_CHANNELS_MAX];
   const std::vector<UCHAR> three = Pcm16({32767, 32767, 32767});
   EXPECT_EQ(MeasurePeaks(kMono16, three.data(), 6, runs, aulPeak), 32765u);
   EXPECT_EQ(runs.aulRun[0], 3u);
@@ -148,7 +148,7 @@ TEST(LevelRunsCarry, FullScaleRunContinuesInTheNextBuffer) {
 
 TEST(LevelRunsCarry, ChannelsCountApart) {
   LevelRuns runs;
-  ULONG aulPeak[2];
+  ULONG aulPeak[panel::METER_CHANNELS_MAX];
   // Left at full scale six times, right never: left shows full scale.
   const std::vector<UCHAR> v = Repeat(Pcm16({-32768, 1}), 6);
   EXPECT_EQ(MeasurePeaks(kStereo16, v.data(), static_cast<ULONG>(v.size()), runs, aulPeak),
@@ -161,11 +161,11 @@ TEST(LevelRunsCarry, ChannelsCountApart) {
 // The clip rule applied sample by sample, as the header states it, for
 // 16-bit and 8-bit data: the oracle for buffers of every kind.
 ULONG RulePeaks(const LevelFormat& fmt, const std::vector<UCHAR>& data, LevelRuns& runs,
-                ULONG aulPeak[2]) {
-  aulPeak[0] = aulPeak[1] = 0;
+                ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
+  for (ULONG c = 0; c < panel::METER_CHANNELS_MAX; ++c) aulPeak[c] = 0;
   const ULONG cbSample = fmt.ulBitsPerSample / 8;
   const ULONG cbFrame = cbSample * fmt.ulChannels;
-  const ULONG cMeasured = fmt.ulChannels < 2 ? fmt.ulChannels : 2;
+  const ULONG cMeasured = fmt.ulChannels;
   for (size_t f = 0; f + cbFrame <= data.size(); f += cbFrame) {
     for (ULONG c = 0; c < cMeasured; ++c) {
       const UCHAR* pb = &data[f + c * cbSample];
@@ -189,7 +189,9 @@ ULONG RulePeaks(const LevelFormat& fmt, const std::vector<UCHAR>& data, LevelRun
       }
     }
   }
-  return aulPeak[0] > aulPeak[1] ? aulPeak[0] : aulPeak[1];
+  ULONG ulLargest = 0;
+  for (ULONG c = 0; c < cMeasured; ++c) ulLargest = aulPeak[c] > ulLargest ? aulPeak[c] : ulLargest;
+  return ulLargest;
 }
 
 struct RandomCase {
@@ -221,15 +223,15 @@ TEST_P(PeaksAgainstTheRule, BufferAfterBuffer) {
         data[i + b] = uc;
       }
     }
-    ULONG aulPeak[2] = {99, 99}, aulRule[2];
+    ULONG aulPeak[panel::METER_CHANNELS_MAX] = {99, 99}, aulRule[panel::METER_CHANNELS_MAX];
     const ULONG ulRule = RulePeaks(c.fmt, data, runsRule, aulRule);
     ASSERT_EQ(MeasurePeaks(c.fmt, data.data(), static_cast<ULONG>(data.size()), runs, aulPeak),
               ulRule)
         << "buffer " << iBuffer;
-    ASSERT_EQ(aulPeak[0], aulRule[0]) << "buffer " << iBuffer;
-    ASSERT_EQ(aulPeak[1], aulRule[1]) << "buffer " << iBuffer;
-    ASSERT_EQ(runs.aulRun[0], runsRule.aulRun[0]) << "buffer " << iBuffer;
-    ASSERT_EQ(runs.aulRun[1], runsRule.aulRun[1]) << "buffer " << iBuffer;
+    for (ULONG ch = 0; ch < c.fmt.ulChannels; ++ch) {
+      ASSERT_EQ(aulPeak[ch], aulRule[ch]) << "buffer " << iBuffer << " channel " << ch;
+      ASSERT_EQ(runs.aulRun[ch], runsRule.aulRun[ch]) << "buffer " << iBuffer << " channel " << ch;
+    }
   }
 }
 
@@ -238,6 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RandomCase{"Stereo16", kStereo16, 30}, RandomCase{"Mono16", kMono16, 30},
                       RandomCase{"Stereo16Quiet", kStereo16, 0},
                       RandomCase{"ThreeChannels16", {16, 1, 3, 32767, 5}, 30},
+                      RandomCase{"SixChannels16", {16, 1, 6, 32767, 5}, 30},
+                      RandomCase{"EightChannels8", {8, 1, 8, 127, 5}, 30},
                       RandomCase{"Mono8", kMono8, 30}, RandomCase{"Stereo8", {8, 1, 2, 127, 5}, 30},
                       RandomCase{"MuLawStereo", {8, 7, 2, 32767, 5}, 30},
                       RandomCase{"ALawMono", {8, 6, 1, 32767, 0}, 30}),
@@ -245,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LevelPeaksInput, NullBufferGivesZero) {
   LevelRuns runs;
-  ULONG aulPeak[2] = {7, 7};
+  ULONG aulPeak[panel::METER_CHANNELS_MAX] = {7, 7};
   EXPECT_EQ(MeasurePeaks(kStereo16, nullptr, 100, runs, aulPeak), 0u);
   EXPECT_EQ(aulPeak[0], 0u);
   EXPECT_EQ(aulPeak[1], 0u);

@@ -165,11 +165,19 @@ TEST(PanelFrame, FitsTheScreenMeterFirstThenLegend) {
   }
 }
 
-TEST(PanelFrame, MeterChannelsAtMostTwo) {
+TEST(PanelFrame, OneMeterRowPerChannel) {
+  for (ULONG c : {1u, 2u, 6u, 8u}) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(MeterChannels(c), c);
+    // the panel grows by the rows of the bars beyond two
+    EXPECT_EQ(PanelHeight(TRUE, TRUE, MeterChannels(c)), 15u + c - 2);
+    EXPECT_EQ(PanelFrameLines(TRUE, TRUE, MeterChannels(c)).size() + 1, PanelHeight(TRUE, TRUE, MeterChannels(c)));
+  }
   EXPECT_EQ(MeterChannels(0), 0u);
-  EXPECT_EQ(MeterChannels(1), 1u);
-  EXPECT_EQ(MeterChannels(2), 2u);
-  EXPECT_EQ(MeterChannels(6), 2u);
+  EXPECT_EQ(MeterChannels(40), 32u);  // no file has more
+  // a terminal too low for the bars of eight channels drops the meter, as for two
+  EXPECT_FALSE(FitPanel(TRUE, TRUE, 8, 20).fMeter);
+  EXPECT_TRUE(FitPanel(TRUE, TRUE, 8, 21).fMeter);
 }
 
 }  // namespace

@@ -121,10 +121,10 @@ TEST_F(Panel, CursorTooFarRightMovesThePanelLeft) {
   EXPECT_EQ(Row(0), PanelFrameLines(FALSE, FALSE, 2)[0]);
 }
 
-TEST_F(Panel, SixChannelsGetTwoMeterRows) {
+TEST_F(Panel, SixChannelsGetSixMeterRows) {
   Make(false, 1, 6, 0);
-  EXPECT_EQ(CursorRow(), 2 + 12 + 1);
-  EXPECT_EQ(Row(11), PanelFrameLines(TRUE, TRUE, 2)[11]);
+  EXPECT_EQ(CursorRow(), 2 + 16 + 1);
+  EXPECT_EQ(Row(15), PanelFrameLines(TRUE, TRUE, 6)[15]);
 }
 
 TEST_F(Panel, TextAreasAtTheirPlaces) {

@@ -82,7 +82,7 @@ const ProgramCase aProgramCases[] = {
     {"missing value", {"/f", "x"}, {}, 2, Usage("missing argument after \"/f\""), ""},
     {"repeated option", {"/f:1", "/f:2", "x"}, {}, 2,
      Usage("argument \"/f:2\" already defined"), ""},
-    {"second file name", {"a", "b"}, {}, 2, Usage("unexpected argument \"b\""), ""},
+    {"second file name of a recording", {"/r", "a", "b"}, {}, 2, Usage("unexpected argument \"b\""), ""},
     {"unknown single-word path", {"/nosuchfile.wav"}, {}, 2,
      Usage("unknown parameter \"/nosuchfile.wav\""), ""},
     {"a valid command line", {"x"}, {}, iRunError, "", szPlayRun},
@@ -204,9 +204,9 @@ const DumpCase aDumpCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SoniloSettings, ::testing::ValuesIn(aDumpCases));
 
-// Paging without a terminal: standard output is /dev/null (a character
-// device), so the screen goes to standard error and the answers are read
-// from standard input; its end counts as "n".
+// Standard output on /dev/null (a character device) and standard error in a
+// pipe: the screen goes to standard error, whole and without a prompt, since
+// no terminal shows it; keys on standard input are not read.
 struct PagingCase {
   const char* pszTitle;
   std::vector<std::string> vArgs;
@@ -217,7 +217,7 @@ struct PagingCase {
 
 class SoniloPaging : public ::testing::TestWithParam<PagingCase> {};
 
-TEST_P(SoniloPaging, AnswersFromStandardInput) {
+TEST_P(SoniloPaging, NoPromptWithoutATerminal) {
   const PagingCase& c = GetParam();
   ProgramRun run;
   run.strProgram = SONILO_BIN;
@@ -232,31 +232,20 @@ TEST_P(SoniloPaging, AnswersFromStandardInput) {
   EXPECT_EQ(r.strStderr, c.strStderr) << c.pszTitle;
 }
 
-const std::string strPage1 = ExpectedUsageHead(nullptr) + szExpectedPage1 + szExpectedPrompt;
-const std::string strPages12 = strPage1 + szExpectedPage2 + szExpectedPrompt;
-const std::string strAll = strPages12 + szExpectedPage3;
-const std::string strNoNamePage1 =
-    ExpectedUsageHead("no filename specified") + szExpectedPage1 + szExpectedPrompt;
+const std::string strAskedTwice =
+    ExpectedUsageRedirected(nullptr) + ExpectedUsageRedirected("no filename specified");
 
 const PagingCase aPagingCases[] = {
-    {"end of input at the first prompt", {"/?"}, "", 0, strPage1},
-    {"n at the first prompt", {"/?"}, "n", 0, strPage1},
-    {"N at the first prompt", {"/?", "x"}, "Nyy", 0, strPage1},
-    {"other keys are ignored", {"/?"}, "x1 \nq", 0, strPage1},
-    {"y, then end of input", {"/?"}, "y", 0, strPages12},
-    {"y, ignored keys, n", {"/?"}, "y?zn", 0, strPages12},
-    {"j continues like y", {"/?"}, "jJ", 0, strAll + strNoNamePage1},
-    {"Y y, then the second screen", {"/?"}, "YyY", 0,
-     strAll + strNoNamePage1 + szExpectedPage2 + szExpectedPrompt},
-    {"the whole screen, then the run", {"/?", "x"}, "yy", iRunError, strAll + szPlayRun},
-    {"an option error", {"/zz"}, "n", 2,
-     ExpectedUsageHead("unknown parameter \"/zz\"") + szExpectedPage1 + szExpectedPrompt},
+    {"no keys", {"/?"}, "", 0, strAskedTwice},
+    {"n is not read", {"/?"}, "n", 0, strAskedTwice},
+    {"the whole screen, then the run", {"/?", "x"}, "n", iRunError,
+     ExpectedUsageRedirected(nullptr) + szPlayRun},
+    {"an option error", {"/zz"}, "n", 2, ExpectedUsageRedirected("unknown parameter \"/zz\"")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SoniloPaging, ::testing::ValuesIn(aPagingCases));
 
-// Standard input on /dev/null, a character device that is no terminal, and
-// no terminal at all: the answer is "n", the program does not wait.
+// Standard input on /dev/null as well: the program ends by itself.
 TEST(SoniloPagingNull, StandardInputFromDevNull) {
   ProgramRun run;
   run.strProgram = SONILO_BIN;
@@ -266,7 +255,7 @@ TEST(SoniloPagingNull, StandardInputFromDevNull) {
   ProgramResult r = RunProgram(run);
   EXPECT_EQ(r.iSignal, 0);
   EXPECT_EQ(r.iExit, 0);
-  EXPECT_EQ(r.strStderr, strPage1);
+  EXPECT_EQ(r.strStderr, strAskedTwice);
 }
 
 }  // namespace

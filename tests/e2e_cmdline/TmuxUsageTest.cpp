@@ -1,5 +1,6 @@
 // The usage screen in a terminal (a tmux pane): it pages on standard error
-// and reads the answers from the keyboard, one key without Enter.
+// when that is the terminal and reads the answers from the keyboard, one key
+// without Enter; standard error redirected gets the text without prompts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -73,49 +74,72 @@ class TmuxPane {
   std::string strSocket;
 };
 
-const std::string strPage1 = ExpectedUsageHead(nullptr) + szExpectedPage1 + szExpectedPrompt;
-const std::string strPages12 = strPage1 + szExpectedPage2 + szExpectedPrompt;
-const std::string strAll = strPages12 + szExpectedPage3;
-const std::string strNoNamePage1 =
-    ExpectedUsageHead("no filename specified") + szExpectedPage1 + szExpectedPrompt;
-
 void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+
+// Waits up to 5 s until the pane shows strText.
+bool WaitForScreen(TmuxPane& pane, const std::string& strText) {
+  for (int i = 0; i < 100; ++i) {
+    if (pane.Capture().find(strText) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+const char szPage2Start[] = "/i:x   device number, default=0";
 
 TEST(UsageInTerminal, YJAndNPageAndEnd) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
-  ASSERT_TRUE(pane.Start(std::string("'") + SONILO_BIN + "' '/?'"));
-  ASSERT_TRUE(pane.WaitForErr(strPage1)) << pane.Err();
+  ASSERT_TRUE(pane.Start(std::string("'") + SONILO_BIN + "' '/?'", false));
+  ASSERT_TRUE(WaitForScreen(pane, "ss.ms\n\nmore options? (y/n)")) << pane.Capture();
 
-  // Other keys are ignored; nothing appears on standard output.
+  // Other keys are ignored.
   pane.SendKey("x");
   pane.SendKey("1");
   Settle();
-  EXPECT_EQ(pane.Err(), strPage1);
+  EXPECT_EQ(pane.Capture().find(szPage2Start), std::string::npos) << pane.Capture();
   EXPECT_TRUE(pane.Rc().empty());
-  EXPECT_EQ(pane.Capture().find("Syntax:"), std::string::npos);
 
   pane.SendKey("y");
-  ASSERT_TRUE(pane.WaitForErr(strPages12)) << pane.Err();
+  ASSERT_TRUE(WaitForScreen(pane, std::string("more options? (y/n)\n") + szPage2Start)) << pane.Capture();
   pane.SendKey("j");  // like "y": page 3, then the screen again for the missing name
-  ASSERT_TRUE(pane.WaitForErr(strAll + strNoNamePage1)) << pane.Err();
+  ASSERT_TRUE(WaitForScreen(pane, "no filename specified")) << pane.Capture();
+  EXPECT_TRUE(pane.Rc().empty());
   pane.SendKey("n");
   ASSERT_TRUE(pane.WaitForRc());
   EXPECT_EQ(pane.Rc(), "0\n");
-  EXPECT_EQ(pane.Err(), strAll + strNoNamePage1);
 }
 
 TEST(UsageInTerminal, NAtTheFirstPrompt) {
   if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
   TmuxPane pane;
-  ASSERT_TRUE(pane.Start(std::string("'") + SONILO_BIN + "' '/zz'"));
-  std::string strExpected =
-      ExpectedUsageHead("unknown parameter \"/zz\"") + szExpectedPage1 + szExpectedPrompt;
-  ASSERT_TRUE(pane.WaitForErr(strExpected)) << pane.Err();
+  ASSERT_TRUE(pane.Start(std::string("'") + SONILO_BIN + "' '/zz'", false));
+  ASSERT_TRUE(WaitForScreen(pane, "unknown parameter \"/zz\"")) << pane.Capture();
+  ASSERT_TRUE(WaitForScreen(pane, "more options? (y/n)")) << pane.Capture();
   pane.SendKey("N");
   ASSERT_TRUE(pane.WaitForRc());
   EXPECT_EQ(pane.Rc(), "0\n");
-  EXPECT_EQ(pane.Err(), strExpected);
+  EXPECT_EQ(pane.Capture().find(szPage2Start), std::string::npos) << pane.Capture();
+}
+
+// Standard output on the terminal, standard error redirected: the text goes
+// where standard error goes, whole and without a prompt, and the program
+// ends by itself.
+TEST(UsageInTerminal, RedirectedErrorNeverWaits) {
+  if (!TmuxPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* pszErr : {"err", "/dev/null"}) {
+    SCOPED_TRACE(pszErr);
+    TmuxPane pane;
+    ASSERT_TRUE(pane.Start(std::string("'") + SONILO_BIN + "' '/?' 2>" + pszErr, false));
+    ASSERT_TRUE(pane.WaitForRc()) << pane.Capture();
+    EXPECT_EQ(pane.Rc(), "0\n");
+    if (std::string(pszErr) == "err") {
+      const std::string strWhole = ExpectedUsageHead(nullptr) + szExpectedPage1 + "\n" +
+                                   szExpectedPage2 + szExpectedPage3;
+      EXPECT_EQ(pane.Err(), strWhole + ExpectedUsageRedirected("no filename specified"));
+    }
+    EXPECT_EQ(pane.Capture().find("Syntax:"), std::string::npos) << pane.Capture();
+  }
 }
 
 // On the screen itself: after the answer the next page starts in the first

@@ -1,5 +1,5 @@
 // Whole-program runs on a sound server and on devices that go away: a
-// PulseAudio server that the test kills and starts again (the run goes on,
+// PulseAudio or PipeWire server that the test kills and starts again (the run goes on,
 // the gap is reported), its volume set by "/mv", and the simulated device's
 // fault setting (the run goes on, or ends with exit status 232, the
 // recording complete).
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "PulseServer.h"
+#include "TestServer.h"
 #include "RecordChild.h"
 #include "WavFields.h"
 
@@ -58,11 +58,12 @@ void ExpectCompleteWav(const std::string& wav) {
   EXPECT_EQ(w.ulRiffSize + 8u, wav.size());
 }
 
-class SoundServer : public testing::Test {
+class SoundServer : public testing::TestWithParam<ServerKind> {
  protected:
   void SetUp() override {
-    if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed (Debian package pulseaudio)";
-    server_.reset(new PulseServer(child_.Dir()));
+    const std::string whyNot = TestServer::WhyNot(GetParam());
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    server_.reset(new TestServer(child_.Dir(), GetParam()));
     ASSERT_TRUE(server_->Start()) << server_->Log();
   }
   // Kills the server once the run has moved `buffers` buffers, and starts
@@ -74,10 +75,10 @@ class SoundServer : public testing::Test {
     ASSERT_TRUE(server_->Start()) << server_->Log();
   }
   RecordChild child_;
-  std::unique_ptr<PulseServer> server_;
+  std::unique_ptr<TestServer> server_;
 };
 
-TEST_F(SoundServer, PlaybackGoesOnAfterTheServerIsBackAndReportsTheGap) {
+TEST_P(SoundServer, PlaybackGoesOnAfterTheServerIsBackAndReportsTheGap) {
   MakeTone(child_.Path("tone.wav"), 44100, 2, 3);
   child_.Start({"tone.wav"}, server_->ClientEnv());
   LoseTheServer(8, 800);
@@ -91,7 +92,30 @@ TEST_F(SoundServer, PlaybackGoesOnAfterTheServerIsBackAndReportsTheGap) {
   EXPECT_GE(TraceCount(trace, "done"), 3u * 44100 * 4 / 8192) << trace;
 }
 
-TEST_F(SoundServer, RecordingGoesOnIntoTheSameFileAfterTheServerIsBack) {
+// The server's ALSA plugin named on the command line: two files play
+// through it whatever the device list says, and a recording into "-" from
+// it is a whole WAV file when standard output is one.
+TEST_P(SoundServer, DeviceByNameReachesTheServer) {
+  MakeTone(child_.Path("a.wav"), 44100, 2, 1);
+  MakeTone(child_.Path("b.wav"), 22050, 1, 1);
+  std::vector<std::string> env = server_->ClientEnv();
+  env.push_back("SONILO_AUDIO_DEVICES=hw:99");
+  child_.Start({"--device=pulse", "a.wav", "b.wav"}, env);
+  ASSERT_EQ(child_.Wait(30), 0) << child_.Stderr();
+  std::string trace = child_.Trace();
+  EXPECT_EQ(TraceCount(trace, "name=pulse"), 2u) << trace;
+  EXPECT_EQ(TraceCount(trace, "end"), 2u) << trace;
+
+  child_.Start({"/r", "/ct:0.3", "--device", "pulse", "-"}, env);
+  ASSERT_EQ(child_.Wait(30), 0) << child_.Stderr();
+  std::string wav = ReadWholeFile(child_.Path("stdout"));
+  WavFields w = ParseWav(wav);
+  ASSERT_TRUE(w.fValid);
+  EXPECT_EQ(w.ulDataSize, 13230u * 4) << "0.3 s of 44100 Hz stereo";
+  EXPECT_EQ(w.ulDataSize + 44u, wav.size());
+}
+
+TEST_P(SoundServer, RecordingGoesOnIntoTheSameFileAfterTheServerIsBack) {
   child_.Start({"/r", "take"}, server_->ClientEnv());
   LoseTheServer(4, 800);
   ASSERT_TRUE(child_.WaitForTrace("reopened", 20)) << child_.Stderr();
@@ -107,7 +131,7 @@ TEST_F(SoundServer, RecordingGoesOnIntoTheSameFileAfterTheServerIsBack) {
 }
 
 // "/mv" reaches the server's volume through ALSA's default control device.
-TEST_F(SoundServer, MasterVolumeSetsTheServersVolume) {
+TEST_P(SoundServer, MasterVolumeSetsTheServersVolume) {
   MakeTone(child_.Path("tone.wav"), 44100, 2, 1);
   child_.Start({"tone.wav", "/mv:30"}, server_->ClientEnv());
   EXPECT_EQ(child_.Wait(30), 0) << child_.Stderr();
@@ -115,6 +139,9 @@ TEST_F(SoundServer, MasterVolumeSetsTheServersVolume) {
   EXPECT_TRUE(Contains(volume, " 30% ")) << volume;
   EXPECT_FALSE(Contains(child_.Stderr(), "master")) << child_.Stderr();
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServer, testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire),
+                         [](const testing::TestParamInfo<ServerKind>& info) { return std::string(TestServer::Name(info.param)); });
 
 // The simulated device, lost after some buffers.
 TEST(SimLoss, PlaybackThatGetsItsDeviceBackPlaysEveryByteOnce) {

@@ -156,7 +156,9 @@ void PanelPane::Start(const std::string& strArgs, const std::string& strDevices,
        std::to_string(iRows) + " " + Quote("sh " + strDir + "/run.sh"));
 }
 
-void PanelPane::StartShell(const std::string& strDevices) {
+bool PanelPane::ScreenAvailable() { return std::system("screen -v > /dev/null 2>&1") == 0; }
+
+void PanelPane::StartShell(const std::string& strDevices, bool fInScreen) {
   fs::create_directories(strDir + "/bin");
   fs::create_symlink(SONILO_BIN, strDir + "/bin/sonilo");
   std::ofstream rc(strDir + "/bashrc");
@@ -165,9 +167,14 @@ void PanelPane::StartShell(const std::string& strDevices) {
      << "export PATH=" << Quote(strDir + "/bin") << ":\"$PATH\"\n"
      << "PS1='$ '\n";
   rc.close();
+  const std::string strShell = "bash --noprofile --rcfile " + Quote(strDir + "/bashrc") + " -i";
+  // screen's sockets in the directory, and no user's .screenrc.
+  const std::string strScreen = "SCREENDIR=" + Quote(strDir + "/screens") +
+                                " screen -c /dev/null -q -S " + strSocket + " ";
+  fs::create_directories(strDir + "/screens");
+  fs::permissions(strDir + "/screens", fs::perms::owner_all);
   Tmux("-f /dev/null new-session -d -s t -x " + std::to_string(iCols) + " -y " +
-       std::to_string(iRows) + " " +
-       Quote("bash --noprofile --rcfile " + Quote(strDir + "/bashrc") + " -i"));
+       std::to_string(iRows) + " " + Quote((fInScreen ? strScreen : "") + strShell));
   WaitFor("$ ");
 }
 
@@ -294,4 +301,34 @@ int PanelPane::ExitCode() {
   for (const std::string& r : Rows())
     if (r.rfind("EXIT=", 0) == 0) return std::atoi(r.c_str() + 5);
   return -1;
+}
+
+int PanelPane::ForegroundPid() {
+  std::string strPid = Tmux("display -p -t t '#{pane_pid}'");
+  std::ifstream fStat("/proc/" + std::to_string(std::atoi(strPid.c_str())) + "/stat");
+  std::string strStat((std::istreambuf_iterator<char>(fStat)), std::istreambuf_iterator<char>());
+  // Field 8 (after the command's closing parenthesis: state is field 3) is
+  // the terminal's foreground process group.
+  size_t i = strStat.rfind(')');
+  if (i == std::string::npos) return -1;
+  std::istringstream fields(strStat.substr(i + 2));
+  std::string strField;
+  for (int k = 3; k <= 8 && fields >> strField; ++k) {
+    if (k == 8) return std::atoi(strField.c_str());
+  }
+  return -1;
+}
+
+long CounterWords(const std::string& strPath) {
+  std::ifstream f(strPath, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (s.size() < 48) return 0;
+  auto word = [&](size_t i) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data() + 44 + 4 * i);
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+  };
+  const size_t cWords = (s.size() - 44) / 4;
+  for (size_t i = 1; i < cWords; ++i)
+    if (word(i) != word(i - 1) + 1) return -1;
+  return static_cast<long>(cWords);
 }

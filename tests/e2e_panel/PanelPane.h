@@ -37,7 +37,9 @@ class PanelPane {
              const std::string& strEnv = "");
   // An interactive bash with job control in the directory, prompt "$ ",
   // the program as "sonilo" on its PATH; Run types a command line into it.
-  void StartShell(const std::string& strDevices);
+  // fInScreen: the shell runs in GNU screen inside the pane.
+  void StartShell(const std::string& strDevices, bool fInScreen = false);
+  static bool ScreenAvailable();
   void Run(const std::string& strCommandLine);
   // Resizes the pane (the window) and waits until the pane has that size.
   void Resize(int iCols, int iRows);
@@ -71,6 +73,9 @@ class PanelPane {
   double CpuSeconds();
   // The exit code the script shows, -1 while the program runs.
   int ExitCode();
+  // The process group that has the pane's terminal (the program's ID when
+  // the shell runs it in the foreground); -1 when unknown.
+  int ForegroundPid();
 
  private:
   std::string strSocket;
@@ -81,6 +86,10 @@ class PanelPane {
 };
 
 void SleepMs(int ms);
+
+// The sample words of a counter-pattern recording after its 44-byte header
+// when each is the one before plus 1; -1 at a break, 0 without samples.
+long CounterWords(const std::string& strPath);
 
 // A WAV file of a quiet 440 Hz tone, 16-bit stereo at 44100 Hz.
 void WriteToneWav(const std::string& strPath, int iSeconds);

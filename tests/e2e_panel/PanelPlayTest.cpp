@@ -157,6 +157,38 @@ TEST_F(PlayPanel, SeekKeysWhilePaused) {
   EndWithEsc();
 }
 
+// Paused after playing, the seeks show the position that will be heard
+// (not where refilling the queue left the file), and add up from there.
+TEST_F(PlayPanel, SeeksWhilePausedAfterPlayingShowWhatIsHeard) {
+  ASSERT_GE(StartPlaying(""), 0) << Screen();
+  SleepMs(700);
+  pane.Keys("Space");
+  ASSERT_TRUE(Shows(1, 38, "paused")) << Screen();
+  const struct {
+    const char* pszKey;
+    const char* pszBytes;
+    const char* pszElapsed;
+  } steps[] = {
+      {"Home", "        0    ", "00:00:00 - 0.000"},
+      {"Right", "  176,400    ", "00:00:01 - 1.000"},
+      {"Right", "  352,800    ", "00:00:02 - 2.000"},
+      {"PageDown", "2,116,800    ", "00:00:12 - 12.000"},
+      {"Left", "1,940,400    ", "00:00:11 - 11.000"},
+      {"Up", "1,940,400    ", "00:00:11 - 11.000"},  // a key that does not seek
+  };
+  for (const auto& s : steps) {
+    pane.Keys(s.pszKey);
+    EXPECT_TRUE(ShowsPosition(s.pszBytes, s.pszElapsed)) << s.pszKey << "\n" << Screen();
+  }
+  // Playing on goes from there.
+  pane.Keys("Space");
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    const std::string strElapsed = pane.Text(T + 5, 23, 8);
+    return strElapsed >= "00:00:11" && strElapsed <= "00:00:13";
+  })) << Screen();
+  EndWithEsc();
+}
+
 // Started paused, the position fields and the marker show where the run
 // stands before any key is pressed.
 TEST_F(PlayPanel, StartedPausedShowsThePositionAtOnce) {

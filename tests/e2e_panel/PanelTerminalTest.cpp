@@ -4,6 +4,7 @@
 // way out leaves the terminal's modes and its cursor, keypad and mouse
 // flags as they were.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -152,20 +153,6 @@ bool WaitForExit(PanelPane& pane) {
 // A recorded WAV file of the counter pattern: every 32-bit word after the
 // 44-byte header is one more than the one before. Returns the words, or -1
 // when a word breaks the count.
-long CounterWords(const std::string& strPath) {
-  std::ifstream f(strPath, std::ios::binary);
-  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (s.size() < 48) return 0;
-  auto word = [&](size_t i) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data() + 44 + 4 * i);
-    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-  };
-  const size_t cWords = (s.size() - 44) / 4;
-  for (size_t i = 1; i < cWords; ++i)
-    if (word(i) != word(i - 1) + 1) return -1;
-  return static_cast<long>(cWords);
-}
-
 struct SizeCase {
   const char* pszName;
   int iCols;
@@ -377,7 +364,9 @@ TEST_F(PanelShell, BackgroundRecordingLosesNothing) {
   pane.Run("clear; sonilo /r /o Fgtake.wav");
   ASSERT_TRUE(pane.WaitFor("recording file")) << ScreenText(pane);
   EXPECT_EQ(pane.TerminalFlags(), "0 1 0");  // no mouse reporting while recording
-  pane.Keys("C-z");
+  // Ctrl+Z is a key while recording: the stop comes from outside.
+  ASSERT_GT(pane.ForegroundPid(), 0);
+  ASSERT_EQ(kill(pane.ForegroundPid(), SIGTSTP), 0);
   ASSERT_TRUE(pane.WaitFor("Stopped")) << ScreenText(pane);
   ASSERT_TRUE(WaitForPrompt()) << ScreenText(pane);
   pane.Run("bg");

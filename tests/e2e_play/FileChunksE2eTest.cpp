@@ -37,7 +37,8 @@ std::string DeviceName(Device dev) { return dev == Device::Sim ? "Sim" : "Alsa";
 }  // namespace
 
 // A file of a small writer in each format: the device gets SoX's reading of
-// it frame for frame, then silence to the end of the last buffer.
+// it frame for frame (in the device's speaker order), then silence to the
+// end of the last buffer.
 class PlayFormats : public ::testing::TestWithParam<std::tuple<FormatCase, Device>> {};
 
 TEST_P(PlayFormats, TheDeviceGetsWhatSoxReads) {
@@ -50,7 +51,8 @@ TEST_P(PlayFormats, TheDeviceGetsWhatSoxReads) {
                  Wav(c.ulBits, c.ulRate, c.ulChannels, Pattern(cbData, c.ulChannels)));
   std::string strSox = SoxRaw(child, child.Path("In.wav"));
   ASSERT_EQ(strSox.size(), cbData);
-  ExpectPlayed(Play(child, std::get<1>(GetParam()), {child.Path("In.wav")}), strSox, c.cbBuffer,
+  const Device dev = std::get<1>(GetParam());
+  ExpectPlayed(Play(child, dev, {child.Path("In.wav")}), ForDevice(dev, strSox, c.ulChannels, c.ulBits / 8), c.cbBuffer,
                c.chSilence);
 }
 
@@ -72,7 +74,7 @@ TEST(PlaySoxChannels, SixChannelsFromSox) {
     ASSERT_TRUE(Shell("sox -n -r 48000 -c 6 -b 16 '" + strFile +
                       "' synth 0.4 sine 300 sine 500 sine 700 sine 900 sine 1100 sine 1300 vol "
                       "0.5 2>/dev/null"));
-    ExpectPlayed(Play(child, dev, {strFile}), SoxRaw(child, strFile), 28668, 0);
+    ExpectPlayed(Play(child, dev, {strFile}), ForDevice(dev, SoxRaw(child, strFile), 6, 2), 28668, 0);
   }
 }
 

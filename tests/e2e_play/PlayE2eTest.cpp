@@ -233,7 +233,11 @@ TEST_P(PlaySoxWide, DeliversWhatSoxDecodes) {
   ASSERT_EQ(std::system(strDecode.c_str()), 0) << strDecode;
   std::string strSox = ReadWholeFile(child.Path("sox.raw"));
   ASSERT_FALSE(strSox.empty());
-  ExpectPlayed(Play(child, std::get<1>(GetParam()), {strFile}), strSox, c.cbBuffer, c.chSilence);
+  const std::string options = c.pszOptions;  // "... -c N -b B ...": the channels and bits of the file
+  const size_t cChannels = std::stoul(options.substr(options.find("-c ") + 3));
+  const size_t cbSample = std::stoul(options.substr(options.find("-b ") + 3)) / 8;
+  const Device dev = std::get<1>(GetParam());
+  ExpectPlayed(Play(child, dev, {strFile}), ForDevice(dev, strSox, cChannels, cbSample), c.cbBuffer, c.chSilence);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlaySoxWide,

@@ -60,6 +60,17 @@ void ExpectPlayed(const std::string& strPlayed, const std::string& strData, size
   EXPECT_EQ(strPlayed.substr(strData.size()), std::string(cbExpect - strData.size(), chSilence));
 }
 
+std::string ForDevice(Device dev, const std::string& strData, size_t cChannels, size_t cbSample) {
+  static const std::vector<std::vector<size_t>> kFrom = {
+      {}, {}, {}, {}, {0, 1, 2, 3}, {0, 1, 3, 4, 2}, {0, 1, 4, 5, 2, 3}, {}, {0, 1, 4, 5, 2, 3, 6, 7}};
+  if (dev == Device::Sim || cChannels >= kFrom.size() || kFrom[cChannels].empty()) return strData;
+  const size_t cbFrame = cChannels * cbSample;
+  std::string out(strData.size(), '\0');
+  for (size_t f = 0; f + cbFrame <= strData.size(); f += cbFrame)
+    for (size_t d = 0; d < cChannels; ++d) out.replace(f + d * cbSample, cbSample, strData, f + kFrom[cChannels][d] * cbSample, cbSample);
+  return out;
+}
+
 bool HaveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 
 bool Shell(const std::string& strCommand) { return std::system(strCommand.c_str()) == 0; }

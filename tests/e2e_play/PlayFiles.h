@@ -32,5 +32,12 @@ void ExpectPlayed(const std::string& strPlayed, const std::string& strData, size
 bool HaveSox();
 // Runs a shell command; true on exit 0.
 bool Shell(const std::string& strCommand);
+// The frames of a file in WAVE's speaker order (front left, front right,
+// centre, LFE, back left, back right, side left, side right) as an ALSA
+// device without a channel map takes them: front left, front right, rear
+// left, rear right, centre, LFE, side left, side right (4, 5, 6 and 8
+// channels; other counts as they are). The simulated device has no
+// speakers and gets the file's order.
+std::string ForDevice(Device dev, const std::string& strData, size_t cChannels, size_t cbSample);
 // "sox FILE -t raw -": the samples as SoX reads them.
 std::string SoxRaw(const RecordChild& child, const std::string& strFile);

@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "G711.h"
 
 #include "RecordChild.h"
 #include "WavFields.h"
@@ -374,6 +377,35 @@ TEST(RecordAlsa, TheFilePluginRecordsExactlyTheInputBytes) {
   std::string strData = DataOf(ReadWholeFile(child.Path("alsa.wav")));
   EXPECT_EQ(strData.size(), 176400u);
   EXPECT_TRUE(strData == strInput.substr(0, 176400));
+}
+
+// A device that captures only linear samples (as a sound server does) is
+// read through ALSA's plug layer for mu-law and A-law: each code of the file
+// decodes to the device's 16-bit sample within one G.711 step.
+TEST(RecordAlsa, G711ThatTheDeviceDoesNotCaptureIsEncodedFromItsLinearSamples) {
+  struct Case {
+    const char* option;
+    int16_t (*decode)(uint8_t);
+  };
+  for (const Case& c : {Case{"/u", mmpm::MuLawToLinear}, Case{"/a", mmpm::ALawToLinear}}) {
+    SCOPED_TRACE(c.option);
+    RecordChild child;
+    const std::string input = RandomBytes(176400, 11);
+    WriteWholeFile(child.Path("in.raw"), input);
+    child.Start({"/r", c.option, "/ct:0.5", "alsa"}, {"ALSA_CONFIG_PATH=" SONILO_ASOUND_TEST_CONF,
+                                                      "SONILO_AUDIO_DEVICES=test_s16_in:" + child.Path("in.raw")});
+    EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+    EXPECT_NE(child.Stderr().find("does not take"), std::string::npos) << child.Stderr();
+    const std::string data = DataOf(ReadWholeFile(child.Path("alsa.wav")));
+    ASSERT_EQ(data.size(), 44100u);
+    size_t far = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+      const int x = static_cast<int16_t>(static_cast<uint8_t>(input[2 * i]) | static_cast<uint8_t>(input[2 * i + 1]) << 8);
+      const int y = c.decode(static_cast<uint8_t>(data[i]));
+      if (std::abs(y - x) > std::abs(x) / 16 + 32) ++far;  // a step is 1/16 of the segment's magnitude, 32 at most near 0
+    }
+    EXPECT_EQ(far, 0u);
+  }
 }
 
 }  // namespace

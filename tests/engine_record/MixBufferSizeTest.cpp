@@ -62,6 +62,26 @@ TEST(MixBufferSize, HostileFormatsGiveZero) {
   }
 }
 
+// Formats of the range that plays (up to 32 channels, 64 bits, 384000 Hz)
+// whose 50 ms exceed 1 MiB get 1 MiB in whole frames; beyond that range
+// such a size is refused.
+TEST(MixBufferSize, WideFormatsOfThePlayingRangeGetAShorterBuffer) {
+  const SizeCase aCases[] = {
+      {384000, 64, 8, 1048576},   // 1228800 bytes of 50 ms: 42.7 ms
+      {176400, 32, 32, 1048576},  // 1128960: 46.4 ms
+      {384000, 64, 32, 1048576},  // 4915200: 10.7 ms
+      {384000, 24, 32, 1048512},  // frames of 96 bytes
+      {352800, 64, 12, 1048512},  // frames of 96 bytes
+      {384001, 64, 8, 0},         // above the rates that play
+      {384000, 64, 33, 0},        // more channels than play
+      {384000, 128, 4, 0},        // wider samples than play
+  };
+  for (const SizeCase& c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.ulRate << " Hz " << c.ulBits << " bit " << c.ulChannels);
+    EXPECT_EQ(MixBufferSize(c.ulRate, c.ulBits, c.ulChannels), c.ulExpected);
+  }
+}
+
 TEST(MixBufferSize, WholeFramesRoundsDownToAtLeastOneFrame) {
   EXPECT_EQ(WholeFrames(400, 6), 396u);
   EXPECT_EQ(WholeFrames(400, 4), 400u);

@@ -158,12 +158,16 @@ TEST_F(WavSox, SunMuLawFilesOfSox) {
   EXPECT_EQ(f.ulChannels, 1u);
   EXPECT_TRUE(ReadAll(wav) == strReference);
 
-  // A-law (encoding 27) is refused.
+  // A-law (encoding 27) plays as format tag 6, its bytes as SoX reads them.
   Shell("sox -n -r 8000 -c 1 -e a-law '" + Path("alaw.au") + "' synth 0.01 sine 440", &fOk);
   ASSERT_TRUE(fOk);
+  const std::string strALaw = Shell("sox '" + Path("alaw.au") + "' -t raw -e a-law -", &fOk);
+  ASSERT_TRUE(fOk);
+  ASSERT_EQ(strALaw.size(), 80u);
   CWav wavALaw;
-  EXPECT_EQ(OpenMessage(wavALaw, Path("alaw.au"), WAV_MODE_READ, &f).substr(0, 30),
-            "Sorry, format not supported. P");
+  ASSERT_EQ(OpenMessage(wavALaw, Path("alaw.au"), WAV_MODE_READ, &f), "");
+  EXPECT_EQ(f.ulTag, 6u);
+  EXPECT_TRUE(ReadAll(wavALaw) == strALaw);
 }
 
 }  // namespace

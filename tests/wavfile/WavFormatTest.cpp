@@ -54,7 +54,6 @@ TEST_F(WavFormatRead, ExtensibleFormatsKeepTheirExtension) {
       {"pcm24", 24, Extension(24, 0x3, 1), 1, 24, 0x3, SampleCoding::SignedLE},
       {"float", 32, Extension(32, 0x4, 3), 3, 32, 0x4, SampleCoding::FloatLE},
       {"double", 64, Extension(64, 0, 3), 3, 64, 0, SampleCoding::FloatLE},
-      {"foreign-guid", 16, Extension(16, 0x3, 1, false), 0, 16, 0x3, SampleCoding::None},
       // Without an extension (or a short one) it counts as PCM.
       {"no-extension", 16, "", 1, 0, 0, SampleCoding::SignedLE},
       {"short-extension", 16, Le16(0), 1, 0, 0, SampleCoding::SignedLE},
@@ -81,8 +80,20 @@ TEST_F(WavFormatRead, ExtensibleFormatsKeepTheirExtension) {
   }
 }
 
+// A sub-format that is no tag of the registry (a foreign GUID) plays
+// nowhere: the file is refused when it is opened.
+TEST_F(WavFormatRead, AForeignSubFormatIsRefused) {
+  WriteFile(Path("x.wav"), Riff(Chunk("fmt ", FmtFields(0xFFFE, 2, 48000, 16, Extension(16, 0x3, 1, false))) +
+                                Chunk("data", Pattern(48))));
+  CWav wav;
+  WavFormat f;
+  EXPECT_EQ(OpenMessage(wav, Path("x.wav"), WAV_MODE_READ, &f),
+            "file " + Path("x.wav") + ": WAV of an unknown extensible sub-format is not supported");
+  EXPECT_EQ(wav.file.Handle(), 0u);
+}
+
 TEST_F(WavFormatRead, AnExtensionIsForgottenByTheNextFile) {
-  WriteFile(Path("ext.wav"), Riff(Chunk("fmt ", FmtFields(0xFFFE, 1, 8000, 24, Extension(24, 4, 3))) +
+  WriteFile(Path("ext.wav"), Riff(Chunk("fmt ", FmtFields(0xFFFE, 1, 8000, 24, Extension(24, 4, 1))) +
                                   Chunk("data", Pattern(6))));
   WriteFile(Path("pcm.wav"), Riff(Chunk("fmt ", FmtFields(1, 1, 8000, 24)) + Chunk("data", Pattern(6))));
   CWav wav;

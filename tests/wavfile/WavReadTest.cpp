@@ -122,8 +122,10 @@ TEST_F(WavRead, SunMuLawPlaysFromTheHeadersOffset) {
   EXPECT_EQ(ReadAll(wav, 77), strData);
 }
 
-TEST_F(WavRead, SunEncodingsOtherThanMuLawAndLinearAreRefused) {
-  for (uint32_t ulEncoding : {0u, 8u, 23u, 27u}) {
+// Encodings that neither this reader nor libsndfile decodes (unspecified,
+// fragmented); G.721 (23) is libsndfile's.
+TEST_F(WavRead, SunEncodingsThatNoReaderTakesAreRefused) {
+  for (uint32_t ulEncoding : {0u, 8u}) {
     SCOPED_TRACE(ulEncoding);
     WriteFile(Path("x.snd"), SunFile(24, ulEncoding, 8000, 1, Pattern(100)));
     CWav wav;
@@ -266,4 +268,106 @@ TEST_F(WavRead, SunDataEndsWhereItsSizeSays) {
   ASSERT_EQ(OpenMessage(wav, Path("a.wav"), WAV_MODE_READ, &f), "");
   ASSERT_EQ(OpenMessage(wav, Path("unknown.snd"), WAV_MODE_READ, &f), "");
   EXPECT_EQ(ReadAll(wav), strData);
+}
+
+TEST_F(WavRead, SunALawPlaysAsTag6) {
+  const std::string strData = Pattern(300);
+  WriteFile(Path("a.au"), SunFile(24, 27, 8000, 2, strData));
+  CWav wav;
+  WavFormat f;
+  ASSERT_EQ(OpenMessage(wav, Path("a.au"), WAV_MODE_READ, &f), "");
+  EXPECT_EQ(f.ulTag, static_cast<ULONG>(WAVE_FORMAT_ALAW));
+  EXPECT_EQ(f.ulBits, 8u);
+  EXPECT_EQ(f.ulChannels, 2u);
+  EXPECT_EQ(wav.Coding(), SampleCoding::ALaw);
+  EXPECT_EQ(ReadAll(wav, 77), strData) << "A-law bytes are handed out as they are";
+}
+
+// arecord -f S24_LE: tag 1, 24 bits, block align 4 per channel. The samples
+// sit low in their 4-byte containers and play as 32-bit samples, every
+// container one sample (the position counts the file's bytes).
+TEST_F(WavRead, TwentyFourBitsInFourByteContainersPlayAs32Bit) {
+  std::string strFmt = Le16(1) + Le16(2) + Le32(48000) + Le32(48000 * 8) + Le16(8) + Le16(24);
+  // Samples 0x123456, -2 (0xFFFFFE), 0x7FFFFF, -0x800000, with the top
+  // byte as arecord leaves it (sign) and one with a stray top byte.
+  const std::string strData = std::string("\x56\x34\x12\x00", 4) + std::string("\xFE\xFF\xFF\xFF", 4) +
+                              std::string("\xFF\xFF\x7F\x00", 4) + std::string("\x00\x00\x80\xAB", 4);
+  WriteFile(Path("s24.wav"), Riff(Chunk("fmt ", strFmt) + Chunk("data", strData)));
+  CWav wav;
+  WavFormat f;
+  ASSERT_EQ(OpenMessage(wav, Path("s24.wav"), WAV_MODE_READ, &f), "");
+  EXPECT_EQ(f.ulBits, 32u);
+  EXPECT_EQ(f.ulTag, 1u);
+  EXPECT_EQ(wav.BlockAlign(), 8u);
+  EXPECT_EQ(wav.qwDataSize, _qword(16u));
+  EXPECT_DOUBLE_EQ(wav.EndTime(), 2.0 / 48000);
+  const std::string strExpect = std::string("\x00\x56\x34\x12", 4) + std::string("\x00\xFE\xFF\xFF", 4) +
+                                std::string("\x00\xFF\xFF\x7F", 4) + std::string("\x00\x00\x00\x80", 4);
+  EXPECT_EQ(ReadAll(wav, 8), strExpect);
+  wav.SetPos(8u);  // the second frame, after a seek
+  EXPECT_EQ(ReadAll(wav, 8), strExpect.substr(8));
+}
+
+// Packed 24-bit samples (block align 3 per channel) stay as they are.
+TEST_F(WavRead, Packed24BitSamplesAreNotWidened) {
+  const std::string strData = Pattern(60);
+  WriteFile(Path("p24.wav"), Riff(Chunk("fmt ", FmtFields(1, 2, 48000, 24)) + Chunk("data", strData)));
+  CWav wav;
+  WavFormat f;
+  ASSERT_EQ(OpenMessage(wav, Path("p24.wav"), WAV_MODE_READ, &f), "");
+  EXPECT_EQ(f.ulBits, 24u);
+  EXPECT_EQ(wav.BlockAlign(), 6u);
+  EXPECT_EQ(ReadAll(wav, 12), strData);
+}
+
+// ffmpeg writes µ-law and A-law with more than two channels as extensible
+// files; the device is given their own tags.
+TEST_F(WavRead, ExtensibleMuLawAndALawGiveTheirOwnTags) {
+  const uint16_t ausSub[] = {WAVE_FORMAT_MULAW, WAVE_FORMAT_ALAW};
+  for (uint16_t usSub : ausSub) {
+    SCOPED_TRACE(usSub);
+    std::string strExt = Le16(22) + Le16(8) + Le32(0x33) + Le16(usSub) +
+                         std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    const std::string strData = Pattern(400);
+    WriteFile(Path("x.wav"), Riff(Chunk("fmt ", FmtFields(WAVE_FORMAT_EXT, 4, 8000, 8, strExt)) +
+                                  Chunk("data", strData)));
+    CWav wav;
+    WavFormat f;
+    ASSERT_EQ(OpenMessage(wav, Path("x.wav"), WAV_MODE_READ, &f), "");
+    EXPECT_EQ(f.ulTag, usSub);
+    EXPECT_EQ(f.ulChannels, 4u);
+    EXPECT_EQ(ReadAll(wav, 100), strData);
+  }
+}
+
+// Files that no reader takes are refused by what they are, where their
+// first bytes or their format tag tell it.
+TEST_F(WavRead, RefusalsNameTheFormat) {
+  const struct {
+    const char* pszName;
+    std::string strFile;
+    const char* pszWhat;  // null: the general message
+  } cases[] = {
+      {"m4a", std::string("\x00\x00\x00\x20", 4) + "ftypM4A " + Pattern(100), ": MPEG-4 audio is not supported"},
+      {"mkv", std::string("\x1A\x45\xDF\xA3", 4) + Pattern(100), ": Matroska/WebM is not supported"},
+      {"mid", "MThd" + Pattern(100), ": MIDI is not supported"},
+      {"wv", "wvpk" + Pattern(100), ": WavPack is not supported"},
+      {"aac", std::string("\xFF\xF1\x50\x80", 4) + Pattern(100), ": AAC (ADTS) is not supported"},
+      {"wav-mp3", Riff(Chunk("fmt ", FmtFields(0x55, 2, 44100, 16)) + Chunk("data", Pattern(100))),
+       ": WAV of MP3 (format tag 0x0055) is not supported"},
+      {"wav-tag-4711", Riff(Chunk("fmt ", FmtFields(0x4711, 1, 8000, 8)) + Chunk("data", Pattern(100))),
+       ": WAV of format tag 0x4711 is not supported"},
+      {"noise", Pattern(300), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    const std::string strPath = Path(c.pszName);
+    WriteFile(strPath, c.strFile);
+    CWav wav;
+    WavFormat f;
+    EXPECT_EQ(OpenMessage(wav, strPath, WAV_MODE_READ, &f),
+              "file " + strPath + (c.pszWhat ? c.pszWhat : " is not a supportet wave file"));
+    EXPECT_EQ(wav.file.Handle(), 0u);
+    EXPECT_EQ(wav.DecodedFormat(), nullptr);
+  }
 }

@@ -85,6 +85,12 @@ const ParseCase aParseCases[] = {
     {"/rexx:\"abc", nullptr, "missing '\"'"},
     {"/rexx:\"\"", "rexx=[]", nullptr},
     {"/rexx:a\"b\"", "rexx=a\"b\"", nullptr},
+    // "" inside quotes is one double quote
+    {"\"12\"\" mix.wav\"", "pos=[12\" mix.wav]", nullptr},
+    {"\"\"\"q\"\".wav\" /r", "pos=\"q\".wav r", nullptr},
+    {"/rexx:\"a \"\"b\"\"\" x", "rexx=[a \"b\"] pos=x", nullptr},
+    {"\"a\"\"", nullptr, "missing '\"'"},
+    {"\"a\" \"b\"", nullptr, "unexpected argument \"b\""},
     // optional values
     {"/cfn x.wav", "cfn pos=x.wav", nullptr},
     {"/cfn:d x.wav", "cfn=d pos=x.wav", nullptr},
@@ -95,6 +101,8 @@ const ParseCase aParseCases[] = {
     {"/f:3 /tmp/x /tmp/y", nullptr, "unexpected argument \"/tmp/y\""},
     {"-tmp/x", nullptr, "unknown parameter \"-tmp/x\""},
     {"/", nullptr, "unknown parameter \"/\""},
+    {"- /r", "pos=- r", nullptr},
+    {"-r -", "r pos=-", nullptr},
     // names compared without "/" and with case
     {"on", "on", nullptr},
     {"ON x", "on pos=x", nullptr},

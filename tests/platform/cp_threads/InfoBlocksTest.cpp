@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{{"s", "/a b:c d"}, "s\0\"/a b:c d\"\0\0"s},  // blank in the name: whole word
         BlockCase{{"s", "tab\there"}, "s\0\"tab\there\"\0\0"s},
         BlockCase{{"s", "", "x"}, "s\0\"\" x\0\0"s},
-        BlockCase{{"s", "say \"hi\" now"}, "s\0say \"hi\" now\0\0"s},  // cannot be quoted
+        BlockCase{{"s", "say \"hi\" now"}, "s\0\"say \"\"hi\"\" now\"\0\0"s},
+        BlockCase{{"s", "12\" mix.wav"}, "s\0\"12\"\" mix.wav\"\0\0"s},
+        BlockCase{{"s", "\"q\".wav"}, "s\0\"\"\"q\"\".wav\"\0\0"s},  // no blank, a quote first
+        BlockCase{{"s", "/rexx:a \"b\""}, "s\0/rexx:\"a \"\"b\"\"\"\0\0"s},
         BlockCase{{}, "\0\0\0"s}));
 
 TEST(CommandLineBlock, ProcessBlockMatchesItsArguments) {

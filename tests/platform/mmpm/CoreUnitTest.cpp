@@ -2,6 +2,7 @@
 // the sample formats, channel maps and volume on the wide formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -168,6 +169,51 @@ TEST(ChannelMap, MaskBitsBecomePositionsInOrder) {
             (std::vector<unsigned>{SND_CHMAP_FC, SND_CHMAP_SL, SND_CHMAP_SR, SND_CHMAP_UNKNOWN}));
   mmpm::ChannelPositions(0x80000000u, 1, a);  // a bit without a position
   EXPECT_EQ(a[0], unsigned{SND_CHMAP_UNKNOWN});
+}
+
+// The file's channel for each of the device's channels, for a device in
+// ALSA's default order (FL FR RL RR FC LFE SL SR) or with its own map.
+TEST(ChannelMap, SamplesGoToTheDevicesSpeakers) {
+  const unsigned kFL = SND_CHMAP_FL, kFR = SND_CHMAP_FR, kFC = SND_CHMAP_FC, kLFE = SND_CHMAP_LFE,
+                 kRL = SND_CHMAP_RL, kRR = SND_CHMAP_RR, kSL = SND_CHMAP_SL, kSR = SND_CHMAP_SR;
+  struct Case {
+    const char* name;
+    ULONG mask;
+    ULONG channels;
+    std::vector<unsigned> device;  // empty: ALSA's default order
+    bool moved;
+    std::vector<int> from;
+  };
+  const Case cases[] = {
+      {"5.1", 0x3F, 6, {}, true, {0, 1, 4, 5, 2, 3}},
+      {"5.1 without a mask", 0, 6, {}, true, {0, 1, 4, 5, 2, 3}},
+      {"7.1", 0x63F, 8, {}, true, {0, 1, 4, 5, 2, 3, 6, 7}},
+      {"7.1 without a mask", 0, 8, {}, true, {0, 1, 4, 5, 2, 3, 6, 7}},
+      {"quad: the same order", 0x33, 4, {}, false, {}},
+      {"5.0", 0x37, 5, {}, true, {0, 1, 3, 4, 2}},
+      {"5.1 side, a device that has rear speakers only", 0x60F, 6, {}, false, {}},
+      {"5.1 on a device in WAVE order", 0x3F, 6, {kFL, kFR, kFC, kLFE, kRL, kRR}, false, {}},
+      {"5.1 on a device with its own order", 0x3F, 6, {kFC, kFL, kFR, kRL, kRR, kLFE}, true, {2, 0, 1, 4, 5, 3}},
+      {"7.1 on a device with side first", 0x63F, 8, {kFL, kFR, kSL, kSR, kFC, kLFE, kRL, kRR}, true,
+       {0, 1, 6, 7, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ULONG channels = c.channels;
+    unsigned device[8];
+    if (c.device.empty()) {
+      ASSERT_TRUE(mmpm::AlsaDefaultPositions(channels, device));
+    } else {
+      std::copy(c.device.begin(), c.device.end(), device);
+    }
+    unsigned char from[8] = {};
+    ASSERT_EQ(mmpm::ChannelOrder(c.mask, channels, device, from), c.moved);
+    if (c.moved) {
+      EXPECT_EQ(std::vector<int>(from, from + channels), c.from);
+    }
+  }
+  unsigned device[3];
+  EXPECT_FALSE(mmpm::AlsaDefaultPositions(3, device));  // no default order for three
 }
 
 template <class T>

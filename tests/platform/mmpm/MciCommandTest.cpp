@@ -116,6 +116,40 @@ TEST_F(MciCommand, OpenNeedsTheAmplifierMixerByTypeNumber) {
   EXPECT_EQ(Low(mdm.send(open.usDeviceID, MCI_CLOSE, MCI_WAIT, &g, 0)), static_cast<ULONG>(MCIERR_INVALID_DEVICE_ID));
 }
 
+// Without MCI_OPEN_TYPE_ID the device type is a device entry by name; the
+// index list is not consulted.
+TEST_F(MciCommand, OpenByName) {
+  SetDevices("hw:99");  // index 0 would be a card that does not exist
+  MCI_OPEN_PARMS open = {};
+  char szName[] = "sim:pace=fast";
+  open.pszDeviceType = szName;
+  ASSERT_EQ(mdm.send(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_SHAREABLE, &open, 0), 0u);
+  MCI_MIXSETUP_PARMS setup = {};
+  setup.ulBitsPerSample = 16;
+  setup.ulFormatTag = MCI_WAVE_FORMAT_PCM;
+  setup.ulSamplesPerSec = 8000;
+  setup.ulChannels = 1;
+  setup.ulFormatMode = MCI_PLAY;
+  setup.ulDeviceType = MCI_DEVTYPE_WAVEFORM_AUDIO;
+  setup.pmixEvent = [](ULONG, PMCI_MIX_BUFFER, ULONG) -> LONG { return 0; };
+  MCI_GENERIC_PARMS acquire = {};
+  EXPECT_EQ(mdm.send(open.usDeviceID, MCI_ACQUIREDEVICE, MCI_EXCLUSIVE_INSTANCE, &acquire, 0), 0u);
+  const ULONG rcSetup = mdm.send(open.usDeviceID, MCI_MIXSETUP, MCI_WAIT | MCI_MIXSETUP_INIT, &setup, 0);
+  EXPECT_EQ(rcSetup, 0u) << "the simulated device named, not hw:99: " << mdm.Text(rcSetup);
+  MCI_GENERIC_PARMS g = {};
+  EXPECT_EQ(mdm.send(open.usDeviceID, MCI_CLOSE, MCI_WAIT, &g, 0), 0u);
+
+  char szBad[] = "sim:pace=slow";
+  open.pszDeviceType = szBad;
+  ULONG rc = mdm.send(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_SHAREABLE, &open, 0);
+  EXPECT_EQ(Low(rc), static_cast<ULONG>(MCIERR_INVALID_DEVICE_NAME));
+  EXPECT_NE(mdm.Text(rc).find("pace=slow"), std::string::npos) << mdm.Text(rc);
+  char szEmpty[] = "";
+  open.pszDeviceType = szEmpty;
+  EXPECT_EQ(Low(mdm.send(0, MCI_OPEN, MCI_WAIT | MCI_OPEN_SHAREABLE, &open, 0)),
+            static_cast<ULONG>(MCIERR_INVALID_DEVICE_NAME));
+}
+
 struct FormatCase {
   ULONG tag, bits, rate, channels, expected;
 };

@@ -267,4 +267,24 @@ TEST(Attributes, SixteenColours) {
   EXPECT_EQ(vio::SgrOfAttribute(0xF0), "\x1b[0;30;47;5m");
 }
 
+TEST(Attributes, WithoutColoursWarningsStayVisible) {
+  // No colour numbers at all; yellow is bold, red reverse, blink kept.
+  EXPECT_EQ(vio::SgrOfAttribute(0x07, true), "\x1b[0m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x0E, true), "\x1b[0;1m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x0C, true), "\x1b[0;7m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x1F, true), "\x1b[0;7m");
+  EXPECT_EQ(vio::SgrOfAttribute(0x8E, true), "\x1b[0;1;5m");
+  vio::Screen screen(2, 80);
+  screen.SetMono(true);
+  const BYTE attrYellow = 0x0E, attrRed = 0x0C;
+  screen.Write(0, 0, "ab", 2, &attrYellow);
+  screen.Write(0, 2, "c", 1, &attrRed);
+  std::string out;
+  screen.Render(out, 437, true);
+  EXPECT_NE(out.find("\x1b[0;1ma"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[0;7mc"), std::string::npos);
+  EXPECT_EQ(out.find(";93"), std::string::npos);
+  EXPECT_EQ(out.find(";91"), std::string::npos);
+}
+
 }  // namespace
