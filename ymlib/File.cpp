@@ -102,6 +102,7 @@ CFile::CFile()
       ibAhead(0),
       qwAheadStart(),
       ulAheadMode(0),
+      pbHistory(nullptr),
       fPipe(false),
       fPipeEnded(false),
       fPipeCancel(false),
@@ -122,6 +123,8 @@ void CFile::FreeBlock() {
   YM_GUARD("CFile::FreeBlock");
   if (pbAhead) YmFree(&pbAhead);
   pbAhead = nullptr;
+  if (pbHistory) YmFree(&pbHistory);
+  pbHistory = nullptr;
   cbAhead = ibAhead = 0;
 }
 

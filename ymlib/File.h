@@ -21,10 +21,11 @@
 //
 // Standard input that is a pipe (or a FIFO or socket) is read forwards as
 // the data comes: a read waits until it has all the bytes asked for, the
-// writer has closed its end or CancelPipe was called. The last YM_FILE_READ_AHEAD bytes read stay in
-// a history ring, so that a seek back within them works; a seek forwards
-// reads and drops the bytes up to the target; a seek before the history or
-// from the end is refused (the position stays).
+// writer has closed its end or CancelPipe was called. The last
+// YM_FILE_PIPE_HISTORY bytes read stay in a history ring, so that a seek
+// back within them works; a seek forwards reads and drops the bytes up to
+// the target; a seek before the history or from the end is refused (the
+// position stays).
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,9 @@ enum : ULONG {
   // costs several microseconds (kernel entry mitigations), fewer, larger
   // reads save more than the block's pages cost.
   YM_FILE_READ_AHEAD = 0x40000,
+  // Bytes of a pipe kept for seeks back: more than a resampler's chunk of
+  // 4096 frames of the widest frame (32 channels of 8 bytes) reads at once.
+  YM_FILE_PIPE_HISTORY = 0x200000,
 };
 
 class CFile {
@@ -157,8 +161,9 @@ class CFile {
   ULONG ibAhead;        // bytes of it handed out
   _qword qwAheadStart;  // file position of its first byte
   ULONG ulAheadMode;    // 0 not asked yet, 1 used, 2 not used (not a regular file)
-  // A pipe: pbAhead is the history ring (the byte at stream offset o sits
-  // at o mod YM_FILE_READ_AHEAD).
+  // A pipe: the history ring (the byte at stream offset o sits at o mod
+  // YM_FILE_PIPE_HISTORY), or null.
+  PBYTE pbHistory;
   bool fPipe;
   bool fPipeEnded;      // its writer closed it
   std::atomic<bool> fPipeCancel;  // CancelPipe was called

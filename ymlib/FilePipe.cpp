@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr ULONGLONG kHistory = YM_FILE_READ_AHEAD;
+constexpr ULONGLONG kHistory = YM_FILE_PIPE_HISTORY;
 
 // How long a read waits for data before it looks at CancelPipe again.
 constexpr ULONG kWaitSliceMs = 100;
@@ -33,7 +33,7 @@ void CFile::CopyFromHistory(_qword qwFrom, PBYTE pb, ULONG cb) const {
   while (cb) {
     const ULONG ib = static_cast<ULONG>(ullFrom % kHistory);
     const ULONG cbPiece = cb < kHistory - ib ? cb : static_cast<ULONG>(kHistory - ib);
-    std::memcpy(pb, pbAhead + ib, cbPiece);
+    std::memcpy(pb, pbHistory + ib, cbPiece);
     pb += cbPiece;
     cb -= cbPiece;
     ullFrom += cbPiece;
@@ -50,7 +50,7 @@ void CFile::KeepInHistory(const BYTE* pb, ULONG cb) {
   while (cb) {
     const ULONG ib = static_cast<ULONG>(ullAt % kHistory);
     const ULONG cbPiece = cb < kHistory - ib ? cb : static_cast<ULONG>(kHistory - ib);
-    std::memcpy(pbAhead + ib, pb, cbPiece);
+    std::memcpy(pbHistory + ib, pb, cbPiece);
     pb += cbPiece;
     cb -= cbPiece;
     ullAt += cbPiece;
@@ -58,7 +58,7 @@ void CFile::KeepInHistory(const BYTE* pb, ULONG cb) {
 }
 
 APIRET CFile::ReadPipeFresh(PBYTE pb, ULONG cb, PULONG pcbRead) {
-  if (!pbAhead) pbAhead = static_cast<PBYTE>(YmMalloc(nullptr, YM_FILE_READ_AHEAD));
+  if (!pbHistory) pbHistory = static_cast<PBYTE>(YmMalloc(nullptr, YM_FILE_PIPE_HISTORY));
   ULONG cbDone = 0;
   APIRET rc = NO_ERROR;
   while (cbDone < cb && !fPipeEnded && !fPipeCancel) {

@@ -148,6 +148,26 @@ TEST(PlayStdinPipe, ASignalEndsTheRunWhileThePipeIsSilent) {
   EXPECT_EQ(strData.compare(0, strPlayed.size(), strPlayed), 0);
 }
 
+// Other speeds read a little of the stream again: from a pipe they play
+// exactly what they play from the file.
+TEST(PlayStdinPipe, SpeedsPlayAsFromTheFile) {
+  for (const char* pszSpeed : {"--speed=2", "--speed=0.7 --quality=high"}) {
+    RecordChild child;
+    const std::string strData = Pattern(6 * 4096, 16);
+    WriteWholeFile(child.Path("in.wav"), WithSizes(Wav(16, 22050, 2, strData), 0, 0));
+    std::string strFromPipe, strFromFile;
+    ASSERT_EQ(PlayFromPipe(child, "cat '" + child.Path("in.wav") + "'",
+                           std::string(pszSpeed) + " -", &strFromPipe), 0)
+        << pszSpeed << ": " << ReadWholeFile(child.Path("log"));
+    ASSERT_EQ(PlayFromPipe(child, "true", std::string(pszSpeed) + " '" + child.Path("in.wav") + "'",
+                           &strFromFile), 0)
+        << pszSpeed << ": " << ReadWholeFile(child.Path("log"));
+    EXPECT_GT(strFromFile.size(), strData.size() / 3) << pszSpeed;
+    EXPECT_TRUE(strFromPipe == strFromFile) << pszSpeed << ": " << strFromPipe.size() << " bytes from the pipe, "
+                                            << strFromFile.size() << " from the file";
+  }
+}
+
 // A start time cannot be reached on a pipe: it plays from where it stands.
 TEST(PlayStdinPipe, AStartTimePlaysFromTheStart) {
   RecordChild child;

@@ -77,7 +77,7 @@ TEST_F(FilePipe, ReadsWholePiecesAndTheEnd) {
 }
 
 TEST_F(FilePipe, SeeksWithinTheHistoryForwardsAndNotBeforeIt) {
-  const std::string strData = Bytes(YM_FILE_READ_AHEAD * 3);
+  const std::string strData = Bytes(YM_FILE_PIPE_HISTORY * 3);
   Feed(strData, 4096);
   CFile file;
   Open(file);
@@ -86,7 +86,7 @@ TEST_F(FilePipe, SeeksWithinTheHistoryForwardsAndNotBeforeIt) {
   EXPECT_EQ(file.Seek(_qword(10u), FILE_BEGIN), _qword(10u));
   EXPECT_EQ(Read(file, 2000), strData.substr(10, 2000)) << "history, then fresh bytes";
   // Forwards: dropped up to the target.
-  const ULONG ulFar = YM_FILE_READ_AHEAD * 2;
+  const ULONG ulFar = YM_FILE_PIPE_HISTORY * 2;
   EXPECT_TRUE(file.CanReach(_qword(2010u)));
   EXPECT_FALSE(file.CanReach(_qword(ulFar)));
   EXPECT_EQ(file.Seek(_qword(ulFar), FILE_BEGIN), _qword(ulFar));
@@ -99,7 +99,7 @@ TEST_F(FilePipe, SeeksWithinTheHistoryForwardsAndNotBeforeIt) {
   EXPECT_EQ(file.Seek(_qword(0u) - _qword(8u), FILE_CURRENT), _qword(ulFar + 8));
   EXPECT_EQ(Read(file, 8), strData.substr(ulFar + 8, 8));
   // Forwards past the end stops at the end.
-  EXPECT_EQ(file.Seek(_qword(YM_FILE_READ_AHEAD * 5), FILE_BEGIN), _qword(strData.size()));
+  EXPECT_EQ(file.Seek(_qword(YM_FILE_PIPE_HISTORY * 5), FILE_BEGIN), _qword(strData.size()));
   EXPECT_TRUE(file.PipeEnded());
 }
 
