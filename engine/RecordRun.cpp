@@ -77,6 +77,7 @@ ULONG CRecord::Run(double dEndTime) {
   }
 
   fEnded = 1;
+  wav.CancelPipe();
   if (fShowLevel) {
     for (ULONG c = 0; c < ulMeterBars; ++c) Pegel(0, ulFullScale, usMeterRow + c, usPanelCol + 1);
   }
