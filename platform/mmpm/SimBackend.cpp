@@ -122,6 +122,16 @@ bool SimBackend::HeardAt(std::chrono::steady_clock::time_point* pWhen) const {
   return true;
 }
 
+ULONG SimBackend::Delay() {
+  if (!options_.realTime || !started_ || !play_) return 0;
+  const Clock::time_point now = paused_ ? pausedAt_ : Clock::now();
+  if (origin_ <= now) return 0;
+  const uint64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(origin_ - now).count();
+  const uint64_t frames = ns * format_.rate / 1000000000ull;
+  const uint64_t cb = frames * format_.FrameBytes();
+  return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(cb);
+}
+
 void SimBackend::Generate(uint8_t* pData, ULONG cb) {
   uint64_t p = patternBytes_;
   switch (options_.capture) {

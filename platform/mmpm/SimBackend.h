@@ -36,6 +36,7 @@ class SimBackend : public Backend {
   bool CaughtUp() const override { return caughtUp_; }
   int ReopenMs() const override { return options_.reopenMs >= 0 ? static_cast<int>(options_.reopenMs) : Backend::ReopenMs(); }
   std::string LastError() const override { return lastError_; }
+  ULONG Delay() override;
   bool HeardAt(std::chrono::steady_clock::time_point* pWhen) const override;
 
  private:
