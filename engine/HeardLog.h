@@ -18,8 +18,9 @@ class CHeardLog {
   // Add: the next buffer, cb bytes of the stream, played the file from
   // qwFrom to qwTo (backwards: qwTo below qwFrom).
   void Add(ULONG cb, _qword qwFrom, _qword qwTo);
-  // FilePos: the file position at ulHeardFrames frames (mod 2^32) of the
-  // stream, whole frames of ulAlign bytes; false while no buffer is logged.
+  // FilePos: the file position at ulHeardFrames frames (mod 2^32, never
+  // ahead of the frames logged) of the stream, whole frames of ulAlign
+  // bytes; false while no buffer is logged.
   bool FilePos(ULONG ulHeardFrames, ULONG ulAlign, _qword* pqwPos) const;
 
  private:
