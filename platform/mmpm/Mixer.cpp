@@ -454,6 +454,7 @@ void Mixer::Run() {
     if (!streaming_) {
       streaming_ = true;
       position_ = heardBytes_ = 0;
+      continuesSeen_ = DosQueryContinueCount();
       TimelineReset();
       TraceEvent(settings_.usDeviceID, "start");
     }
@@ -471,6 +472,9 @@ void Mixer::Run() {
     // window, counted from its first failure.
     bool failedBefore = false;
     std::chrono::steady_clock::time_point since;
+    // Counted before the transfer: a stop while it waits for the device
+    // belongs to the transfers after it.
+    const ULONG continuesBefore = DosQueryContinueCount();
     for (;;) {
       lk.unlock();
       o = settings_.play ? PlayOne(batch, *block) : RecordOne(batch, *block);
@@ -487,7 +491,7 @@ void Mixer::Run() {
       continue;
     }
     Take(batch);
-    continuesSeen_ = DosQueryContinueCount();
+    if (!failedBefore) continuesSeen_ = continuesBefore;
     CompleteBatch(lk, batch, o, gen);
   }
   uint64_t lost = lostFrames_;

@@ -21,15 +21,28 @@ bool SimBackend::Faulted() {
   return true;
 }
 
+bool SimBackend::Dropped() {
+  if (options_.dropMs < 0 || !options_.realTime || !play_ || !started_) return false;
+  const Clock::time_point now = Clock::now();
+  if (now <= origin_ + std::chrono::milliseconds(options_.dropMs)) return false;
+  lost_ = dropped_ = true;
+  lostAt_ = now;
+  const long lateMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - origin_).count());
+  lastError_ = "simulated device: the stream came " + std::to_string(lateMs) + " ms late and was dropped";
+  return true;
+}
+
 bool SimBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy) {
   if (lost_) {
-    bool back = options_.recoverMs >= 0 && Clock::now() >= lostAt_ + std::chrono::milliseconds(options_.recoverMs);
+    bool back = dropped_ ||
+                (options_.recoverMs >= 0 && Clock::now() >= lostAt_ + std::chrono::milliseconds(options_.recoverMs));
     if (!back) {
       *pWhy = "simulated device: the device is not there";
       return false;
     }
     lost_ = false;
-    options_.failAfter = -1;  // lost once only
+    if (!dropped_) options_.failAfter = -1;  // lost once only
+    dropped_ = false;
   }
   format_ = format;
   play_ = fPlay;
@@ -83,7 +96,7 @@ IoResult SimBackend::Write(const uint8_t* pData, ULONG cb) {
     std::lock_guard<std::mutex> lock(waitMutex_);
     gen = interruptGen_;
   }
-  if (Faulted()) return IoResult::Failed;
+  if (Faulted() || Dropped()) return IoResult::Failed;
   if (fd_ >= 0) {
     ULONG done = 0;
     while (done < cb) {

@@ -2,7 +2,8 @@
 // a file or a generated pattern, paced in real time or as fast as possible.
 // With a fault setting the device is lost after a number of buffers (every
 // transfer fails, and so does opening it again) and, optionally, can be
-// opened again some time later; files go on where they were.
+// opened again some time later; files go on where they were. With a drop
+// setting, a paced playback that falls behind is lost and opens again.
 #pragma once
 
 #include <condition_variable>
@@ -49,6 +50,9 @@ class SimBackend : public Backend {
   // Faulted: counts one transfer; true (with lastError_) while the device is
   // lost.
   bool Faulted();
+  // Dropped: a paced playback whose buffer comes later than the drop
+  // setting allows is lost (with lastError_); it opens again at once.
+  bool Dropped();
 
   SimOptions options_;
   AudioFormat format_;
@@ -71,6 +75,7 @@ class SimBackend : public Backend {
   off_t captureOffset_ = 0;    // where a reopened capture file goes on
   long transfers_ = 0;         // buffers moved, for the fault setting
   bool lost_ = false;
+  bool dropped_ = false;       // lost by the drop setting
   bool caughtUp_ = false;      // the last paced Read waited for its data
   Clock::time_point lostAt_;
 
