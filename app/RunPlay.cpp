@@ -73,6 +73,11 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
   rec.Open(1, rs.usDevice, ulMixBufSize, fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels,
            rs.ulSource);
   rec.memWork.SetLength(WORK_BUFFERS * ulMixBufSize + WORK_EXTRA_FRAMES * rec.wav.BlockAlign());
+  if (rs.fSpeedGiven) {  // "--speed", "--quality": before the first buffer
+    rec.fReal = rs.fReal;
+    rec.ViewSpeed(rs.fReal, rs.dSpeed);
+    if (rs.fHighQuality) rec.SetQuality(1);
+  }
   if (!rs.opt.fDebug) {
     rec.SetVolumes(rs.lVolume, rs.lMasterVolume);
     rec.Start(-1.0);

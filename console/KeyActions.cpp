@@ -87,6 +87,10 @@ bool DoPlayCharacterKey(CRecord& rec, UCHAR ch) {
       Mark(rec);
       rec.ViewSpeed(rec.fReal ? 0 : 1, rec.dSpeed);
       return true;
+    case 'Q': case 'q':  // the high (band-limited) mode on or off
+      Mark(rec);
+      rec.SetQuality(rec.fHighQuality ? 0 : 1);
+      return true;
     case '0': ChangeSpeed(rec, 1.0); return true;
     case '+': ChangeSpeed(rec, rec.dSpeed + SPEED_STEP_FINE); return true;
     case '-': ChangeSpeed(rec, rec.dSpeed - SPEED_STEP_FINE); return true;

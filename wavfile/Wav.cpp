@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "FaultSizes.h"
 #include "IfPath.h"
 #include "SndSource.h"
 #include "Trap.h"
@@ -229,6 +230,7 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
   if (fStream) OpenStream();
   if (!fStdout || fStream) WriteNewHeader();
   fWriteMode = 1;
+  KeepSizesOnFault();
 }
 
 void CWav::OpenStream() {
@@ -269,6 +271,7 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
     WriteNewHeader();
     qwPos = 0u;
     fWriteMode = 1;
+    KeepSizesOnFault();
     return;
   }
   bool fWave = false;
@@ -299,6 +302,18 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
   qwPos = qwDataSize;
   fKeepLayout = 1;
   fWriteMode = 1;
+  KeepSizesOnFault();
+}
+
+void CWav::KeepSizesOnFault() {
+  YM_GUARD("CWav::KeepSizesOnFault");
+  // Standard output, a pipe or a device has no header to mend.
+  ULONG ulType = 0, ulAttr = 0;
+  if (!file.IsFile() || !qwSizeFieldPos ||
+      DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR || (ulType & 0xFF) != HANDTYPE_FILE)
+    return;
+  YMFAULTSIZES sizes = {qwDataStart.Ull(), qwSizeFieldPos.Ull(), qwFactPos.Ull(), header.usBlockAlign};
+  YmKeepSizesOnFault(file.Handle(), sizes);
 }
 
 void CWav::WriteNewHeader() {
@@ -423,6 +438,7 @@ APIRET CWav::Close() {
   std::optional<CSem> lock;
   Lock(lock);  // the header is finished even if the lock cannot be had
   if (fWriteMode) {
+    YmForgetSizesOnFault(file.Handle());
     UpdateSizes();
     WriteSizeFields();  // a failure leaves the header the file had
   }

@@ -225,6 +225,9 @@ class CWav {
   bool HasChunksAfterData();
   // Writes the "fact" chunk's sample count for the data written so far.
   APIRET WriteFactCount();
+  // Gives the layout of a file open for writing to the fault handler, which
+  // mends its size fields when the program ends by a fault or a signal.
+  void KeepSizesOnFault();
   // Reads exactly cb bytes.
   bool ReadExact(PVOID pv, ULONG cb);
 

@@ -41,7 +41,12 @@ bool SimBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy) 
       return false;
     }
     lost_ = false;
-    if (!dropped_) options_.failAfter = -1;  // lost once only
+    if (dropped_)
+      ;  // dropped by the drop setting: it may be dropped again
+    else if (options_.failAgain)
+      transfers_ = options_.failAfter;  // the next transfer fails again
+    else
+      options_.failAfter = -1;  // lost once only
     dropped_ = false;
   }
   format_ = format;

@@ -2,8 +2,9 @@
 // a file or a generated pattern, paced in real time or as fast as possible.
 // With a fault setting the device is lost after a number of buffers (every
 // transfer fails, and so does opening it again) and, optionally, can be
-// opened again some time later; files go on where they were. With a drop
-// setting, a paced playback that falls behind is lost and opens again.
+// opened again some time later (with again=1 to be lost again at once);
+// files go on where they were. With a drop setting, a paced playback that
+// falls behind is lost and opens again.
 #pragma once
 
 #include <condition_variable>
