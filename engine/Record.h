@@ -283,6 +283,7 @@ class CRecord : public CDart {
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
   std::atomic<ULONG> fPaused;
   ULONG fNoMasterTold = 0;  // "no master volume control" has been shown
+  std::atomic<ULONG> fPipeTold{0};  // the key, mouse and start threads: the pipe notice shown
   std::atomic<ULONG> ulVolume;  // percent, volume (playing) or gain (recording)
   std::atomic<ULONG> ulMasterVolume;  // percent
   ULONG fVolumeSet;       // the program has set the volume

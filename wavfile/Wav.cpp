@@ -58,7 +58,8 @@ CWav::CWav()
       ext(),
       cbSunSwap(0),
       fSunSigned8(0),
-      fLowJustified24(0) {
+      fLowJustified24(0),
+      fPipeSeekRefused(0) {
   YM_GUARD("CWav::CWav");
   std::memset(&header, 0, sizeof header);
   DosCreateMutexSem(nullptr, &hmtxWav, 0, FALSE);
@@ -120,15 +121,19 @@ APIRET CWav::Open(PCSZ pszName, ULONG ulMode, ULONG ulFlags, _qword qwSize, PULO
 void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, PULONG pulTag,
                     PULONG pulChannels) {
   YM_GUARD("CWav::OpenRead");
-  const APIRET rc = file.Open(pszName, nullptr, 0u,
+  // "-" is standard input: a regular file, or a pipe read as the data comes.
+  const bool fStdin = IsWavStreamName(pszName);
+  const APIRET rc = file.Open(fStdin ? nullptr : pszName, nullptr, 0u,
                               OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
                               fsMode | kRandomSequential | OPEN_ACCESS_READONLY);
   if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
-  // A FIFO or a device has no end to play to and no positions to seek.
+  // A FIFO or a device opened by name has no end to play to and no
+  // positions to seek.
   ULONG ulType = 0, ulAttr = 0;
-  if (DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR ||
-      (ulType & 0xFF) != HANDTYPE_FILE) {
+  if (!file.IsPipe() && (DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR ||
+                         (ulType & 0xFF) != HANDTYPE_FILE)) {
     file.Close();
+    if (fStdin) throw CString("standard input is no pipe or file: pipe a WAV or .au stream into -");
     throw CString("file %s is not a regular file", pszName);
   }
   // What the native reader does not take goes to libsndfile; a refusal of
@@ -157,7 +162,8 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
                                             header.usFormatTag == WAVE_FORMAT_GSM610));
     CString strWhy = fRefused ? strRefusal : Refusal(pszName);
     file.Close();
-    if (fOwnRefusal || !OpenDecoded(pszName)) throw strWhy;
+    // libsndfile opens files by name: standard input is read natively only.
+    if (fOwnRefusal || fStdin || !OpenDecoded(pszName)) throw strWhy;
     TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
   }
   qwPos = 0u;

@@ -571,6 +571,11 @@ APIRET DosQueryFileSizeL(HFILE hFile, PLONGLONG pcbSize);
 // ERROR_INVALID_HANDLE. On a pipe NO_ERROR means room for at least 4096
 // bytes, so that a write of up to that many does not block. A blocking call.
 APIRET DosWaitWrite(HFILE hFile, ULONG ulTimeout);
+// Layer extension: waits up to ulTimeout ms (SEM_INDEFINITE_WAIT: no limit)
+// until a read from the handle would not block: NO_ERROR (data, or the end
+// of a pipe whose writer has gone), ERROR_TIMEOUT (640), or
+// ERROR_INVALID_HANDLE. A blocking call.
+APIRET DosWaitRead(HFILE hFile, ULONG ulTimeout);
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
