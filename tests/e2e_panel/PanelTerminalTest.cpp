@@ -626,6 +626,8 @@ TEST_F(PanelShell, ResizeStormsLeaveOnePanelAtTheLastSize) {
     EXPECT_TRUE(pane.WaitUntil(whole, 4000)) << iLast << ": " << PanelProblems(pane.Rows(), expected, iLast)
                                               << "\n" << ScreenText(pane);
   }
+  // The last placing's cursor answer is in before the key that ends the run.
+  SleepMs(500);
   pane.Keys("Escape");
   EXPECT_TRUE(WaitForPrompt()) << ScreenText(pane);
 }
