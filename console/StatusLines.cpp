@@ -66,7 +66,8 @@ void CConsoleView::Status(CRecord& rec) {
   CPosLock lock(rec.hmtxPos);
   // The texts are put together here and written unformatted: this runs
   // after every buffer. They are those of "%s    ", "%s" and "remaining %s".
-  const _qword qwPos = rec.ullBytes;
+  // Paused, the position heard (the queue is filled beyond it).
+  const _qword qwPos = rec.fPaused && rec.fPausedPosSet ? rec.qwPausedPos : rec.ullBytes;
   CHAR szBytes[YM_QWORD_TEXT_MAX + 1 + 4 + 80];
   FormatQword(szBytes, STATUS_BYTES_WIDTH, qwPos);
   std::strcat(szBytes, "    ");

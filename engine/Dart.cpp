@@ -84,6 +84,8 @@ ULONG CDart::ReadHandler(PVOID, ULONG) {
   return 0;
 }
 
+void CDart::StreamStarts() { YM_GUARD("CDart::StreamStarts"); }
+
 void CDart::ThrowMciError(PCSZ pszLabel, ULONG ulResult) {
   YM_GUARD("CDart::ThrowMciError");
   CHAR szText[YM_DART_ERROR_TEXT_SIZE + 1] = "";

@@ -67,6 +67,9 @@ class CDart {
   // Fills one play buffer and returns the bytes to play; 0: no more data.
   // Default: 0.
   virtual ULONG ReadHandler(PVOID pBuffer, ULONG cbBuffer);
+  // Called by Start (hmtxDart held) before it fills a playback's buffers: a
+  // new device stream begins. Default: nothing.
+  virtual void StreamStarts();
 
   // ---------------------------------------------------------- commands
   // Sends one command; a result whose low 16 bits are not 0 is thrown as a
@@ -84,6 +87,9 @@ class CDart {
   void Start();
   void Pause();
   void Resume();
+  // Playing: the frames of the current stream that have sounded (mod 2^32);
+  // 0 while no device is open.
+  ULONG HeardFrames() const;
   // A seek while playing: DropQueued stops the stream, dropping what the
   // mixer and the device hold; Requeue fills and queues all buffers from
   // the (new) position, paused first when fPaused. Neither does anything

@@ -85,6 +85,7 @@ void CDart::Start() {
   if (fPlay) {
     if (!MixSetupParms.pmixWrite) return;  // debug mode: no mixer
     CKeepPriority keep;  // the fills run on the caller, which stays as it is
+    StreamStarts();
     for (ULONG ul = 0; ul < ulBufferCount; ++ul) {
       ULONG cb = ReadHandler(pMixBuffers[ul].pBuffer, BufferParms.ulBufferSize);
       if (!pMixBuffers) return;  // the handler closed the device

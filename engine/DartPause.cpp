@@ -1,4 +1,4 @@
-// CDart::Pause and CDart::Resume. A pause requested on the mixer's callback
+// CDart::Pause, CDart::Resume and what has sounded. A pause requested on the mixer's callback
 // thread runs on a thread of its own: the command waits for the mixer, and
 // the mutex is held by the callback.
 #include "Dart.h"
@@ -32,4 +32,13 @@ void CDart::Resume() {
   YM_GUARD("CDart::Resume");
   MCI_GENERIC_PARMS GenericParms = {};
   SendDirect(usDeviceID, MCI_RESUME, MCI_WAIT, &GenericParms);
+}
+
+ULONG CDart::HeardFrames() const {
+  YM_GUARD("CDart::HeardFrames");
+  if (!usDeviceID || !fPlay) return 0;
+  MCI_STATUS_PARMS StatusParms = {};
+  StatusParms.ulItem = MCI_STATUS_POSITION;
+  if (SendDirect(usDeviceID, MCI_STATUS, MCI_WAIT | MCI_STATUS_ITEM, &StatusParms) & 0xFFFF) return 0;
+  return StatusParms.ulReturn;
 }

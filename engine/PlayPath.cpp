@@ -169,20 +169,23 @@ ULONG CRecord::ReadHandler(PVOID pBuffer, ULONG cbBuffer) {
     // Backwards into the window start, paused at the start, speed 0: the
     // run goes on in silence.
     std::memset(pb, ucSilence, cbBuffer);
+    heardLog.Add(cbBuffer, wav.GetBytePos(), wav.GetBytePos());
     DosReleaseMutexSem(hmtxPos);
     return cbBuffer;
   }
 
   bool fNew = false;
+  const _qword qwFrom = wav.GetBytePos();
   if (HighReady())
     FillHigh(pb, cbBuffer, ulAlign, &fNew);
   else if (dSpeed == 1.0)
     fNew = FillSpeedOne(*this, pb, cbBuffer, ulAlign) > 0;
   else
     FillResampled(*this, pb, cbBuffer, ulAlign, &fNew);
+  ULONG ulResult = fNew || fInteractive ? cbBuffer : 0;
+  heardLog.Add(ulResult, qwFrom, wav.GetBytePos());
   DosReleaseMutexSem(hmtxPos);
 
-  ULONG ulResult = fNew || fInteractive ? cbBuffer : 0;
   StatusPaced(ulResult == 0);
   if (ulResult) {
     ullFrames += cbBuffer / ulAlign;

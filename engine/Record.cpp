@@ -93,6 +93,7 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       ullBytes(0),
       qwPausedPos(0),
       fPausedPosSet(0),
+      heardLog(2 * YM_DART_MAX_BUFFERS),
       taFile(),
       taBytes(),
       taElapsed(),

@@ -25,6 +25,7 @@
 //   engine/BufferThread.cpp  BufferThread, WriteStep, CheckDiskSpace, ChangeFile
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
 //   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
+//   engine/RecordHeard.cpp   StreamStarts, PauseAtHeard (the position heard)
 //   engine/Resample.cpp      Resample, Resample16, Resample8 (engine/Resampler.cpp
 //                            converts)
 //   engine/MeasureLevel.cpp  MeasureLevel
@@ -42,6 +43,7 @@
 
 #include "Buffer.h"
 #include "Dart.h"
+#include "HeardLog.h"
 #include "Mem.h"
 #include "RecordView.h"
 #include "Resampler.h"
@@ -182,6 +184,11 @@ class CRecord : public CDart {
   // Fills one play buffer; returns the bytes to play, 0 to end the stream.
   // Virtual operation 4 of CDart.
   ULONG ReadHandler(PVOID pBuffer, ULONG cbBuffer) override;
+  // A new device stream: the log of its buffers starts afresh.
+  void StreamStarts() override;
+  // Playing, just paused: the position fields hold the position heard, not
+  // where filling the queue left the file; seeks add up from there.
+  void PauseAtHeard();
   // Sets mode (1 real, 0 block) and speed, decomposes the speed, shows the
   // speed line.
   void ViewSpeed(ULONG fMode, double dNewSpeed);
@@ -358,10 +365,12 @@ class CRecord : public CDart {
   CMem memWork;        // play path work buffer, 100 mixer buffers
   ULONG ulMixBufSize;  // bytes of one mixer buffer
   _qword ullBytes;     // recording: bytes stored; playing: current position
-  // Playing, paused after a seek: the position that will be heard (the
-  // queue is filled beyond it). Under hmtxPos; fPausedPosSet 0 otherwise.
+  // Playing, paused: the position heard, or after a seek the one that will
+  // be heard (the queue is filled beyond it). Under hmtxPos; fPausedPosSet
+  // 0 otherwise.
   _qword qwPausedPos;
   ULONG fPausedPosSet;
+  CHeardLog heardLog;  // the play buffers of the device stream; under hmtxPos
 
   // Text areas of the panel.
   TextArea taFile;        // file line

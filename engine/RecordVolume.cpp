@@ -39,6 +39,7 @@ void CRecord::SetPause(ULONG fOn) {
     YmVioWrtCharStr(ulRow, ulCol, "      ");
   } else {
     Pause();
+    PauseAtHeard();
     YmVioWrtCharStr(ulRow, ulCol, "paused");
   }
   fPaused = fOn;

@@ -141,6 +141,7 @@ typedef ULONG HWND;  // callback windows do not exist here; always 0
 
 // MCI_STATUS
 #define MCI_STATUS_ITEM 0x00000100u
+#define MCI_STATUS_POSITION 1       // ulReturn: frames of the playing stream heard so far (mod 2^32)
 #define MCI_STATUS_VOLUME 8         // ulReturn: left % in bits 0-15, right % in 16-31
 #define MCI_AMP_STATUS_GAIN 0x1004  // ulReturn: gain %
 

@@ -351,11 +351,21 @@ ULONG AlsaBackend::Room() {
   return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(cb);
 }
 
+ULONG AlsaBackend::Delay() {
+  if (!pcm_ || !play_ || softPaused_) return 0;
+  snd_pcm_sframes_t n = 0;
+  if (snd_pcm_delay(pcm_, &n) != 0 || n <= 0) return 0;
+  uint64_t cb = static_cast<uint64_t>(n) * format_.FrameBytes();
+  return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(cb);
+}
+
 void AlsaBackend::Pause(bool fOn) {
   if (!pcm_) return;
   snd_pcm_state_t state = snd_pcm_state(pcm_);
+  softPaused_ = false;
   if (fOn) {
     if (canPause_ && state == SND_PCM_STATE_RUNNING && snd_pcm_pause(pcm_, 1) == 0) hwPaused_ = true;
+    softPaused_ = !hwPaused_;
     return;
   }
   if (hwPaused_) {
@@ -369,7 +379,7 @@ void AlsaBackend::Pause(bool fOn) {
 void AlsaBackend::Drop() {
   TakeInterrupt();  // an interrupt meant for the stream that ends here
   if (!pcm_) return;
-  hwPaused_ = false;
+  hwPaused_ = softPaused_ = false;
   snd_pcm_drop(pcm_);
   snd_pcm_prepare(pcm_);
 }

@@ -23,6 +23,9 @@ class AlsaBackend : public Backend {
   IoResult Write(const uint8_t* pData, ULONG cb) override;
   IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) override;
   ULONG Room() override;
+  // Delay: the device's delay; 0 while a pause runs that the device could
+  // not do (what it held plays out).
+  ULONG Delay() override;
   bool Batches() const override { return batches_; }
   void Drain() override;
   void Pause(bool fOn) override;
@@ -68,6 +71,7 @@ class AlsaBackend : public Backend {
   snd_pcm_hw_params_t* hw_ = nullptr;
   bool canPause_ = false;
   bool hwPaused_ = false;
+  bool softPaused_ = false;  // paused without a hardware pause
   bool batches_ = false;  // a transfer may span several buffers (see Configure)
   int card_ = -1;
   snd_pcm_uframes_t periodFrames_ = 0;

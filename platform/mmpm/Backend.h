@@ -64,6 +64,9 @@ class Backend {
   // ReopenMs: how long a lost device is tried again before the stream ends.
   virtual int ReopenMs() const { return 10000; }
   virtual std::string LastError() const = 0;
+  // Delay: bytes written that have not sounded yet (paused: those the pause
+  // holds back); 0 when the device does not say.
+  virtual ULONG Delay() { return 0; }
   // HeardAt: when the data of the last Write begins to sound, where the
   // device knows it (for the trace); false otherwise.
   virtual bool HeardAt(std::chrono::steady_clock::time_point*) const { return false; }

@@ -80,8 +80,10 @@ static bool ParseSimOption(const std::string& option, SimOptions* sim, std::stri
   if (key == "fail" && ParseCount(value, 100000000L, &sim->failAfter)) return true;
   if (key == "recover" && ParseCount(value, 3600000L, &sim->recoverMs)) return true;
   if (key == "reopen" && ParseCount(value, 3600000L, &sim->reopenMs)) return true;
+  if (key == "drop" && ParseCount(value, 3600000L, &sim->dropMs)) return true;
   *why = "simulated device option \"" + option +
-         "\" is not one of play=FILE, capture=SOURCE, loop=0|1, pace=real|fast, fail=BUFFERS, recover=MS, reopen=MS, again=0|1";
+         "\" is not one of play=FILE, capture=SOURCE, loop=0|1, pace=real|fast, fail=BUFFERS, recover=MS, reopen=MS, "
+         "again=0|1, drop=MS";
   return false;
 }
 

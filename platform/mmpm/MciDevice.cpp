@@ -323,9 +323,11 @@ ULONG Status(Device& dev, ULONG flags, PMCI_STATUS_PARMS p) {
     p->ulReturn = dev.volume | (dev.volume << 16);
   } else if (p->ulItem == MCI_AMP_STATUS_GAIN) {
     p->ulReturn = dev.gain;
+  } else if (p->ulItem == MCI_STATUS_POSITION) {
+    p->ulReturn = dev.mixer && dev.mixer->Play() ? dev.mixer->HeardFrames() : 0;
   } else {
     return Fail(MCIERR_INVALID_ITEM_FLAG, dev.index, "MCI_STATUS: item " + Hex(p->ulItem) +
-                                                         " is not supported (8 volume, 0x1004 gain)");
+                                                         " is not supported (1 position, 8 volume, 0x1004 gain)");
   }
   return MCIERR_SUCCESS;
 }

@@ -1,5 +1,7 @@
 #include "Mixer.h"
 
+#include <algorithm>
+
 #include <pthread.h>
 
 #include <cinttypes>
@@ -183,7 +185,7 @@ void Mixer::Stop() {
     TimelineReset();
     lostPending_ = lostReported_ = false;  // a new stream tries the device afresh
     dropPending_ = true;
-    position_ = 0;
+    position_ = heardBytes_ = 0;
     if (active) TraceEvent(settings_.usDeviceID, "stop");
     cv_.notify_one();
   }
@@ -214,11 +216,33 @@ bool Mixer::WaitForEventRoutine(int ms) {
 }
 
 void Mixer::Pause() {
-  std::lock_guard<std::mutex> lock(m_);
+  std::unique_lock<std::mutex> lk(m_);
   if (paused_) return;
   paused_ = true;
   TraceEvent(settings_.usDeviceID, "pause");
   cv_.notify_one();
+  if (t_mixer == this) return;
+  const unsigned gen = gen_;
+  idleCv_.wait_for(lk, std::chrono::milliseconds(kEventWaitMs), [&] {
+    return backendPaused_ || !paused_ || inCallback_ || !streaming_ || closing_ || gen != gen_;
+  });
+}
+
+void Mixer::NoteHeard(uint64_t written, ULONG delay, std::chrono::steady_clock::time_point at) {
+  heardBytes_ = written - std::min<uint64_t>(delay, written);
+  heardWhen_ = at;
+}
+
+ULONG Mixer::HeardFrames() {
+  std::lock_guard<std::mutex> lock(m_);
+  uint64_t heard = heardBytes_;
+  if (streaming_ && !backendPaused_) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - heardWhen_);
+    if (ns.count() > 0)
+      heard += static_cast<uint64_t>(ns.count()) * settings_.format.BytesPerSecond() / 1000000000ull;
+    heard = std::min(heard, position_);
+  }
+  return static_cast<ULONG>(heard / settings_.format.FrameBytes());
 }
 
 void Mixer::Resume() {
@@ -256,6 +280,7 @@ void Mixer::Report(std::unique_lock<std::mutex>& lk, PMCI_MIX_BUFFER d, ULONG st
   d->ulReserved1 = xruns_;
   d->ulReserved2 = status == ERROR_DEVICE_LOST ? reason : static_cast<ULONG>(settings_.play ? gapFrames_ : lostFrames_);
   inCallback_ = true;
+  idleCv_.notify_all();  // a Pause waiting for the device does not wait for the routine
   lk.unlock();
   settings_.pfnEvent(status, d, flags);
   lk.lock();
@@ -281,8 +306,13 @@ Mixer::Outcome Mixer::PlayOne(Batch& b, Block& block) {
     double at = std::chrono::duration<double>(heard.time_since_epoch()).count();
     TraceEvent(settings_.usDeviceID, "heard at=%.6f len=%lu", at, static_cast<unsigned long>(len));
   }
+  Outcome o{r, len, 0};
+  if (r == IoResult::Ok || r == IoResult::Xrun) {
+    o.delay = backend_->Delay();
+    o.at = std::chrono::steady_clock::now();
+  }
   if ((b.e[b.n - 1].flags & MIX_BUFFER_EOS) && r != IoResult::Interrupted) backend_->Drain();
-  return Outcome{r, len, 0};
+  return o;
 }
 
 Mixer::Outcome Mixer::RecordOne(Batch& b, Block&) {
@@ -396,11 +426,25 @@ void Mixer::Run() {
       backendPaused_ = want;
       TimelineReset();
       lk.unlock();
+      ULONG delay;
       {
         std::lock_guard<std::mutex> io(io_);
         backend_->Pause(want);
+        delay = backend_->Delay();
       }
       lk.lock();
+      if (settings_.play) {
+        // Paused, what the device holds back stays unheard; resumed, the
+        // device plays on from there now.
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        if (want) {
+          NoteHeard(position_, delay, now);
+          TraceEvent(settings_.usDeviceID, "device paused");
+        } else {
+          heardWhen_ = now;
+        }
+      }
+      idleCv_.notify_all();
       continue;
     }
     if (paused_ || ended_) {
@@ -423,7 +467,8 @@ void Mixer::Run() {
     if (!block) continue;
     if (!streaming_) {
       streaming_ = true;
-      position_ = 0;
+      position_ = heardBytes_ = 0;
+      continuesSeen_ = DosQueryContinueCount();
       TimelineReset();
       TraceEvent(settings_.usDeviceID, "start");
     }
@@ -441,6 +486,9 @@ void Mixer::Run() {
     // window, counted from its first failure.
     bool failedBefore = false;
     std::chrono::steady_clock::time_point since;
+    // Counted before the transfer: a stop while it waits for the device
+    // belongs to the transfers after it.
+    const ULONG continuesBefore = DosQueryContinueCount();
     for (;;) {
       transferring_ = true;
       lk.unlock();
@@ -460,7 +508,7 @@ void Mixer::Run() {
       continue;
     }
     Take(batch);
-    continuesSeen_ = DosQueryContinueCount();
+    if (!failedBefore) continuesSeen_ = continuesBefore;
     CompleteBatch(lk, batch, o, gen);
   }
   uint64_t lost = lostFrames_;

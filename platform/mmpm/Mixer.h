@@ -58,8 +58,15 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // first; a bad one queues nothing.
   ULONG Queue(PMCI_MIX_BUFFER pList, ULONG ulCount, bool fWrite);
   void Stop();
+  // Pause: from another thread than the mixer's, returns once the device
+  // has paused (at most 200 ms; at once while an event routine runs, which
+  // may wait for a lock of the caller).
   void Pause();
   void Resume();
+  // HeardFrames: playback, the frames of the current stream that have
+  // sounded (mod 2^32): the device's delay at the last transfer or at the
+  // pause, and the time since while the stream runs.
+  ULONG HeardFrames();
   // Shutdown: ends the stream and the thread, and closes the back-end.
   void Shutdown();
   void SetVolume(ULONG ulPercent) { volume_.store(ulPercent, std::memory_order_relaxed); }
@@ -92,6 +99,8 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     ULONG got;
     ULONG lost;
     bool caughtUp = false;  // capture: the device had no more data ready
+    ULONG delay = 0;        // playback: bytes written not yet heard, at `at`
+    std::chrono::steady_clock::time_point at{};
   };
   // One transfer: the buffer taken from the queue and the queued ones that
   // follow it in the block (candidates, still in the queue); the transfer
@@ -128,6 +137,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // routine hears of it once (status ERROR_DEVICE_LOST, no data).
   void Lost(std::unique_lock<std::mutex>& lk, const Entry* e);
   void CountXrun(uint64_t frames);
+  // NoteHeard: of the stream's `written` bytes, all but `delay` had sounded
+  // at `at` (m_ held).
+  void NoteHeard(uint64_t written, ULONG delay, std::chrono::steady_clock::time_point at);
   // The capture timeline of a paced device: the frames it gave (to the
   // caller or discarded, or told lost by the device) between two transfers
   // that found it level with real time, against the wall time between them.
@@ -177,6 +189,8 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   std::string lostWhy_;       // why it could not be had again
   TID tid_ = 0;
   uint64_t position_ = 0;     // bytes of the current stream
+  uint64_t heardBytes_ = 0;   // playback: of them, heard at heardWhen_
+  std::chrono::steady_clock::time_point heardWhen_{};
   uint64_t lostFrames_ = 0;   // capture: frames lost to overruns and device gaps
   uint64_t gapFrames_ = 0;    // frames of time the device was away (both directions)
   ULONG overruns_ = 0;

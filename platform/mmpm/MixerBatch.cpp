@@ -46,6 +46,7 @@ void Mixer::CompleteBatch(std::unique_lock<std::mutex>& lk, const Batch& b, cons
   const bool ended = o.result == IoResult::Ended;
   ULONG left = o.got;  // capture: the bytes read, buffer by buffer
   if (!settings_.play) TimelineAdd(o.got / settings_.format.FrameBytes() + o.lost, o.caughtUp);
+  if (settings_.play) NoteHeard(position_ + o.got, o.delay, o.at);  // before the routines run
   for (size_t i = 0; i < b.n; ++i) {
     if (gen != gen_ || closing_) return;
     const Entry& e = b.e[i];

@@ -21,18 +21,33 @@ bool SimBackend::Faulted() {
   return true;
 }
 
+bool SimBackend::Dropped() {
+  if (options_.dropMs < 0 || !options_.realTime || !play_ || !started_) return false;
+  const Clock::time_point now = Clock::now();
+  if (now <= origin_ + std::chrono::milliseconds(options_.dropMs)) return false;
+  lost_ = dropped_ = true;
+  lostAt_ = now;
+  const long lateMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - origin_).count());
+  lastError_ = "simulated device: the stream came " + std::to_string(lateMs) + " ms late and was dropped";
+  return true;
+}
+
 bool SimBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy) {
   if (lost_) {
-    bool back = options_.recoverMs >= 0 && Clock::now() >= lostAt_ + std::chrono::milliseconds(options_.recoverMs);
+    bool back = dropped_ ||
+                (options_.recoverMs >= 0 && Clock::now() >= lostAt_ + std::chrono::milliseconds(options_.recoverMs));
     if (!back) {
       *pWhy = "simulated device: the device is not there";
       return false;
     }
     lost_ = false;
-    if (options_.failAgain)
+    if (dropped_)
+      ;  // dropped by the drop setting: it may be dropped again
+    else if (options_.failAgain)
       transfers_ = options_.failAfter;  // the next transfer fails again
     else
       options_.failAfter = -1;  // lost once only
+    dropped_ = false;
   }
   format_ = format;
   play_ = fPlay;
@@ -86,7 +101,7 @@ IoResult SimBackend::Write(const uint8_t* pData, ULONG cb) {
     std::lock_guard<std::mutex> lock(waitMutex_);
     gen = interruptGen_;
   }
-  if (Faulted()) return IoResult::Failed;
+  if (Faulted() || Dropped()) return IoResult::Failed;
   if (fd_ >= 0) {
     ULONG done = 0;
     while (done < cb) {
@@ -123,6 +138,16 @@ bool SimBackend::HeardAt(std::chrono::steady_clock::time_point* pWhen) const {
   if (!heardKnown_) return false;
   *pWhen = heardAt_;
   return true;
+}
+
+ULONG SimBackend::Delay() {
+  if (!options_.realTime || !started_ || !play_) return 0;
+  const Clock::time_point now = paused_ ? pausedAt_ : Clock::now();
+  if (origin_ <= now) return 0;
+  const uint64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(origin_ - now).count();
+  const uint64_t frames = ns * format_.rate / 1000000000ull;
+  const uint64_t cb = frames * format_.FrameBytes();
+  return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(cb);
 }
 
 void SimBackend::Generate(uint8_t* pData, ULONG cb) {

@@ -3,7 +3,8 @@
 // With a fault setting the device is lost after a number of buffers (every
 // transfer fails, and so does opening it again) and, optionally, can be
 // opened again some time later (with again=1 to be lost again at once);
-// files go on where they were.
+// files go on where they were. With a drop setting, a paced playback that
+// falls behind is lost and opens again.
 #pragma once
 
 #include <condition_variable>
@@ -37,6 +38,7 @@ class SimBackend : public Backend {
   bool CaughtUp() const override { return caughtUp_; }
   int ReopenMs() const override { return options_.reopenMs >= 0 ? static_cast<int>(options_.reopenMs) : Backend::ReopenMs(); }
   std::string LastError() const override { return lastError_; }
+  ULONG Delay() override;
   bool HeardAt(std::chrono::steady_clock::time_point* pWhen) const override;
 
  private:
@@ -49,6 +51,9 @@ class SimBackend : public Backend {
   // Faulted: counts one transfer; true (with lastError_) while the device is
   // lost.
   bool Faulted();
+  // Dropped: a paced playback whose buffer comes later than the drop
+  // setting allows is lost (with lastError_); it opens again at once.
+  bool Dropped();
 
   SimOptions options_;
   AudioFormat format_;
@@ -71,6 +76,7 @@ class SimBackend : public Backend {
   off_t captureOffset_ = 0;    // where a reopened capture file goes on
   long transfers_ = 0;         // buffers moved, for the fault setting
   bool lost_ = false;
+  bool dropped_ = false;       // lost by the drop setting
   bool caughtUp_ = false;      // the last paced Read waited for its data
   Clock::time_point lostAt_;
 

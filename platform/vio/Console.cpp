@@ -258,6 +258,7 @@ void Console::ReadInput() {
     }
     if (cfd == 2 && apfd[1].revents) {
       TtyTakeWakes();
+      NoteWidth();
       // Each resize of a storm moves the time on: the last size wins, and
       // the drawing is placed once (at the latest kResizeSettleMaxMs after
       // the first, while the storm goes on).

@@ -18,6 +18,13 @@
 
 namespace vio {
 
+// Drawings are sent with the terminal's autowrap off: a row sent for a wider
+// terminal than the one that receives it (a resize on the way) is cut at
+// its border instead of wrapping onto the next row, where a terminal that
+// re-wraps on resizes would keep it as part of a line of the old drawing.
+inline constexpr char kAutowrapOff[] = "\x1b[?7l";
+inline constexpr char kAutowrapOn[] = "\x1b[?7h";
+
 class Console {
  public:
   static Console& Get();
@@ -100,8 +107,14 @@ class Console {
   unsigned long SendCursorQuery();
   // Under the screen lock: the drawing's rows after a resize, bottom up
   // from the cursor row iCursor; what the terminal may have wrapped of the
-  // old drawing is erased.
+  // old drawing is erased: the whole screen above it as well when the
+  // terminal's width changed since it was placed (a terminal that re-wraps
+  // its lines re-wraps the scrollback too, which may bring rows of old
+  // drawings back onto the screen above it).
   void PlaceAfterResize(int iCursor, USHORT usOldCols);
+  // Input thread, on a resize signal: whether the width differs from the
+  // placed drawing's (fWidthChanged_).
+  void NoteWidth();
   // Under the screen lock: the drawing's top on terminal row iTop (the
   // terminal scrolled when it does not fit below).
   void PlaceBelow(int iTop);
@@ -125,6 +138,7 @@ class Console {
   std::string strOut_;         // the sequences of a send (kept to save allocations)
   bool fOutputCut_ = false;    // the last send was cut short by a terminal that stood still
   bool fWaitAfterCut_ = false; // at exit: the last sends wait for such a terminal too
+  bool fWidthChanged_ = false;  // input thread: the width changed since the last placing
   USHORT usCursorRow_ = 0;  // model row and column of the terminal's cursor
   USHORT usCursorCol_ = 0;
 

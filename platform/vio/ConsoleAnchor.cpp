@@ -79,6 +79,7 @@ void Console::Reanchor(bool fResized, InputDecoder& decoder, std::vector<InputEv
     // drawing; the drawing goes below its text.
     PlaceBelow(fKnown ? usCursor : usRows - 1);
   }
+  fWidthChanged_ = false;  // from this placing on
 }
 
 void Console::PlaceAfterResize(int iCursor, USHORT usOldCols) {
@@ -95,8 +96,16 @@ void Console::PlaceAfterResize(int iCursor, USHORT usOldCols) {
   const int iWrap = usNewCols < iOldWidth ? (iOldWidth + usNewCols - 1) / usNewCols : 1;
   const int iGap = std::max(usCursorRow_ - usBottom - 1, 0);
   const int iOldHeight = (usBottom - usTop + 1) * iWrap + iGap;
-  const int iErase = std::max(std::min(iCursor - iOldHeight, iTop), 0);
+  const bool fRewrapped = fWidthChanged_ || usOldCols != usNewCols;
+  const int iErase = fRewrapped ? 0 : std::max(std::min(iCursor - iOldHeight, iTop), 0);
   RedrawShifted(iErase, iTop - usTop);
+}
+
+void Console::NoteWidth() {
+  USHORT usRows = 0, usCols = 0;
+  if (!TerminalSize(fd_, &usRows, &usCols)) return;
+  std::lock_guard<std::mutex> lock(mtxScreen_);
+  if (usCols != pScreen_->VisibleCols()) fWidthChanged_ = true;
 }
 
 void Console::PlaceBelow(int iTop) {
@@ -119,9 +128,11 @@ void Console::PlaceBelow(int iTop) {
 
 void Console::RedrawShifted(int iErase, int iShift) {
   pScreen_->SetRowShift(iShift);
-  std::string s = "\x1b[0m" + CursorSequence(iErase, 0) + "\x1b[J";
+  std::string s = kAutowrapOff;
+  s += "\x1b[0m" + CursorSequence(iErase, 0) + "\x1b[J";
   pScreen_->RedrawAll();
   pScreen_->Render(s, CodePage(), fUtf8_);
+  s += kAutowrapOn;
   s += KnownCursorSequence();
   Send(s);
 }

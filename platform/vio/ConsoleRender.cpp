@@ -78,9 +78,10 @@ void Console::FlushNow() {
   // In the background, and until the input thread has found the drawing's
   // place after a resize or a continue, the changes wait in the model.
   if (!TtyIsForeground() || TtyChangePending()) return;
-  strOut_.clear();
+  strOut_ = kAutowrapOff;
   pScreen_->Render(strOut_, CodePage(), fUtf8_);
-  if (strOut_.empty()) return;
+  if (strOut_.size() == sizeof kAutowrapOff - 1) return;
+  strOut_ += kAutowrapOn;
   Send(strOut_);
   tpLastSend_ = Clock::now();
 }

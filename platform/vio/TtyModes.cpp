@@ -25,9 +25,9 @@ constexpr char kEnterRaw[] = "\x1b[?25l\x1b=";     // hide cursor, keypad applic
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // Leading Esc ends a sequence that a killed writer left half sent.
-constexpr char kRestore[] = "\x1b\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b>\x1b[?25h";
+constexpr char kRestore[] = "\x1b\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b>\x1b[?7h\x1b[?25h";
 // The same without the rendition (a shell's line may be being drawn).
-constexpr char kRestoreModes[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b>\x1b[?25h";
+constexpr char kRestoreModes[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b>\x1b[?7h\x1b[?25h";
 
 int g_fd = -1;
 struct termios g_tmSaved;

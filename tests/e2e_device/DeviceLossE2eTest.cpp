@@ -243,4 +243,43 @@ TEST(SimLoss, ALongReasonIsShownWhole) {
   EXPECT_EQ(line.substr(line.size() - strEnd.size()), strEnd) << line;
 }
 
+// The end line tells a gap that a stop of the program made (SIGSTOP, then
+// SIGCONT while the mixer waited for the device; the stream fell behind and
+// was dropped) from one where the device went away on its own; every byte
+// still plays once.
+TEST(SimLoss, TheEndLineSaysWhetherTheProgramWasStoppedOrTheDeviceAway) {
+  const struct {
+    const char* name;
+    const char* device;
+    bool stop;
+    const char* want;
+    const char* notWanted;
+  } cases[] = {
+      {"stopped", "sim:drop=300", true, "while the program was stopped (1 time)\n", "while the device was away"},
+      {"away", "sim:fail=12,recover=0", false, "while the device was away (1 time)\n", "while the program was stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordChild child;
+    MakeTone(child.Path("tone.wav"), 8000, 1, 2);
+    child.Start({"tone.wav"}, {std::string("SONILO_AUDIO_DEVICES=") + c.device + ",play=" + child.Path("out.raw")});
+    ASSERT_TRUE(child.WaitForTrace("start", 10)) << child.Stderr();
+    if (c.stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      child.Signal(SIGSTOP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      child.Signal(SIGCONT);
+    }
+    EXPECT_EQ(child.Wait(20), 0) << child.Stderr();
+    const std::string err = child.Stderr();
+    EXPECT_TRUE(Contains(err, "audio output lost on")) << err;
+    EXPECT_TRUE(Contains(err, c.want)) << err;
+    EXPECT_FALSE(Contains(err, c.notWanted)) << err;
+    const std::string wav = ReadWholeFile(child.Path("tone.wav"));
+    const std::string out = ReadWholeFile(child.Path("out.raw"));
+    ASSERT_GE(out.size(), wav.size() - 44);
+    EXPECT_EQ(out.substr(0, wav.size() - 44), wav.substr(44));
+  }
+}
+
 }  // namespace

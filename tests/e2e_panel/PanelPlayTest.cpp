@@ -4,8 +4,10 @@
 // and the progress marker back.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -189,6 +191,66 @@ TEST_F(PlayPanel, SeeksWhilePausedAfterPlayingShowWhatIsHeard) {
     const std::string strElapsed = pane.Text(T + 5, 23, 8);
     return strElapsed >= "00:00:11" && strElapsed <= "00:00:13";
   })) << Screen();
+  EndWithEsc();
+}
+
+// The bytes of a playback that the simulated device had sounded when it
+// paused, from its trace: every "heard at=T len=N" of the stream counts up to
+// the "device paused" time. -1 without a pause in the trace.
+long HeardAtPause(const std::string& strTrace) {
+  std::ifstream in(strTrace);
+  std::vector<std::pair<double, long>> heard;
+  double dPaused = -1;
+  for (std::string line; std::getline(in, line) && dPaused < 0;) {
+    const size_t at = line.find("heard at="), len = line.find(" len=");
+    if (at != std::string::npos && len != std::string::npos)
+      heard.emplace_back(std::stod(line.substr(at + 9)), std::stol(line.substr(len + 5)));
+    if (line.find(" device paused") != std::string::npos) dPaused = std::stod(line);
+  }
+  if (dPaused < 0) return -1;
+  double dBytes = 0;
+  for (const auto& h : heard)
+    dBytes += std::min<double>(h.second, std::max(0.0, (dPaused - h.first) * kBytesPerSecond));
+  return static_cast<long>(dBytes);
+}
+
+long Digits(const std::string& s) {
+  std::string d;
+  for (char c : s)
+    if (c >= '0' && c <= '9') d += c;
+  return d.empty() ? -1 : std::stol(d);
+}
+
+// Pausing a playback shows the position heard, not where filling the queue
+// left the file; a seek while paused goes from there.
+TEST_F(PlayPanel, PausingShowsThePositionHeard) {
+  const std::string strTrace = pane.Dir() + "/trace";
+  pane.Start("tone.wav", "sim:", "SONILO_AUDIO_TRACE=" + strTrace);
+  ASSERT_TRUE(pane.WaitFor("x1.000 real")) << Screen();
+  T = pane.PanelTop();
+  SleepMs(900);
+  pane.Keys("Space");
+  ASSERT_TRUE(Shows(1, 38, "paused")) << Screen();
+  long lHeard = -1;
+  for (int i = 0; i < 100 && lHeard < 0; ++i, SleepMs(20)) lHeard = HeardAtPause(strTrace);
+  ASSERT_GT(lHeard, kBytesPerSecond / 2);
+  // The fields settle on the paused position (no buffer draws them later).
+  SleepMs(300);
+  const long lShown = Digits(pane.Text(T + 5, 1, 13));
+  // Within 10 ms; the queue ahead of the device is 186 ms at the default
+  // buffer count.
+  EXPECT_NEAR(lShown, lHeard, kBytesPerSecond / 100) << Screen();
+  EXPECT_EQ(lShown % 4, 0);
+  // A second, the seconds field agrees with the bytes.
+  const std::string strElapsed = pane.Text(T + 5, 23, 22);
+  const size_t iDash = strElapsed.find("- ");
+  ASSERT_NE(iDash, std::string::npos) << strElapsed;
+  EXPECT_NEAR(std::stod(strElapsed.substr(iDash + 2)), static_cast<double>(lShown) / kBytesPerSecond, 0.0006)
+      << strElapsed;
+  pane.Keys("Right");
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    return Digits(pane.Text(T + 5, 1, 13)) == lShown + kBytesPerSecond;
+  })) << lShown << "\n" << Screen();
   EndWithEsc();
 }
 

@@ -658,4 +658,35 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.pszName);
     });
 
+// Storms of 50 resizes, 25 ms apart, through widths below and above the
+// panel's: the last size wins, and the screen holds one panel, whole, with
+// nothing of the old drawings above it (a terminal that re-wraps its lines
+// keeps rows that were sent for a width it no longer had as parts of lines).
+TEST_F(PanelShell, ResizeStormsLeaveOnePanelAtTheLastSize) {
+  WriteToneWav(pane.Dir() + "/tone.wav", 30);
+  StartShell("sim:");
+  pane.Run("clear; echo above; sonilo tone.wav");
+  const std::vector<std::string> expected = PlayPanelRows(0, true);
+  ASSERT_TRUE(pane.WaitUntil(
+      [&](const std::vector<std::string>& rows) { return PanelProblems(rows, expected, 100).empty(); }))
+      << ScreenText(pane);
+  const int aiWidths[] = {60, 100, 70, 120, 85, 65};
+  for (int iLast : {70, 100}) {
+    for (int i = 0; i < 50; ++i) {
+      pane.Tmux("resize-window -t t -x " + std::to_string(aiWidths[i % 6]) + " -y 40");
+      SleepMs(25);
+    }
+    pane.Resize(iLast, 40);
+    auto whole = [&](const std::vector<std::string>& rows) {
+      return PanelProblems(rows, expected, iLast).empty() && CursorBelowPanel(pane, rows, expected.size());
+    };
+    EXPECT_TRUE(pane.WaitUntil(whole, 4000)) << iLast << ": " << PanelProblems(pane.Rows(), expected, iLast)
+                                              << "\n" << ScreenText(pane);
+  }
+  // The last placing's cursor answer is in before the key that ends the run.
+  SleepMs(500);
+  pane.Keys("Escape");
+  EXPECT_TRUE(WaitForPrompt()) << ScreenText(pane);
+}
+
 }  // namespace

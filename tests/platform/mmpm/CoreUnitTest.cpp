@@ -66,6 +66,8 @@ TEST(DeviceList, EntriesParse) {
       {"sim:fail=3x", false, true},
       {"sim:recover=3600001", false, true},
       {"sim:reopen=1e3", false, true},
+      {"sim:drop=0", true, true},
+      {"sim:drop=-5", false, true},
       {"", false, false},
   };
   for (const EntryCase& c : cases) {
@@ -87,10 +89,12 @@ TEST(DeviceList, EntriesParse) {
   EXPECT_TRUE(choice.sim.loop);
   EXPECT_FALSE(choice.sim.realTime);
   EXPECT_EQ(choice.sim.failAfter, -1);
-  ASSERT_TRUE(mmpm::ParseDeviceEntry("sim:fail=7,recover=250,reopen=900", &choice, &why));
+  EXPECT_EQ(choice.sim.dropMs, -1);
+  ASSERT_TRUE(mmpm::ParseDeviceEntry("sim:fail=7,recover=250,reopen=900,drop=400", &choice, &why));
   EXPECT_EQ(choice.sim.failAfter, 7);
   EXPECT_EQ(choice.sim.recoverMs, 250);
   EXPECT_EQ(choice.sim.reopenMs, 900);
+  EXPECT_EQ(choice.sim.dropMs, 400);
 }
 
 TEST(DeviceList, TheSettingListsDevicesByIndex) {

@@ -193,8 +193,9 @@ TEST_P(VioStalledTerminal, EscEndsTheRunAndTheDrawingArrivesWhole) {
   ASSERT_TRUE(std::regex_search(strResumed, m, std::regex(std::string(kLongestShow) + "([0-9]+);")));
   EXPECT_LT(std::stoi(m[1].str()), 300) << "a show waited that long (ms) for the terminal";
   // The drawing sent again after the stall first puts the cursor back on its
-  // cell, so that the drawing's save and restore of the cursor leave it there.
-  EXPECT_TRUE(std::regex_search(strResumed, std::regex("\x1b\\[0m\x1b\\[[0-9]+;[0-9]+H\x1b" "7")));
+  // cell, so that the drawing's save and restore of the cursor leave it there
+  // (the drawing begins by turning autowrap off).
+  EXPECT_TRUE(std::regex_search(strResumed, std::regex("\x1b\\[0m\x1b\\[[0-9]+;[0-9]+H\x1b\\[\\?7l\x1b" "7")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, VioStalledTerminal,
