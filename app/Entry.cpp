@@ -8,6 +8,7 @@
 #include "OptionLoop.h"
 #include "OptionTable.h"
 #include "RunError.h"
+#include "SpeedOptions.h"
 #include "Trap.h"
 #include "Usage.h"
 #include "Validate.h"
@@ -53,7 +54,9 @@ LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
     rs.fQuiet = longOpt.fQuiet;
     rs.fDevice = longOpt.fDevice;
     rs.strDevice = longOpt.strDevice;
-    ParseCommandLine(rs, strRest.Text());
+    const CString strOptions = TakeSpeedOptions(strRest.Text(), rs);
+    ParseCommandLine(rs, strOptions.Text());
+    CheckSpeedOptions(rs);
   } catch (CString& str) {
     ShowUsage(str.Text(), YM_EXIT_USAGE);
     return YM_EXIT_USAGE;

@@ -5,6 +5,7 @@
 
 #include "ConsoleView.h"
 #include "MixBufferSize.h"
+#include "PipeNotice.h"
 #include "QuietView.h"
 #include "Record.h"
 #include "RunError.h"
@@ -66,6 +67,10 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
 
   double dStart = rs.dStartTime == YM_NO_TIME ? 0.0 : rs.dStartTime;
   rec.SetTimes(dStart, rs.dEndTime, rs.dDuration);
+  if (rec.wav.fPipeSeekRefused) {
+    rec.wav.qwStartPos = rec.wav.GetBytePos();  // a pipe starts where it stands
+    if (!rs.fQuiet) TellPipeRefusal(rec);
+  }
 
   rec.ulMixBufSize = ulMixBufSize;
   // The device refuses a format it cannot play before the work buffer is
@@ -73,6 +78,11 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
   rec.Open(1, rs.usDevice, ulMixBufSize, fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels,
            rs.ulSource);
   rec.memWork.SetLength(WORK_BUFFERS * ulMixBufSize + WORK_EXTRA_FRAMES * rec.wav.BlockAlign());
+  if (rs.fSpeedGiven) {  // "--speed", "--quality": before the first buffer
+    rec.fReal = rs.fReal;
+    rec.ViewSpeed(rs.fReal, rs.dSpeed);
+    if (rs.fHighQuality) rec.SetQuality(1);
+  }
   if (!rs.opt.fDebug) {
     rec.SetVolumes(rs.lVolume, rs.lMasterVolume);
     rec.Start(-1.0);

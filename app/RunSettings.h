@@ -59,5 +59,9 @@ struct CRunSettings {
   ULONG fQuiet = 0;                        // "--quiet": no panel, no informational lines
   ULONG fDevice = 0;                       // "--device": the audio device by name
   CString strDevice;                       // its name
+  double dSpeed = 1.0;                     // "--speed=X": the speed playing starts at
+  ULONG fReal = 1;                         // "--quality=": 1 real, 0 block
+  ULONG fHighQuality = 0;                  // "--quality=high"
+  ULONG fSpeedGiven = 0;                   // either was given
   CRunOptions opt;                         // what the recorder/player and its console read
 };

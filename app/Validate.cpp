@@ -95,6 +95,7 @@ bool CompleteMoreFile(CString& strName) {
   YM_GUARD("CompleteMoreFile");
   CHAR szName[YM_FILENAME_SIZE];
   std::strcpy(szName, strName.Text());  // its length was checked by the option loop
+  if (IsWavStreamName(szName)) return true;
   if (!HasExtension(szName)) {
     if (std::strlen(szName) + 4 >= YM_FILENAME_SIZE) return false;
     std::strcat(szName, ".wav");
@@ -163,7 +164,9 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
     std::fflush(stdout);
     return false;
   }
-  if (!rs.fToStdout && !rs.fWavStream && !HasExtension(rs.szFileName)) {
+  // "-" names standard input (playing) or output (recording) as it stands.
+  const bool fStandardStream = rs.fWavStream || IsWavStreamName(rs.szFileName);
+  if (!rs.fToStdout && !fStandardStream && !HasExtension(rs.szFileName)) {
     if (std::strlen(rs.szFileName) + 4 >= YM_FILENAME_SIZE) {
       ShowUsage(szFileNameTooLong, YM_EXIT_USAGE);
       *plExit = YM_EXIT_USAGE;
@@ -175,6 +178,6 @@ bool ValidateSettings(CRunSettings& rs, double dNow, double dMidnight, LONG* plE
   BitsOfDataType(rs);
   // Only playing and appending look for a file stored under the capitalised
   // name; a new file goes to the name as typed.
-  if (!rs.fToStdout && !rs.fWavStream) ChooseNameCase(rs.szFileName, !rs.fRecord || rs.fAppend);
+  if (!rs.fToStdout && !fStandardStream) ChooseNameCase(rs.szFileName, !rs.fRecord || rs.fAppend);
   return CompleteMoreFiles(rs, plExit);
 }

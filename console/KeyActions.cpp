@@ -3,6 +3,7 @@
 
 #include "Oscillator.h"
 #include "PanelLayout.h"
+#include "PipeNotice.h"
 #include "PosLock.h"
 #include "Record.h"
 #include "SeekHeard.h"
@@ -33,6 +34,7 @@ void ChangeSpeed(CRecord& rec, double dNewSpeed) {
 
 void SeekBy(CRecord& rec, ULONG ulMethod, double dSeconds) {
   YM_GUARD("SeekBy");
+  if (RefusedOnPipe(rec)) return;
   Mark(rec);
   DropBeforeSeek(rec);
   {
@@ -45,6 +47,7 @@ void SeekBy(CRecord& rec, ULONG ulMethod, double dSeconds) {
 
 void SeekToEnd(CRecord& rec) {
   YM_GUARD("SeekToEnd");
+  if (RefusedOnPipe(rec)) return;
   Mark(rec);
   DropBeforeSeek(rec);
   {
@@ -56,6 +59,7 @@ void SeekToEnd(CRecord& rec) {
 
 void ToggleDirection(CRecord& rec) {
   YM_GUARD("ToggleDirection");
+  if (RefusedOnPipe(rec)) return;
   Mark(rec);
   {
     CPosLock lock(rec.hmtxPos);
@@ -86,6 +90,10 @@ bool DoPlayCharacterKey(CRecord& rec, UCHAR ch) {
     case 'M': case 'm':
       Mark(rec);
       rec.ViewSpeed(rec.fReal ? 0 : 1, rec.dSpeed);
+      return true;
+    case 'Q': case 'q':  // the high (band-limited) mode on or off
+      Mark(rec);
+      rec.SetQuality(rec.fHighQuality ? 0 : 1);
       return true;
     case '0': ChangeSpeed(rec, 1.0); return true;
     case '+': ChangeSpeed(rec, rec.dSpeed + SPEED_STEP_FINE); return true;
@@ -189,6 +197,7 @@ void EndForFile(CRecord& rec, LONG lStep) {
   YM_GUARD("EndForFile");
   rec.lFileStep = lStep;
   rec.fEnded = 1;
+  rec.wav.CancelPipe();
   rec.Close();
   DosPostEventSem(rec.hevStop);
 }
@@ -199,6 +208,7 @@ void EndByKey(CRecord& rec) {
   if (rec.tidBuffer) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, rec.tidBuffer);
   rec.ulResult = YM_RECORD_RESULT_ESC;
   rec.fEnded = 1;
+  rec.wav.CancelPipe();
   rec.Close();
   DosPostEventSem(rec.hevStop);
 }

@@ -3,6 +3,7 @@
 // console view starts it.
 #include "ConsoleView.h"
 #include "MouseSeek.h"
+#include "PipeNotice.h"
 #include "SeekHeard.h"
 #include "PanelLayout.h"
 #include "PlayWindow.h"
@@ -36,6 +37,7 @@ void CRecord::MouseThread(CRecord* pRecord) {
     if (ev.row != static_cast<LONG>(rec.usPanelRow + panel::ROW_PROGRESS)) continue;
     ULONG ulCell;
     if (!MouseCell(ev.col, rec.usPanelCol, &ulCell)) continue;
+    if (RefusedOnPipe(rec)) continue;
     rec.fInteractive = 1;
     DropBeforeSeek(rec);
     {

@@ -2,6 +2,9 @@
 // sending of commands.
 #include "Dart.h"
 
+
+#include <cstring>
+
 #include "Mem.h"
 #include "Trap.h"
 
@@ -56,10 +59,17 @@ void CDart::DeviceLost(PCSZ) {
 
 void CDart::DeviceLostBy(ULONG ulReason) {
   YM_GUARD("CDart::DeviceLostBy");
-  CHAR szText[YM_DART_ERROR_TEXT_SIZE + 1] = "";
-  mciGetErrorString(ulReason, szText, YM_DART_ERROR_TEXT_SIZE);
-  szText[YM_DART_ERROR_TEXT_SIZE] = 0;
-  DeviceLost(szText);
+  // The reason names the device and gives the system's own words: the text
+  // is asked for again in a larger buffer until it fits whole.
+  CMem text;
+  for (ULONG cb = YM_DART_ERROR_TEXT_SIZE;; cb = cb * 2 > 0xFFFF ? 0xFFFF : cb * 2) {
+    PCHAR psz = static_cast<PCHAR>(text.SetLength(cb + 1));
+    psz[0] = 0;
+    mciGetErrorString(ulReason, psz, static_cast<USHORT>(cb));
+    psz[cb] = 0;
+    if (std::strlen(psz) + 1 < cb || cb == 0xFFFF) break;
+  }
+  DeviceLost(reinterpret_cast<PCSZ>(text.Data()));
 }
 
 void CDart::ConnectHandler() { YM_GUARD("CDart::ConnectHandler"); }

@@ -174,7 +174,9 @@ ULONG CRecord::ReadHandler(PVOID pBuffer, ULONG cbBuffer) {
   }
 
   bool fNew = false;
-  if (dSpeed == 1.0)
+  if (HighReady())
+    FillHigh(pb, cbBuffer, ulAlign, &fNew);
+  else if (dSpeed == 1.0)
     fNew = FillSpeedOne(*this, pb, cbBuffer, ulAlign) > 0;
   else
     FillResampled(*this, pb, cbBuffer, ulAlign, &fNew);

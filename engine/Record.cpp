@@ -1,6 +1,8 @@
 // The recorder/player: construction, destruction and the exit routine.
 #include "Record.h"
 
+#include "HighQuality.h"
+
 #include "RecordSignal.h"
 #include "Thread.h"
 #include "Trap.h"
@@ -53,6 +55,7 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       ulSpeedStep(1),
       dSpeed(1.0),
       fReal(1),
+      fHighQuality(0),
       fBackward(0),
       ullFrames(0),
       hmtxPos(0),

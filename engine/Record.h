@@ -38,6 +38,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "Buffer.h"
 #include "Dart.h"
@@ -50,6 +51,8 @@
 #include "_qword.h"
 #include "os2cp.h"
 #include "os2vio.h"
+
+class CHighQuality;
 
 enum : ULONG {
   YM_RECORD_INTEGRITY = 0x52454344,  // "RECD": both integrity markers
@@ -189,6 +192,15 @@ class CRecord : public CDart {
   ResampleReadout Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   ULONG Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   ULONG Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
+  // The high mode (band-limited resampling at every speed): SetQuality
+  // turns it on (1) or off (0) and shows the speed line; a file whose format
+  // it cannot take, or a machine without the library, stays in the real or
+  // block mode with a message. FillHigh fills a buffer in it (under
+  // hmtxPos) and returns the bytes taken from the file; HighReady tells
+  // whether the mode is on.
+  void SetQuality(ULONG fHigh);
+  ULONG FillHigh(PBYTE pb, ULONG cb, ULONG ulAlign, bool* pfNew);
+  bool HighReady() const;
 
   // ------------------------------------------------------------- console
   // The view the run draws through and that starts the key and mouse
@@ -264,6 +276,7 @@ class CRecord : public CDart {
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
   std::atomic<ULONG> fPaused;
   ULONG fNoMasterTold = 0;  // "no master volume control" has been shown
+  std::atomic<ULONG> fPipeTold{0};  // the key, mouse and start threads: the pipe notice shown
   std::atomic<ULONG> ulVolume;  // percent, volume (playing) or gain (recording)
   std::atomic<ULONG> ulMasterVolume;  // percent
   ULONG fVolumeSet;       // the program has set the volume
@@ -289,6 +302,8 @@ class CRecord : public CDart {
   ULONG ulSpeedStep; // integer part of the speed
   double dSpeed;     // speed factor
   ULONG fReal;       // speed mode: 1 real, 0 block
+  ULONG fHighQuality;  // high mode on: pHigh resamples every speed
+  std::unique_ptr<CHighQuality> pHigh;  // made when the mode is first asked for
   ULONG fBackward;   // playing backwards
   _qword ullFrames;  // frames handed to the mixer while playing
   HMTX hmtxPos;      // guards position, speed and direction

@@ -73,7 +73,8 @@ void RexxThread() {
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   const LONG lResult = YmRexxRun(g_szRexxProc, g_szRexxArg, -1, ShowRexxLine);
   if (lResult != 0) {
-    std::fprintf(stderr, "Rexx Error %lu", static_cast<unsigned long>(static_cast<ULONG>(lResult)));
+    // Signed: the interpreter's own errors come as negative numbers (-41).
+    std::fprintf(stderr, "Rexx Error %ld", static_cast<long>(lResult));
     std::fflush(stderr);
   }
 }

@@ -77,6 +77,7 @@ ULONG CRecord::Run(double dEndTime) {
   }
 
   fEnded = 1;
+  wav.CancelPipe();
   if (fShowLevel) {
     ULONG cBars = ulChannels < YM_RECORD_LEVEL_CHANNELS ? ulChannels : YM_RECORD_LEVEL_CHANNELS;
     for (ULONG c = 0; c < cBars; ++c) Pegel(0, ulFullScale, usMeterRow + c, usPanelCol + 1);

@@ -40,6 +40,7 @@ void CRecord::InterruptRoutine(ULONG ulSignal) {
   if (pRecord->tidBuffer) DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, pRecord->tidBuffer);
   pRecord->ulResult = YM_RECORD_RESULT_ESC;
   pRecord->fEnded = 1;
+  pRecord->wav.CancelPipe();  // a fill waiting for a pipe's data returns
   pRecord->Close();
   DosPostEventSem(pRecord->hevStop);
 }

@@ -1,6 +1,7 @@
 // The playing speed: rounding, limits, the speed line, and the
 // decomposition of the factor into an integer step and up to four divisors,
 // so that the resamplers advance on integer counters only.
+#include "HighQuality.h"
 #include "Mathe.h"
 #include "Record.h"
 #include "SpeedDivisors.h"
@@ -12,6 +13,7 @@ namespace {
 const double SPEED_MAX = 100.0;
 const double SPEED_MIN = 0.001;
 const ULONG SPEED_SCALE = 1000;  // the speed in thousandths
+const ULONG HIGH_SLEW_PER_SECOND = 50;  // the high mode glides to a new speed in 1/50 s
 
 }  // namespace
 
@@ -22,8 +24,11 @@ void CRecord::ViewSpeed(ULONG fMode, double dNewSpeed) {
   fReal = fMode;
   if (dSpeed > SPEED_MAX) dSpeed = SPEED_MAX;
   if (dSpeed < SPEED_MIN) dSpeed = 0;
-  YmVioWrtCharStrAt(taSpeed, "x%.3f %s %s", dSpeed, fReal ? "real" : "block",
+  YmVioWrtCharStrAt(taSpeed, "x%.3f %s %s", dSpeed,
+                    HighReady() ? "high" : fReal ? "real" : "block",
                     fBackward ? "backward" : "        ");
+  if (pHigh && dSpeed > 0)
+    pHigh->SetSpeed(dSpeed, wav.header.ulSamplesPerSec / HIGH_SLEW_PER_SECOND);
 
   if (dSpeed <= 0) {  // silence: step and divisors keep their values
     DosReleaseMutexSem(hmtxPos);

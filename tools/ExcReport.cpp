@@ -166,7 +166,13 @@ bool Parse(const std::vector<uint8_t>& bytes, Report* r, std::string* pError) {
 bool ParseFile(const std::string& path, Report* pReport, std::string* pError) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(pError, "cannot open " + path);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In pieces, and never more than a report can hold.
+  std::vector<uint8_t> bytes;
+  char ach[65536];
+  while (in.read(ach, sizeof ach) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), ach, ach + in.gcount());
+    if (bytes.size() > kMaxReportBytes) return Fail(pError, "larger than any trap report");
+  }
   return Parse(bytes, pReport, pError);
 }
 

@@ -57,6 +57,11 @@ struct Report {
 };
 
 // Parses a whole report; returns false with a reason for a damaged file.
+// No report is larger: a command line of the system's argument limit, a
+// chain of guards as deep as a stack holds and twenty dumps of 64 KiB stay
+// far below it.
+constexpr uint64_t kMaxReportBytes = 64ull << 20;
+
 bool Parse(const std::vector<uint8_t>& bytes, Report* pReport, std::string* pError);
 bool ParseFile(const std::string& path, Report* pReport, std::string* pError);
 // The report as readable text.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "FaultSizes.h"
 #include "IfPath.h"
 #include "SndSource.h"
 #include "Trap.h"
@@ -57,7 +58,8 @@ CWav::CWav()
       ext(),
       cbSunSwap(0),
       fSunSigned8(0),
-      fLowJustified24(0) {
+      fLowJustified24(0),
+      fPipeSeekRefused(0) {
   YM_GUARD("CWav::CWav");
   std::memset(&header, 0, sizeof header);
   DosCreateMutexSem(nullptr, &hmtxWav, 0, FALSE);
@@ -119,15 +121,19 @@ APIRET CWav::Open(PCSZ pszName, ULONG ulMode, ULONG ulFlags, _qword qwSize, PULO
 void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, PULONG pulTag,
                     PULONG pulChannels) {
   YM_GUARD("CWav::OpenRead");
-  const APIRET rc = file.Open(pszName, nullptr, 0u,
+  // "-" is standard input: a regular file, or a pipe read as the data comes.
+  const bool fStdin = IsWavStreamName(pszName);
+  const APIRET rc = file.Open(fStdin ? nullptr : pszName, nullptr, 0u,
                               OPEN_ACTION_FAIL_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS,
                               fsMode | kRandomSequential | OPEN_ACCESS_READONLY);
   if (rc != NO_ERROR) throw CString("file %s could not be opened, rc = %lu", pszName, rc);
-  // A FIFO or a device has no end to play to and no positions to seek.
+  // A FIFO or a device opened by name has no end to play to and no
+  // positions to seek.
   ULONG ulType = 0, ulAttr = 0;
-  if (DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR ||
-      (ulType & 0xFF) != HANDTYPE_FILE) {
+  if (!file.IsPipe() && (DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR ||
+                         (ulType & 0xFF) != HANDTYPE_FILE)) {
     file.Close();
+    if (fStdin) throw CString("standard input is no pipe or file: pipe a WAV or .au stream into -");
     throw CString("file %s is not a regular file", pszName);
   }
   // What the native reader does not take goes to libsndfile; a refusal of
@@ -156,7 +162,8 @@ void CWav::OpenRead(PCSZ pszName, ULONG fsMode, PULONG pulBits, PULONG pulRate, 
                                             header.usFormatTag == WAVE_FORMAT_GSM610));
     CString strWhy = fRefused ? strRefusal : Refusal(pszName);
     file.Close();
-    if (fOwnRefusal || !OpenDecoded(pszName)) throw strWhy;
+    // libsndfile opens files by name: standard input is read natively only.
+    if (fOwnRefusal || fStdin || !OpenDecoded(pszName)) throw strWhy;
     TakeFileFormat(pulBits, pulRate, pulTag, pulChannels);
   }
   qwPos = 0u;
@@ -229,6 +236,7 @@ void CWav::OpenCreate(PCSZ pszName, ULONG ulMode, ULONG fsMode, _qword qwSize, U
   if (fStream) OpenStream();
   if (!fStdout || fStream) WriteNewHeader();
   fWriteMode = 1;
+  KeepSizesOnFault();
 }
 
 void CWav::OpenStream() {
@@ -269,6 +277,7 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
     WriteNewHeader();
     qwPos = 0u;
     fWriteMode = 1;
+    KeepSizesOnFault();
     return;
   }
   bool fWave = false;
@@ -299,6 +308,18 @@ void CWav::OpenAppend(PCSZ pszName, ULONG fsMode, _qword qwSize, PULONG pulBits,
   qwPos = qwDataSize;
   fKeepLayout = 1;
   fWriteMode = 1;
+  KeepSizesOnFault();
+}
+
+void CWav::KeepSizesOnFault() {
+  YM_GUARD("CWav::KeepSizesOnFault");
+  // Standard output, a pipe or a device has no header to mend.
+  ULONG ulType = 0, ulAttr = 0;
+  if (!file.IsFile() || !qwSizeFieldPos ||
+      DosQueryHType(file.Handle(), &ulType, &ulAttr) != NO_ERROR || (ulType & 0xFF) != HANDTYPE_FILE)
+    return;
+  YMFAULTSIZES sizes = {qwDataStart.Ull(), qwSizeFieldPos.Ull(), qwFactPos.Ull(), header.usBlockAlign};
+  YmKeepSizesOnFault(file.Handle(), sizes);
 }
 
 void CWav::WriteNewHeader() {
@@ -423,6 +444,7 @@ APIRET CWav::Close() {
   std::optional<CSem> lock;
   Lock(lock);  // the header is finished even if the lock cannot be had
   if (fWriteMode) {
+    YmForgetSizesOnFault(file.Handle());
     UpdateSizes();
     WriteSizeFields();  // a failure leaves the header the file had
   }

@@ -24,6 +24,7 @@
 // mu-law and the linear ones 2 to 7).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -155,6 +156,15 @@ class CWav {
   // its samples come from here, positions count its decoded PCM bytes.
   std::unique_ptr<CSndSource> pDecoded;
 
+  // Standard input read as a pipe: the data comes once, forwards. A move
+  // outside what the file can still reach (CFile::CanReach) is refused and
+  // sets fPipeSeekRefused; a data size of 0 or all ones is unknown
+  // (qwDataSize all ones) until the stream ends, and then the bytes that came.
+  bool IsPipe() const { return file.IsPipe(); }
+  // The run ends: a read waiting for a pipe's data gives up (any thread).
+  void CancelPipe() { file.CancelPipe(); }
+  std::atomic<ULONG> fPipeSeekRefused;
+
   // What a file opened through libsndfile is ("FLAC", "MP3", ...); null
   // for a file that the native reader reads.
   PCSZ DecodedFormat() const;
@@ -210,6 +220,8 @@ class CWav {
   // Skips a chunk of ulSize bytes and its pad byte; notes a "fact" chunk.
   bool SkipChunk(const CHAR* pachId, ULONG ulSize, _qword qwFileSize);
 
+  // The file's size; a pipe's is unknown (all ones).
+  _qword ReadableSize();
   // Bytes of the file from the data start to its end.
   _qword BytesToEnd();
   // Whether the data chunk's size field can be taken as it is (not 0, not
@@ -225,6 +237,9 @@ class CWav {
   bool HasChunksAfterData();
   // Writes the "fact" chunk's sample count for the data written so far.
   APIRET WriteFactCount();
+  // Gives the layout of a file open for writing to the fault handler, which
+  // mends its size fields when the program ends by a fault or a signal.
+  void KeepSizesOnFault();
   // Reads exactly cb bytes.
   bool ReadExact(PVOID pv, ULONG cb);
 

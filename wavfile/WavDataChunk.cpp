@@ -16,9 +16,14 @@ bool IsPlausibleDataSize(ULONG ulField, _qword qwToEnd) {
 
 }  // namespace
 
+_qword CWav::ReadableSize() {
+  YM_GUARD("CWav::ReadableSize");
+  return file.IsPipe() ? qwAllOnes : file.QuerySize();
+}
+
 _qword CWav::BytesToEnd() {
   YM_GUARD("CWav::BytesToEnd");
-  const _qword qwFile = file.QuerySize();
+  const _qword qwFile = ReadableSize();
   return qwFile > qwDataStart ? qwFile - qwDataStart : _qword();
 }
 
@@ -36,7 +41,10 @@ _qword CWav::WholeFrameBytes(_qword qwBytes) const {
 void CWav::MeasureData() {
   YM_GUARD("CWav::MeasureData");
   const _qword qwToEnd = BytesToEnd();
-  qwDataSize = WholeFrameBytes(DataSizeFieldHolds() ? _qword(header.ulDataSize) : qwToEnd);
+  if (file.IsPipe() && !DataSizeFieldHolds())
+    qwDataSize = qwAllOnes;  // until the stream ends
+  else
+    qwDataSize = WholeFrameBytes(DataSizeFieldHolds() ? _qword(header.ulDataSize) : qwToEnd);
   SetSizeFields();
 }
 

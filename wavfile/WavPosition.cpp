@@ -44,7 +44,12 @@ void CWav::SetPosLocked(_qword qwPosition) {
     pDecoded->Expect(qwPos);  // a seek: decoding ahead from there
     return;
   }
-  const _qword qwNew = file.Seek(qwDataStart + LimitPos(qwPosition), FILE_BEGIN);
+  const _qword qwTarget = qwDataStart + LimitPos(qwPosition);
+  if (!file.CanReach(qwTarget)) {
+    fPipeSeekRefused = 1;
+    return;
+  }
+  const _qword qwNew = file.Seek(qwTarget, FILE_BEGIN);
   qwPos = qwNew > qwDataStart ? qwNew - qwDataStart : _qword();
 }
 

@@ -58,12 +58,12 @@ bool CWav::ReadFormatExtension(_qword cbLeft, _qword qwFileSize) {
 
 bool CWav::ReadHeader() {
   YM_GUARD("CWav::ReadHeader");
-  if (file.Handle() == 0) return false;
+  if (file.Handle() == 0 && !file.IsPipe() && !file.IsStandardStream()) return false;
   ext = WAVEXTENSION{};
   cbSunSwap = 0;
   fSunSigned8 = 0;
   fLowJustified24 = 0;
-  const _qword qwFileSize = file.QuerySize();
+  const _qword qwFileSize = ReadableSize();
   bool fFound = false;
   if (file.Seek(0u, FILE_BEGIN) == _qword() && ReadExact(header.achRiff, 4)) {
     if (IsChunkId(header.achRiff, "RIFF"))
@@ -140,7 +140,7 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
     return cb;
   }
   ULONG cbRead = 0;
-  if ((pDecoded || file.Handle() != 0) && Lock(lock)) {
+  if ((pDecoded || file.Handle() != 0 || file.IsStandardStream()) && Lock(lock)) {
     // Not past the window end, nor past the data chunk's end (chunks that
     // follow the data are no samples).
     const _qword qwLimit = qwEndPos < qwDataSize ? qwEndPos : qwDataSize;
@@ -152,6 +152,8 @@ ULONG CWav::Read(PVOID pBuffer, ULONG cb) {
       else if (file.Read(pb, cbWant, &cbRead) != NO_ERROR || cbRead > cbWant)
         cbRead = 0;
       qwPos += cbRead;
+      // A pipe's data ends where its writer stopped.
+      if (cbRead < cbWant && file.IsPipe() && file.PipeEnded()) qwDataSize = qwPos;
       if (cbSunSwap || fSunSigned8 || fLowJustified24) ConvertSunSamples(pb, cbRead);
     }
   }

@@ -101,7 +101,13 @@ CFile::CFile()
       cbAhead(0),
       ibAhead(0),
       qwAheadStart(),
-      ulAheadMode(0) {
+      ulAheadMode(0),
+      pbHistory(nullptr),
+      fPipe(false),
+      fPipeEnded(false),
+      fPipeCancel(false),
+      qwPipePos(),
+      qwPipeRead() {
   YM_GUARD("CFile::CFile");
   szPath[0] = '\0';
   DetectLargeFileApi();
@@ -117,6 +123,8 @@ void CFile::FreeBlock() {
   YM_GUARD("CFile::FreeBlock");
   if (pbAhead) YmFree(&pbAhead);
   pbAhead = nullptr;
+  if (pbHistory) YmFree(&pbHistory);
+  pbHistory = nullptr;
   cbAhead = ibAhead = 0;
 }
 
@@ -195,6 +203,10 @@ APIRET CFile::Open(PCSZ pszName, PULONG pulAction, _qword qwSize, ULONG fsOpenFl
     if (fsOpenMode & OPEN_ACCESS_READWRITE) return ERROR_INVALID_PARAMETER;
     if (fsOpenMode & OPEN_ACCESS_WRITEONLY) hFile = TakeStandardOutput();
     fStandard = true;
+    ULONG ulType = 0, ulAttr = 0;
+    fPipe = !(fsOpenMode & OPEN_ACCESS_WRITEONLY) &&
+            DosQueryHType(hFile, &ulType, &ulAttr) == NO_ERROR &&
+            (ulType & 0xFF) == HANDTYPE_PIPE;
     return NO_ERROR;
   }
 
@@ -217,6 +229,9 @@ APIRET CFile::Close() {
   YM_GUARD("CFile::Close");
   cbAhead = ibAhead = 0;
   ulAheadMode = 0;
+  fPipe = fPipeEnded = false;
+  fPipeCancel = false;
+  qwPipePos = qwPipeRead = 0u;
   // A standard stream stays attached (the data handle of standard output
   // too: its stream ends with the process).
   if (!IsFile()) return NO_ERROR;
@@ -246,6 +261,7 @@ _qword CFile::QuerySize() {
 
 _qword CFile::Seek(_qword qwDistance, ULONG ulMethod) {
   YM_GUARD("CFile::Seek");
+  if (fPipe) return SeekPipe(qwDistance, ulMethod);
   _qword qwNew;
   if (cbAhead) {
     const _qword qwHere = qwAheadStart + ibAhead;
@@ -276,6 +292,7 @@ _qword CFile::Tell() {
 
 APIRET CFile::Read(PVOID pBuffer, ULONG cbRead, PULONG pcbRead) {
   YM_GUARD("CFile::Read");
+  if (fPipe && pBuffer) return ReadPipe(static_cast<PBYTE>(pBuffer), cbRead, pcbRead);
   ULONG cbDone = 0;
   APIRET rc = NO_ERROR;
   if (!pBuffer || !cbRead || !IsRegularFile()) {

@@ -18,7 +18,17 @@
 // drop the block. Bytes changed in the file by someone else while they sit in
 // the block are not seen; a read at the end of the file always asks the
 // system again.
+//
+// Standard input that is a pipe (or a FIFO or socket) is read forwards as
+// the data comes: a read waits until it has all the bytes asked for, the
+// writer has closed its end or CancelPipe was called. The last
+// YM_FILE_PIPE_HISTORY bytes read stay in a history ring, so that a seek
+// back within them works; a seek forwards reads and drops the bytes up to
+// the target; a seek before the history or from the end is refused (the
+// position stays).
 #pragma once
+
+#include <atomic>
 
 #include "_qword.h"
 #include "os2cp.h"  // the open flags, modes and seek methods that CFile passes through
@@ -39,6 +49,9 @@ enum : ULONG {
   // costs several microseconds (kernel entry mitigations), fewer, larger
   // reads save more than the block's pages cost.
   YM_FILE_READ_AHEAD = 0x40000,
+  // Bytes of a pipe kept for seeks back: more than a resampler's chunk of
+  // 4096 frames of the widest frame (32 channels of 8 bytes) reads at once.
+  YM_FILE_PIPE_HISTORY = 0x200000,
 };
 
 class CFile {
@@ -101,6 +114,16 @@ class CFile {
   PCSZ Path() const { return szPath; }
   // Whether a nameless open attached it to a standard stream.
   bool IsStandardStream() const { return fStandard; }
+  // Whether it is standard input read as a pipe (see above).
+  bool IsPipe() const { return fPipe; }
+  // A pipe: whether a seek to qwPos needs no bytes beyond those read so far
+  // and none dropped from the history. Any other file: true.
+  bool CanReach(_qword qwPos) const;
+  // A pipe: whether its writer has closed it and every byte was read.
+  bool PipeEnded() const { return fPipeEnded; }
+  // A pipe: reads stop waiting for data (within 100 ms) and hand out what
+  // they have; any thread. For the end of a run.
+  void CancelPipe() { fPipeCancel = true; }
 
  private:
   static HFILE TakeStandardOutput();
@@ -119,6 +142,15 @@ class CFile {
   // block; false when the system refused the move (the block is kept).
   bool DropBlock();
   void FreeBlock();
+  // The pipe's side of Read and Seek.
+  APIRET ReadPipe(PBYTE pb, ULONG cb, PULONG pcbRead);
+  _qword SeekPipe(_qword qwDistance, ULONG ulMethod);
+  // Reads from the pipe into pb (after the history's bytes), keeping them
+  // in the history; stops at its end.
+  APIRET ReadPipeFresh(PBYTE pb, ULONG cb, PULONG pcbRead);
+  // Copies the history's bytes from stream offset qwFrom on.
+  void CopyFromHistory(_qword qwFrom, PBYTE pb, ULONG cb) const;
+  void KeepInHistory(const BYTE* pb, ULONG cb);
 
   HFILE hFile;
   bool fStandard;       // hFile is standard input or output (a nameless open)
@@ -129,4 +161,12 @@ class CFile {
   ULONG ibAhead;        // bytes of it handed out
   _qword qwAheadStart;  // file position of its first byte
   ULONG ulAheadMode;    // 0 not asked yet, 1 used, 2 not used (not a regular file)
+  // A pipe: the history ring (the byte at stream offset o sits at o mod
+  // YM_FILE_PIPE_HISTORY), or null.
+  PBYTE pbHistory;
+  bool fPipe;
+  bool fPipeEnded;      // its writer closed it
+  std::atomic<bool> fPipeCancel;  // CancelPipe was called
+  _qword qwPipePos;     // offset of the next byte handed out
+  _qword qwPipeRead;    // bytes read from the pipe
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Contact.h"
+#include "FaultSizes.h"
 #include "TrapReportDir.h"
 
 namespace {
@@ -155,6 +156,16 @@ const char* EnvValue(const char* pszName) {
   return DosScanEnv(pszName, &pszValue) == NO_ERROR ? pszValue : nullptr;
 }
 
+// The state directory is made when missing, but under HOME only when HOME
+// is a directory of the user's own: a HOME that points nowhere gets no
+// directories made for it (the next candidate serves).
+bool MayMakeStateDir() {
+  const char* pszState = EnvValue("XDG_STATE_HOME");
+  if (pszState && pszState[0] == '/') return true;
+  const char* pszHome = EnvValue("HOME");
+  return pszHome && DosQueryOwnDir(pszHome, FALSE) == NO_ERROR;
+}
+
 // The report goes where the user finds it and may write: the candidates of
 // TrapReportDir.h in order, each only when it is a directory of the user's
 // own (the state directory is made when missing). A directory that takes no
@@ -163,7 +174,7 @@ bool OpenReportFile(PHFILE phf, char* pszPath, size_t cbPath) {
   char szDir[600];
   for (int i = 0; i < YM_TRAP_DIR_COUNT; ++i) {
     if (!YmTrapDirCandidate(i, EnvValue, szDir, sizeof szDir)) continue;
-    if (DosQueryOwnDir(szDir, i == YM_TRAP_DIR_STATE) != NO_ERROR) continue;
+    if (DosQueryOwnDir(szDir, i == YM_TRAP_DIR_STATE && MayMakeStateDir()) != NO_ERROR) continue;
     if (CreateReportIn(szDir, phf, pszPath, cbPath)) return true;
   }
   return false;
@@ -496,6 +507,7 @@ ULONG YmTrapReport(PEXCEPTIONREPORTRECORD pReport, CYmGuard* pGuard, PCONTEXTREC
   HFILE hf = 0;
   if (!OpenReportFile(&hf, szPath, sizeof szPath)) {
     SayWhere(nullptr);
+    YmWriteSizesOnFault();
     DosExitMustComplete(pulNesting);
     YmTrapUnlock();
     return XCPT_CONTINUE_SEARCH;
@@ -521,6 +533,8 @@ ULONG YmTrapReport(PEXCEPTIONREPORTRECORD pReport, CYmGuard* pGuard, PCONTEXTREC
 
   DosClose(hf);
   SayWhere(szPath);
+  // The recording keeps every frame on disk, whatever ends the program now.
+  YmWriteSizesOnFault();
   DosExitMustComplete(pulNesting);
   YmTrapUnlock();
   Beeps();

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -80,6 +81,13 @@ extern "C" APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULO
   struct stat st;
   if (fstat(static_cast<int>(hf), &st) != 0) return cp::ApiretFromErrno(errno);
   return FillStatus(st, ulInfoLevel, pInfo, cbInfoBuf);
+}
+
+extern "C" APIRET DosQueryFileOwned(HFILE hf) {
+  if (hf > static_cast<HFILE>(INT_MAX)) return ERROR_INVALID_HANDLE;
+  struct stat st;
+  if (fstat(static_cast<int>(hf), &st) != 0) return cp::ApiretFromErrno(errno);
+  return st.st_uid == geteuid() ? NO_ERROR : ERROR_ACCESS_DENIED;
 }
 
 extern "C" APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf,

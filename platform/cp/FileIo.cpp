@@ -3,10 +3,13 @@
 // thread killed by DosKillThread ends there. EINTR is retried (a kill acts
 // at the next call). No allocation (the trap report writes with DosWrite
 // from a signal handler, where BlockingCall does not enable the kill).
+// DosWriteAtL and DosQueryFileSizeL, for the trap handler, are plain
+// pwrite(2) and fstat(2).
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <initializer_list>
@@ -101,5 +104,39 @@ extern "C" APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULO
     if (e == EAGAIN && cbDone > 0) return NO_ERROR;
     return WriteError(e);
   }
+  return NO_ERROR;
+}
+
+// Positioned writes for a signal handler that must not move the file pointer
+// that another thread writes at.
+extern "C" APIRET DosWriteAtL(HFILE hFile, LONGLONG ib, const void* pBuffer, ULONG cbWrite,
+                              PULONG pcbActual) {
+  if (!pcbActual || (!pBuffer && cbWrite) || ib < 0) return ERROR_INVALID_PARAMETER;
+  *pcbActual = 0;
+  if (!IsValidHandle(hFile)) return ERROR_INVALID_HANDLE;
+  const char* p = static_cast<const char*>(pBuffer);
+  const int fd = static_cast<int>(hFile);
+  size_t cbDone = 0;
+  while (cbDone < cbWrite) {
+    size_t cb = cbWrite - cbDone < kMaxChunk ? cbWrite - cbDone : kMaxChunk;
+    ssize_t n = pwrite(fd, p + cbDone, cb, static_cast<off_t>(ib + static_cast<LONGLONG>(cbDone)));
+    if (n > 0) {
+      cbDone += static_cast<size_t>(n);
+      *pcbActual = static_cast<ULONG>(cbDone);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return WriteError(n == 0 ? ENOSPC : RefineBadf(errno, fd));
+  }
+  return NO_ERROR;
+}
+
+extern "C" APIRET DosQueryFileSizeL(HFILE hFile, PLONGLONG pcbSize) {
+  if (!pcbSize) return ERROR_INVALID_PARAMETER;
+  *pcbSize = 0;
+  if (!IsValidHandle(hFile)) return ERROR_INVALID_HANDLE;
+  struct stat st;
+  if (fstat(static_cast<int>(hFile), &st) != 0) return cp::ApiretFromErrno(errno);
+  *pcbSize = static_cast<LONGLONG>(st.st_size);
   return NO_ERROR;
 }

@@ -33,7 +33,10 @@ bool LargeFileHidden() {
   return psz && strcmp(psz, "1") == 0;
 }
 
-void* TryOpen(const char* pszPath) { return dlopen(pszPath, RTLD_NOW | RTLD_LOCAL); }
+// Lazy binding: a module's functions are bound when first called, so that a
+// start pays only for the ones the run uses (most of the multimedia modules'
+// and the ALSA library's are never called in a run).
+void* TryOpen(const char* pszPath) { return dlopen(pszPath, RTLD_LAZY | RTLD_LOCAL); }
 
 // Modules of the system, asked for by name: the system's library by its
 // soname, by the system's search alone.

@@ -559,12 +559,23 @@ APIRET DosDupHandle(HFILE hFile, PHFILE phfNew);
 // ignored. Both are async-signal-safe.
 APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
+// Layer extensions for a fault handler, both async-signal-safe and neither
+// moving the handle's file pointer: DosWriteAtL writes cbWrite bytes at file
+// offset ib (errors as DosWrite; a negative ib 87), DosQueryFileSizeL gives
+// the file's size now.
+APIRET DosWriteAtL(HFILE hFile, LONGLONG ib, const void* pBuffer, ULONG cbWrite, PULONG pcbActual);
+APIRET DosQueryFileSizeL(HFILE hFile, PLONGLONG pcbSize);
 // Layer extension: waits up to ulTimeout ms (SEM_INDEFINITE_WAIT: no limit)
 // until a write to the handle would not block: NO_ERROR (also when the
 // write would fail at once, a pipe without reader), ERROR_TIMEOUT (640), or
 // ERROR_INVALID_HANDLE. On a pipe NO_ERROR means room for at least 4096
 // bytes, so that a write of up to that many does not block. A blocking call.
 APIRET DosWaitWrite(HFILE hFile, ULONG ulTimeout);
+// Layer extension: waits up to ulTimeout ms (SEM_INDEFINITE_WAIT: no limit)
+// until a read from the handle would not block: NO_ERROR (data, or the end
+// of a pipe whose writer has gone), ERROR_TIMEOUT (640), or
+// ERROR_INVALID_HANDLE. A blocking call.
+APIRET DosWaitRead(HFILE hFile, ULONG ulTimeout);
 
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -619,6 +630,9 @@ typedef struct _FSALLOCATE {  // 18 bytes
 // (Linux keeps none); attrFile has FILE_DIRECTORY, and FILE_READONLY when no
 // write permission bit is set.
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+// Layer extension: NO_ERROR when the open file belongs to the process's
+// effective user, ERROR_ACCESS_DENIED (5) when it belongs to another user.
+APIRET DosQueryFileOwned(HFILE hf);
 // DosQueryPathInfo: FIL_STANDARD, FIL_STANDARDL (2 for a missing file, 3 for
 // a missing directory), or FIL_QUERYFULLNAME (the absolute, normalized path:
 // ".", ".." and doubled "/" resolved by name, symbolic links kept, a leading

@@ -69,6 +69,10 @@ static bool ParseSimOption(const std::string& option, SimOptions* sim, std::stri
     sim->loop = value == "1";
     return true;
   }
+  if (key == "again" && (value == "0" || value == "1")) {
+    sim->failAgain = value == "1";
+    return true;
+  }
   if (key == "pace" && (value == "real" || value == "fast")) {
     sim->realTime = value == "real";
     return true;
@@ -77,7 +81,7 @@ static bool ParseSimOption(const std::string& option, SimOptions* sim, std::stri
   if (key == "recover" && ParseCount(value, 3600000L, &sim->recoverMs)) return true;
   if (key == "reopen" && ParseCount(value, 3600000L, &sim->reopenMs)) return true;
   *why = "simulated device option \"" + option +
-         "\" is not one of play=FILE, capture=SOURCE, loop=0|1, pace=real|fast, fail=BUFFERS, recover=MS, reopen=MS";
+         "\" is not one of play=FILE, capture=SOURCE, loop=0|1, pace=real|fast, fail=BUFFERS, recover=MS, reopen=MS, again=0|1";
   return false;
 }
 

@@ -21,6 +21,7 @@ struct SimOptions {
   long failAfter = -1;    // the device is lost after this many buffers (-1: never)
   long recoverMs = -1;    // and can be opened again this long after (-1: never)
   long reopenMs = -1;     // how long the mixer tries to open it again (-1: its default)
+  bool failAgain = false; // lost again at the first transfer after each reopen
 };
 
 struct DeviceChoice {

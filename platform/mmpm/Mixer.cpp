@@ -18,6 +18,8 @@ constexpr ULONG kMaxBuffers = 1024;
 constexpr ULONG kMaxBufferSize = 16u << 20;
 constexpr uint64_t kMaxTotal = 256ull << 20;
 constexpr int kEventWaitMs = 200;
+// Steps of 5 ms that a stop waits for a transfer already under way.
+constexpr int kTransferWaitSteps = 100;
 // Free waits longer: the caller frees the descriptors once it returns, and a
 // well-behaved routine does not wait for the caller's locks then.
 constexpr int kFreeWaitMs = 2000;
@@ -186,6 +188,18 @@ void Mixer::Stop() {
     cv_.notify_one();
   }
   backend_->Interrupt();
+  // A transfer that began before the stop still reads its buffer: the
+  // caller may refill the buffers only once it is over. Bounded, since an
+  // attempt to open a lost device again is not interrupted.
+  if (t_mixer != this) {
+    std::unique_lock<std::mutex> lk(m_);
+    for (int i = 0; i < kTransferWaitSteps; ++i) {
+      if (transferCv_.wait_for(lk, std::chrono::milliseconds(5), [&] { return !transferring_; })) break;
+      lk.unlock();
+      backend_->Interrupt();  // the transfer may have begun after the first
+      lk.lock();
+    }
+  }
   WaitForEventRoutine(kEventWaitMs);
 }
 
@@ -428,9 +442,12 @@ void Mixer::Run() {
     bool failedBefore = false;
     std::chrono::steady_clock::time_point since;
     for (;;) {
+      transferring_ = true;
       lk.unlock();
       o = settings_.play ? PlayOne(batch, *block) : RecordOne(batch, *block);
       lk.lock();
+      transferring_ = false;
+      transferCv_.notify_all();
       if (o.result != IoResult::Failed || gen != gen_ || closing_) break;
       if (!failedBefore) since = std::chrono::steady_clock::now();
       failedBefore = true;

@@ -6,7 +6,10 @@
 // back-end call (by the mixer thread, and by Allocate before a stream
 // exists). m_ and io_ are never held together, and neither is held while the
 // event routine runs, so the routine may call back into the mixer (queue
-// buffers, stop, close). Stop and Shutdown from another thread wait at most
+// buffers, stop, close). Stop from another thread also waits, at most
+// 0.5 s, until the mixer thread has ended a transfer of the caller's buffers
+// that it began (interrupting it again every 5 ms), so that the caller may
+// refill the buffers at once. Stop and Shutdown from another thread wait at most
 // 200 ms for a running event routine (it may wait for a lock of the caller),
 // Free at most 2 s; Shutdown then waits for the thread to end unless the
 // routine still runs.
@@ -153,6 +156,8 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   std::mutex m_;
   std::condition_variable cv_;       // wakes the mixer thread
   std::condition_variable idleCv_;   // an event routine returned
+  std::condition_variable transferCv_;  // a transfer of the caller's buffers ended
+  bool transferring_ = false;           // m_: the thread moves the caller's buffers
   std::shared_ptr<Block> block_;
   std::vector<Entry> ring_;
   size_t head_ = 0;

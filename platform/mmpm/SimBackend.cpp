@@ -29,7 +29,10 @@ bool SimBackend::Open(const AudioFormat& format, bool fPlay, std::string* pWhy) 
       return false;
     }
     lost_ = false;
-    options_.failAfter = -1;  // lost once only
+    if (options_.failAgain)
+      transfers_ = options_.failAfter;  // the next transfer fails again
+    else
+      options_.failAfter = -1;  // lost once only
   }
   format_ = format;
   play_ = fPlay;

@@ -2,7 +2,8 @@
 // a file or a generated pattern, paced in real time or as fast as possible.
 // With a fault setting the device is lost after a number of buffers (every
 // transfer fails, and so does opening it again) and, optionally, can be
-// opened again some time later; files go on where they were.
+// opened again some time later (with again=1 to be lost again at once);
+// files go on where they were.
 #pragma once
 
 #include <condition_variable>

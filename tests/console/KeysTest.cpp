@@ -270,6 +270,22 @@ TEST_F(Keys, ModeAndDirection) {
   EXPECT_EQ(rec->fInteractive, 1u);
 }
 
+// Q turns the high (band-limited) mode on and off; the mode key still
+// switches real and block underneath it.
+TEST_F(Keys, QualityKeyTogglesTheHighMode) {
+  MakePlayer();
+  rec->ulMixBufSize = 4096;
+  Press(Char('q'));
+  EXPECT_TRUE(rec->HighReady());
+  EXPECT_EQ(Speed(), SpeedText("x1.000 high"));
+  EXPECT_EQ(rec->fInteractive, 1u);
+  Press(Char('M'));
+  EXPECT_EQ(Speed(), SpeedText("x1.000 high"));
+  Press(Char('Q'));
+  EXPECT_FALSE(rec->HighReady());
+  EXPECT_EQ(Speed(), SpeedText("x1.000 block"));
+}
+
 TEST_F(Keys, SeekKeysMoveThePosition) {
   MakePlayer(100);  // 200,000 bytes
   const struct {

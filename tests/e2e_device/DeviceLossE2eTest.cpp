@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -188,6 +189,58 @@ TEST(SimLoss, ADeviceThatStaysAwayEndsTheRunWith232AndTheReason) {
       EXPECT_GT(take.size(), 44u);  // what came before the loss is in the file
     }
   }
+}
+
+// A device that opens again but fails at once, again and again, is tried
+// within one window counted from its first failure: the run ends with the
+// reason when the window is over, it is not retried for ever.
+TEST(SimLoss, ADeviceLostAgainAfterEveryReopenEndsTheRunWithinTheWindow) {
+  const GoneCase cases[] = {
+      {"recording", true, "sim:pace=real,capture=counter,fail=4,recover=0,again=1,reopen=600"},
+      {"playing", false, "sim:pace=real,fail=4,recover=0,again=1,reopen=600"},
+  };
+  for (const GoneCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordChild child;
+    MakeTone(child.Path("tone.wav"), 8000, 1, 30);
+    std::vector<std::string> args = c.record ? std::vector<std::string>{"/r", "take"} : std::vector<std::string>{"tone.wav"};
+    child.Start(args, {std::string("SONILO_AUDIO_DEVICES=") + c.device});
+    ASSERT_TRUE(child.WaitForTrace("lost", 10)) << child.Stderr();
+    const auto tLost = std::chrono::steady_clock::now();
+    EXPECT_EQ(child.Wait(10), EXIT_RUN_ERROR) << child.Stderr();
+    // the window (0.6 s) and a margin for a loaded machine, far below the
+    // 10 s it would take to give up on a window that starts again
+    EXPECT_LT(std::chrono::steady_clock::now() - tLost, std::chrono::seconds(4));
+    const std::string trace = child.Trace();
+    size_t cReopened = 0;
+    for (size_t at = trace.find(" reopened"); at != std::string::npos; at = trace.find(" reopened", at + 1))
+      ++cReopened;
+    EXPECT_GE(cReopened, 2u) << trace;  // it was had again, and lost again
+    EXPECT_TRUE(Contains(child.Stderr(), "could not be opened again within 0.6 s")) << child.Stderr();
+  }
+}
+
+// The reason of a lost device is shown whole, however long the device's
+// name makes it.
+TEST(SimLoss, ALongReasonIsShownWhole) {
+  RecordChild child;
+  MakeTone(child.Path("tone.wav"), 8000, 1, 5);
+  const std::string strDeep = child.Path(std::string(150, 'd') + "/" + std::string(150, 'e'));
+  std::filesystem::create_directories(strDeep);
+  const std::string strOut = strDeep + "/out.raw";
+  child.Start({"tone.wav"}, {"SONILO_AUDIO_DEVICES=sim:pace=real,fail=3,reopen=200,play=" + strOut});
+  EXPECT_EQ(child.Wait(20), EXIT_RUN_ERROR) << child.Stderr();
+  const std::string err = child.Stderr();
+  // the run's reason, on the line that says it could not be had again
+  const size_t at = err.find("could not be opened again");
+  ASSERT_NE(at, std::string::npos) << err;
+  const size_t begin = err.rfind('\n', at) + 1;
+  const std::string line = err.substr(begin, err.find('\n', at) - begin);
+  EXPECT_GT(line.size(), 400u) << line;
+  EXPECT_NE(line.find(strOut), std::string::npos) << line;
+  const std::string strEnd = "within 0.2 s: simulated device: the device is not there";
+  ASSERT_GE(line.size(), strEnd.size()) << line;
+  EXPECT_EQ(line.substr(line.size() - strEnd.size()), strEnd) << line;
 }
 
 }  // namespace

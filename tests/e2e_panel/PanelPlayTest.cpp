@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PanelPane.h"
@@ -314,6 +317,70 @@ TEST_F(PlayPanel, ALostDeviceShowsOnTheMessageRow) {
       << Screen();
   EXPECT_NE(pane.Text(T + 6, 1, 60).find(" frames ("), std::string::npos) << Screen();
   EndWithEsc();
+}
+
+// A seek is heard at once: what the device and the mixer still held of the
+// old position is dropped. The file's first 20 s hold one sample value and
+// the rest another; the device's output shows where the new position's
+// audio begins, and its trace when that audio sounds. A seek that left the
+// queued buffers in place would be heard only after all of them.
+TEST_F(PlayPanel, ASeekIsHeardWithinTwoBuffers) {
+  const std::string strWav = pane.Dir() + "/halves.wav";
+  WriteToneWav(strWav, kSeconds);
+  {
+    std::fstream f(strWav, std::ios::in | std::ios::out | std::ios::binary);
+    const std::vector<char> first(kBytesPerSecond, 0x11), second(kBytesPerSecond, 0x33);
+    f.seekp(44);
+    for (int i = 0; i < kSeconds; ++i) f.write((i < 20 ? first : second).data(), kBytesPerSecond);
+  }
+  const std::string strTrace = pane.Dir() + "/trace";
+  const std::string strOut = pane.Dir() + "/out.raw";
+  // 40 device buffers hold 1.8 s: what a seek that kept them would add.
+  pane.Start("halves.wav /bufcnt:40", "sim:pace=real,play=" + strOut, "SONILO_AUDIO_TRACE=" + strTrace);
+  ASSERT_TRUE(pane.WaitFor("x1.000 real")) << Screen();
+  T = pane.PanelTop();
+  SleepMs(700);  // the device holds a full queue
+  const double dKey = std::chrono::duration<double>(
+                          std::chrono::steady_clock::now().time_since_epoch()).count();
+  pane.Keys("NPage NPage");  // 20 s on, into the second half
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    return pane.Text(T + 5, 23, 8) >= "00:00:20";
+  })) << Screen();
+  SleepMs(2500);  // longer than the old queue plays
+  EndWithEsc();
+
+  std::ifstream trace(strTrace);
+  double dBuffer = 0;
+  struct Heard {
+    double dAt;
+    unsigned long cb;
+  };
+  std::vector<Heard> heard;  // in the order written
+  for (std::string strLine; std::getline(trace, strLine);) {
+    const size_t iSize = strLine.find(" buffers count=");
+    if (iSize != std::string::npos && strLine.find(" size=") != std::string::npos)
+      dBuffer = std::stoul(strLine.substr(strLine.find(" size=") + 6)) / double(kBytesPerSecond);
+    const size_t iAt = strLine.find(" heard at="), iLen = strLine.find(" len=");
+    if (iAt != std::string::npos && iLen != std::string::npos)
+      heard.push_back({std::stod(strLine.substr(iAt + 10)), std::stoul(strLine.substr(iLen + 5))});
+  }
+  ASSERT_GT(dBuffer, 0) << "no buffer size in the trace";
+  std::ifstream out(strOut, std::ios::binary);
+  const std::string strPlayed((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  const size_t iNew = strPlayed.find(std::string(4, 0x33));
+  ASSERT_NE(iNew, std::string::npos) << "the second half was never played";
+  double dHeard = -1;
+  size_t cbBefore = 0;
+  for (const Heard& h : heard) {
+    if (iNew < cbBefore + h.cb) {
+      dHeard = h.dAt + (iNew - cbBefore) / double(kBytesPerSecond);
+      break;
+    }
+    cbBefore += h.cb;
+  }
+  ASSERT_GE(dHeard, 0) << "no heard time for byte " << iNew;
+  // Two buffers, and 0.3 s for the keys' way through tmux and the terminal.
+  EXPECT_LT(dHeard - dKey, 2 * dBuffer + 0.3) << "buffer " << dBuffer << " s";
 }
 
 }  // namespace

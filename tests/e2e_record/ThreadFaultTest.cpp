@@ -1,11 +1,13 @@
 // A fault on any thread of a running recording, the mixer's and the
 // layer's own among them (they run no guarded code while they wait), ends
-// the program with one trap report and exit code 3.
+// the program with one trap report and exit code 3, and the recording's
+// header then counts every frame that reached the file.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "ExcReport.h"
 #include "RecordChild.h"
+#include "WavFields.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +38,17 @@ std::vector<fs::path> Reports(const std::string& strDir) {
   return v;
 }
 
-TEST(ThreadFault, EveryThreadOfARunEndsWithOneTrapReport) {
+// The recording's file, whatever case its name was given.
+std::string Recording(const std::string& strDir) {
+  for (const auto& e : fs::directory_iterator(strDir)) {
+    std::string strExt = e.path().extension().string();
+    for (char& ch : strExt) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (strExt == ".wav") return e.path().string();
+  }
+  return strDir + "/take.wav";
+}
+
+TEST(ThreadFault, EveryThreadOfARunEndsWithOneTrapReportAndAWholeHeader) {
   // How many threads a recording runs with (the main thread first).
   size_t cThreads = 0;
   {
@@ -75,6 +88,14 @@ TEST(ThreadFault, EveryThreadOfARunEndsWithOneTrapReport) {
     EXPECT_EQ(r.ulException, 0xC0000005u);
     EXPECT_NE(r.ulTid, 1u);
     EXPECT_FALSE(r.guardName.empty());
+    // Faulted before the first refresh of the header (1 s): only the fault
+    // handling can have brought its sizes up to the data.
+    const std::string strWav = ReadWholeFile(Recording(child.Dir()));
+    const WavFields w = ParseWav(strWav);
+    ASSERT_TRUE(w.fValid) << strWav.size();
+    ASSERT_GT(strWav.size(), 44u + 4096u);
+    EXPECT_EQ(w.ulDataSize, strWav.size() - 44);
+    EXPECT_EQ(w.ulRiffSize, strWav.size() - 8);
   }
 }
 

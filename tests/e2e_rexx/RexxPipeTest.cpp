@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     Results, RexxResult,
     ::testing::Values(ErrorCase{"return 5", "Rexx Error 5"}, ErrorCase{"exit 0", nullptr},
                       ErrorCase{"return ''", nullptr}, ErrorCase{"return 'x1F'", "Rexx Error 31"},
-                      ErrorCase{"say 'a' + 1", "Rexx Error 4294967255"}));
+                      ErrorCase{"say 'a' + 1", "Rexx Error -41"}));
 
 // However the recording ends, the FIFO is gone afterwards.
 struct EndCase {

@@ -310,6 +310,7 @@ TEST_F(TrapReport, ReportGoesToADirectoryOfTheUsersOwn) {
   const fs::path noHome = dir_ / "plainfile";
   std::ofstream(noHome) << "x";
   const std::string strNoHome = "HOME=" + noHome.string();
+  const fs::path missingHome = dir_ / "gone";
 
   const struct {
     const char* pszTitle;
@@ -327,17 +328,21 @@ TEST_F(TrapReport, ReportGoesToADirectoryOfTheUsersOwn) {
        strNoHome + " TMPDIR=" + foreign.string() + " TMP=" + tmp.string(), tmp, true},
       {"relative TMP is ignored", strNoHome + " TMP=tmp", fs::path(), false},
       {"nowhere to write", strNoHome, fs::path(), false},
+      {"a HOME that does not exist gets nothing made", "HOME=" + missingHome.string() + " TMP=" + tmp.string(),
+       tmp, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pszTitle);
     if (c.fNeedsForeign && !fForeign) continue;  // needs root to give a directory away
     fs::remove_all(home);
+    fs::create_directories(home);  // the user's home, without a state directory
     for (const fs::path& d : {tmp, elsewhere, foreign, StateDir()})
       for (const auto& p : Reports(d)) fs::remove(p);
     Outcome run = Run(c.strEnv, "null");
     EXPECT_TRUE(ExitedWith(run.status, 3)) << std::hex << run.status;
     EXPECT_TRUE(Reports(elsewhere).empty());
     EXPECT_TRUE(Reports(foreign).empty());
+    EXPECT_FALSE(fs::exists(missingHome));
     if (c.where.empty()) {
       EXPECT_EQ(run.err, "no trap report could be written\n");
       EXPECT_TRUE(Reports(tmp).empty());
@@ -394,6 +399,72 @@ TEST_F(TrapReport, ExcreadWithoutAFileReadsTheNewestReport) {
   EXPECT_EQ(strOut, "excread: no trap report in " + StateDir().string() + ", " + tmp.string() + "\n");
   Excread("a b", &iStatus);
   EXPECT_TRUE(ExitedWith(iStatus, 2));
+}
+
+// Another user's reports in a shared directory (/tmp-like: sticky, open to
+// all) are never read, nor are reports in a directory that is not the
+// user's own; a file larger than any report is refused without reading it.
+TEST_F(TrapReport, ExcreadReadsOnlyTheUsersOwnReports) {
+  Outcome run = Start("null");
+  ASSERT_EQ(run.reports.size(), 1u) << run.err;
+  const fs::path shared = dir_ / "shared";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path planted = shared / "01000000.EXC";
+  fs::copy_file(run.reports[0], planted);
+  fs::last_write_time(planted, fs::last_write_time(run.reports[0]) + std::chrono::hours(1));
+  const uid_t uidOther = 65534;
+  if (::geteuid() == uidOther || ::chown(planted.c_str(), uidOther, uidOther) != 0)
+    GTEST_SKIP() << "giving a file to another user (uid 65534) needs root";
+  const fs::path foreign = dir_ / "foreign";
+  fs::create_directories(foreign);
+  const fs::path inForeign = foreign / "02000000.EXC";
+  fs::copy_file(run.reports[0], inForeign);
+  fs::last_write_time(inForeign, fs::last_write_time(run.reports[0]) + std::chrono::hours(2));
+  ASSERT_EQ(::chown(foreign.c_str(), uidOther, uidOther), 0);
+
+  auto Excread = [&](const std::string& strEnv, const std::string& strArgs, int* piStatus,
+                     std::string* pstrErr) {
+    const std::string cmd = "env -u TMPDIR -u TMP -u TEMP XDG_STATE_HOME=" + StateHome().string() +
+                            " " + strEnv + " " + EXCREAD + " " + strArgs + " >" +
+                            (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
+    *piStatus = std::system(cmd.c_str());
+    *pstrErr = ReadText(dir_ / "err");
+    return ReadText(dir_ / "out");
+  };
+  int iStatus = 0;
+  std::string strErr;
+  std::string strOut =
+      Excread("TMPDIR=" + foreign.string() + " TMP=" + shared.string(), "", &iStatus, &strErr);
+  EXPECT_TRUE(ExitedWith(iStatus, 0)) << strOut << strErr;
+  EXPECT_EQ(strOut.rfind("report      " + run.reports[0].string() + "\ndate ", 0), 0u) << strOut;
+  EXPECT_EQ(strErr, "excread: reports of other users passed over in " + shared.string() + "\n");
+
+  // the other user's report named on the command line
+  strOut = Excread("", planted.string(), &iStatus, &strErr);
+  EXPECT_TRUE(ExitedWith(iStatus, 1));
+  EXPECT_EQ(strOut, "");
+  EXPECT_NE(strErr.find(planted.string() + ": not your own file"), std::string::npos) << strErr;
+
+  // only the other user's report in the shared directory: none is read
+  fs::remove(run.reports[0]);
+  strOut = Excread("TMP=" + shared.string(), "", &iStatus, &strErr);
+  EXPECT_TRUE(ExitedWith(iStatus, 1));
+  EXPECT_EQ(strOut, "");
+  EXPECT_NE(strErr.find("no trap report in " + StateDir().string() + ", " + shared.string()),
+            std::string::npos) << strErr;
+
+  // 8 GiB (sparse) of the user's own: refused at once, as newest and by name
+  const fs::path huge = StateDir() / "03000000.EXC";
+  std::ofstream(huge) << "x";
+  fs::resize_file(huge, 8ull << 30);
+  for (const std::string& strArgs : {std::string(), huge.string()}) {
+    strOut = Excread("", strArgs, &iStatus, &strErr);
+    EXPECT_TRUE(ExitedWith(iStatus, 1)) << strArgs;
+    EXPECT_NE(strErr.find(huge.string() + ": holds 8589934592 bytes, more than any trap report"),
+              std::string::npos) << strErr;
+  }
+  fs::remove(huge);
 }
 
 TEST(TrapReader, RejectsDamagedReports) {

@@ -49,6 +49,35 @@ TEST(DosWriteRead, RoundTripAndEndOfFile) {
   EXPECT_EQ(ERROR_INVALID_HANDLE, DosWrite(hf, buf, 1, &cb));
 }
 
+// The fault handler's calls: a positioned write leaves the file pointer
+// where the writer stands, the size is the file's now, beyond 4 GiB too,
+// and the owner check tells the user's own file from another's.
+TEST(DosWriteAt, WritesInPlaceWithoutMovingThePointer) {
+  TempDir dir;
+  HFILE hf = OpenNew(dir.File("a"));
+  ULONG cb = 0;
+  ASSERT_EQ(NO_ERROR, DosWrite(hf, "0123456789", 10, &cb));
+  ASSERT_EQ(NO_ERROR, DosWriteAtL(hf, 2, "ab", 2, &cb));
+  EXPECT_EQ(2u, cb);
+  ASSERT_EQ(NO_ERROR, DosWrite(hf, "XY", 2, &cb));  // goes on at 10
+  EXPECT_EQ("01ab456789XY", ReadFile(dir.File("a")));
+  LONGLONG llSize = 0;
+  ASSERT_EQ(NO_ERROR, DosQueryFileSizeL(hf, &llSize));
+  EXPECT_EQ(12, llSize);
+  ASSERT_EQ(NO_ERROR, DosWriteAtL(hf, (5LL << 30) - 1, "z", 1, &cb));
+  ASSERT_EQ(NO_ERROR, DosQueryFileSizeL(hf, &llSize));
+  EXPECT_EQ(5LL << 30, llSize);
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, DosWriteAtL(hf, -1, "z", 1, &cb));
+  EXPECT_EQ(NO_ERROR, DosQueryFileOwned(hf));
+  if (::geteuid() == 0 && ::fchown(static_cast<int>(hf), 65534, 65534) == 0) {
+    EXPECT_EQ(ERROR_ACCESS_DENIED, DosQueryFileOwned(hf));
+  }
+  DosClose(hf);
+  EXPECT_EQ(ERROR_INVALID_HANDLE, DosWriteAtL(0xFFFFFFF0u, 0, "z", 1, &cb));
+  EXPECT_NE(NO_ERROR, DosQueryFileSizeL(hf, &llSize));
+  EXPECT_NE(NO_ERROR, DosQueryFileOwned(hf));
+}
+
 TEST(DosWriteRead, WrongAccessIsRefused) {
   TempDir dir;
   HFILE hf = OpenNew(dir.File("w"), OPEN_ACCESS_WRITEONLY);

@@ -1,0 +1,17 @@
+// "--speed=X" and "--quality=MODE": the speed and resampling mode a playing
+// run starts with, so that a script needs no keys. X is a factor from 0.001
+// to 100 (at most three decimals count); MODE is "high" (band-limited),
+// "real" (the default) or "block".
+#pragma once
+
+#include "Mem.h"
+#include "RunSettings.h"
+#include "os2def.h"
+
+// Takes the two options out of the command line (what the long options
+// left of it) into rs, and returns the rest of the line as it stands. Words in double quotes are no options. Raises a
+// CString for a bad value.
+CString TakeSpeedOptions(PCSZ pszCommandLine, CRunSettings& rs);
+
+// Raises a CString when the speed options were given for a recording.
+void CheckSpeedOptions(const CRunSettings& rs);
