@@ -51,6 +51,11 @@ class DecodedPlay : public PlayTest {
                                     bool fPaced = false) {
     CRecord& rec = OpenPlayer(strFile, kBuffer);
     EXPECT_EQ(rec.wav.BlockAlign(), 4u);
+    if (fPaced && rec.wav.pDecoded) {
+      // What the open set off is decoded before the scenario starts.
+      EXPECT_TRUE(rec.wav.pDecoded->WaitAheadIdle(20000));
+      cDecodedAtStart_ = rec.wav.pDecoded->BlocksDecoded();
+    }
     if (s.dStart >= 0) rec.SetTimes(s.dStart, s.dEnd, -1.0);
     rec.fInteractive = 1;
     rec.ViewSpeed(s.fReal, s.dSpeed);
@@ -86,6 +91,8 @@ class DecodedPlay : public PlayTest {
       EXPECT_TRUE(decoded == wav);
     }
   }
+
+  ULONG cDecodedAtStart_ = 0;  // blocks decoded before a paced scenario started
 
   bool Tools() {
     return std::system("sox --version >/dev/null 2>&1") == 0 &&
@@ -143,7 +150,7 @@ TEST_F(DecodedPlay, BackwardPlayingDecodesEachBlockOnce) {
   EXPECT_EQ(src.BlocksDecodedByReader(), 0u);
   const ULONGLONG ullBlocks = (rec_->wav.qwDataSize.Ull() + src.BlockBytes() - 1) / src.BlockBytes();
   EXPECT_GE(ullBlocks, ULONGLONG(CSndSource::CACHE_BLOCKS) + 1) << "the file outgrows the cache";
-  EXPECT_EQ(src.BlocksDecoded(), ullBlocks);
+  EXPECT_EQ(src.BlocksDecoded() - cDecodedAtStart_, ullBlocks);
   EXPECT_EQ(rec_->wav.GetBytePos(), _qword(0u)) << "the whole file was played";
   EXPECT_TRUE(paced == PlayScenario(Path("x.flac"), s)) << "paced and unpaced fills differ";
 }
