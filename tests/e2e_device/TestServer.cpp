@@ -106,12 +106,14 @@ std::string TestServer::SinkVolume() const {
   return ReadText(out);
 }
 
-bool TestServer::Answers() const {
+namespace {
+
+// Whether a server accepts connections on the Unix socket.
+bool SocketAnswers(const std::string& path) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_un addr = {};
   addr.sun_family = AF_UNIX;
-  std::string path = SocketPath();
   if (path.size() >= sizeof addr.sun_path) {
     close(fd);
     return false;
@@ -121,6 +123,10 @@ bool TestServer::Answers() const {
   close(fd);
   return ok;
 }
+
+}  // namespace
+
+bool TestServer::Answers() const { return SocketAnswers(SocketPath()); }
 
 pid_t TestServer::Spawn(const std::vector<std::string>& args, const std::string& log) const {
   std::vector<std::string> env = ServerEnv();
@@ -174,6 +180,11 @@ bool TestServer::Start() {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!started(Spawn({"/usr/bin/pipewire"}, log))) return false;
     audioPid_ = pids_.back();
+    // Its clients connect once: they start when the graph's socket answers.
+    const std::string graph = dir_ + "/run/pipewire-0";
+    auto graphEnd = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+    while (!SocketAnswers(graph) && alive() && std::chrono::steady_clock::now() < graphEnd)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!started(Spawn({"/usr/bin/wireplumber"}, log)) || !started(Spawn({"/usr/bin/pipewire-pulse"}, log))) {
       Kill();
       return false;
@@ -206,4 +217,5 @@ void TestServer::Kill() {
   audioPid_ = -1;
   unlink(SocketPath().c_str());
   unlink((dir_ + "/run/bus").c_str());
+  unlink((dir_ + "/run/pipewire-0").c_str());  // a killed graph leaves its socket
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -141,11 +142,14 @@ TEST(PlayStdinPipe, ASignalEndsTheRunWhileThePipeIsSilent) {
   const int iFeeder = NumberIn(child.Path("feeder"));
   if (iFeeder > 0) kill(iFeeder, SIGTERM);
   EXPECT_EQ(iRc, 27) << "the run did not end within 5 s: " << ReadWholeFile(child.Path("log"));
-  // What played before the end is the stream's beginning (a fill that
-  // waited for more when the run ended does not play).
+  // What played before the end is the stream's beginning; a fill that
+  // waited for more may have played what it had, padded with silence.
   const std::string strPlayed = ReadWholeFile(child.Path("out.raw"));
   EXPECT_FALSE(strPlayed.empty());
-  EXPECT_EQ(strData.compare(0, strPlayed.size(), strPlayed), 0);
+  const size_t cbAudio = std::min(strPlayed.size(), strData.size());
+  EXPECT_EQ(strData.compare(0, cbAudio, strPlayed, 0, cbAudio), 0);
+  EXPECT_EQ(strPlayed.find_first_not_of('\0', cbAudio), std::string::npos)
+      << "behind the stream's bytes only silence";
 }
 
 // Other speeds read a little of the stream again: from a pipe they play
