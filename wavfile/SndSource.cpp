@@ -1,9 +1,10 @@
-// CSndSource: opening a file through libsndfile, the block cache, and the
+// CSndSource: opening a file through libsndfile, decoding a block, and the
 // conversion of decoded frames to the bytes handed out.
 #include "SndSource.h"
 
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -56,7 +57,7 @@ std::unique_ptr<CSndSource> CSndSource::Open(PCSZ pszName) {
   SNDFILE* psf = sf_open(pszName, SFM_READ, &info);
   if (!psf) return nullptr;
   std::unique_ptr<CSndSource> p(new CSndSource);
-  p->psf = psf;  // closed by the destructor from here on
+  p->reader.psf = psf;  // closed by the destructor from here on
   if (info.channels <= 0 || info.channels > 1024 || info.samplerate <= 0 || info.frames < 0)
     return nullptr;
 
@@ -91,6 +92,7 @@ std::unique_ptr<CSndSource> CSndSource::Open(PCSZ pszName) {
       p->convert = Convert::Rounded16, p->usBits = 16;
       break;
   }
+  p->strName = pszName;
   p->usChannels = static_cast<USHORT>(info.channels);
   p->ulRate = static_cast<ULONG>(info.samplerate);
   p->ulAlign = ULONG(p->usBits / 8) * p->usChannels;
@@ -104,79 +106,51 @@ std::unique_ptr<CSndSource> CSndSource::Open(PCSZ pszName) {
   ULONG cbSample = p->convert == Convert::U8 || p->convert == Convert::S16 ? 2
                    : p->convert == Convert::F64                            ? 8
                                                                           : 4;
-  p->scratch.resize(size_t(p->cBlockFrames) * p->usChannels * cbSample);
+  p->cbScratch = size_t(p->cBlockFrames) * p->usChannels * cbSample;
+  p->reader.scratch.resize(p->cbScratch);
+  p->StartAhead();
   return p;
 }
 
 CSndSource::~CSndSource() {
   YM_GUARD("CSndSource::~CSndSource");
-  if (psf) sf_close(psf);
+  StopAhead();
+  if (reader.psf) sf_close(reader.psf);
 }
 
-ULONG CSndSource::Read(_qword qwPos, PBYTE pb, ULONG cb) {
-  YM_GUARD("CSndSource::Read");
-  ULONGLONG ullPos = qwPos.Ull();
-  const ULONGLONG ullEnd = qwDataSize.Ull();
-  ULONG cbDone = 0;
-  while (cbDone < cb && ullPos < ullEnd) {
-    SLOT* pSlot = Block(ullPos / cbBlock);
-    const ULONG ibIn = static_cast<ULONG>(ullPos % cbBlock);
-    if (!pSlot || ibIn >= pSlot->cb) break;  // the file decodes short
-    ULONG cbTake = pSlot->cb - ibIn;
-    if (cbTake > cb - cbDone) cbTake = cb - cbDone;
-    std::memcpy(pb + cbDone, pSlot->bytes.data() + ibIn, cbTake);
-    cbDone += cbTake;
-    ullPos += cbTake;
-  }
-  return cbDone;
-}
-
-CSndSource::SLOT* CSndSource::Block(ULONGLONG ullBlock) {
-  YM_GUARD("CSndSource::Block");
-  SLOT* pOldest = &aSlots[0];
-  for (SLOT& s : aSlots) {
-    if (s.ullBlock == ullBlock) {
-      s.ullUsed = ++ullUseCounter;
-      return &s;
-    }
-    if (s.ullUsed < pOldest->ullUsed) pOldest = &s;
-  }
-  if (!Decode(ullBlock, *pOldest)) return nullptr;
-  pOldest->ullUsed = ++ullUseCounter;
-  return pOldest;
-}
-
-bool CSndSource::Decode(ULONGLONG ullBlock, SLOT& slot) {
+ULONG CSndSource::Decode(DECODER& decoder, ULONGLONG ullBlock, SLOT& slot,
+                         ULONGLONG* pullNs) const {
   YM_GUARD("CSndSource::Decode");
-  slot.ullBlock = ~0ull;
-  slot.cb = 0;
+  const auto tStart = std::chrono::steady_clock::now();
+  *pullNs = 0;
   const ULONGLONG ullFirst = ullBlock * cBlockFrames;
-  if (ullFirst >= ullFrames) return false;
-  if (ullFirst != ullNextFrame) {
+  if (ullFirst >= ullFrames) return 0;
+  if (ullFirst != decoder.ullNextFrame) {
     // A forward reader never seeks; a seek that fails leaves the decoder's
     // position unknown, so that the next block seeks again.
-    ullNextFrame = ~0ull;
-    if (sf_seek(psf, static_cast<sf_count_t>(ullFirst), SEEK_SET) != sf_count_t(ullFirst))
-      return false;
-    ullNextFrame = ullFirst;
+    decoder.ullNextFrame = ~0ull;
+    if (sf_seek(decoder.psf, static_cast<sf_count_t>(ullFirst), SEEK_SET) != sf_count_t(ullFirst))
+      return 0;
+    decoder.ullNextFrame = ullFirst;
   }
   ULONGLONG ullWant = ullFrames - ullFirst;
   if (ullWant > cBlockFrames) ullWant = cBlockFrames;
-  const ULONG cFrames = ReadFrames(static_cast<ULONG>(ullWant));
-  ullNextFrame += cFrames;
-  if (cFrames == 0) return false;
+  const ULONG cFrames = ReadFrames(decoder, static_cast<ULONG>(ullWant));
+  decoder.ullNextFrame += cFrames;
+  if (cFrames == 0) return 0;
   if (slot.bytes.size() < cbBlock) slot.bytes.resize(cbBlock);
-  ConvertFrames(cFrames, slot.bytes.data());
-  slot.cb = cFrames * ulAlign;
-  slot.ullBlock = ullBlock;
-  ++cDecoded;
-  return true;
+  ConvertFrames(decoder, cFrames, slot.bytes.data());
+  *pullNs = static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - tStart)
+                                       .count());
+  return cFrames * ulAlign;
 }
 
-ULONG CSndSource::ReadFrames(ULONG cFrames) {
+ULONG CSndSource::ReadFrames(DECODER& decoder, ULONG cFrames) const {
   YM_GUARD("CSndSource::ReadFrames");
   sf_count_t c = 0;
-  void* pv = scratch.data();
+  SNDFILE* psf = decoder.psf;
+  void* pv = decoder.scratch.data();
   switch (convert) {
     case Convert::U8:
     case Convert::S16: c = sf_readf_short(psf, static_cast<short*>(pv), cFrames); break;
@@ -189,10 +163,10 @@ ULONG CSndSource::ReadFrames(ULONG cFrames) {
   return c > 0 ? static_cast<ULONG>(c) : 0;
 }
 
-void CSndSource::ConvertFrames(ULONG cFrames, PBYTE pbOut) const {
+void CSndSource::ConvertFrames(const DECODER& decoder, ULONG cFrames, PBYTE pbOut) const {
   YM_GUARD("CSndSource::ConvertFrames");
   const size_t cSamples = size_t(cFrames) * usChannels;
-  const void* pv = scratch.data();
+  const void* pv = decoder.scratch.data();
   switch (convert) {
     case Convert::U8: {
       const short* ps = static_cast<const short*>(pv);

@@ -1,4 +1,5 @@
 // CWav: times and byte positions, seeking in the data window.
+#include "SndSource.h"
 #include "TimeBytes.h"
 #include "Trap.h"
 #include "Wav.h"
@@ -40,6 +41,7 @@ void CWav::SetPosLocked(_qword qwPosition) {
   }
   if (pDecoded) {  // positions in the decoded stream: no file pointer to move
     qwPos = LimitPos(qwPosition);
+    pDecoded->Expect(qwPos);  // a seek: decoding ahead from there
     return;
   }
   const _qword qwTarget = qwDataStart + LimitPos(qwPosition);

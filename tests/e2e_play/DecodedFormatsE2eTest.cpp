@@ -6,11 +6,14 @@
 // within one step of 16 bits (the decoders' float rounding) for lossy ones.
 // Then the device gets only silence up to the end of the last buffer.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PlayFiles.h"
@@ -150,4 +153,25 @@ TEST(PlayDecodedErrors, AnMpeg4FileIsRefusedByName) {
             std::string::npos)
       << child.Stderr();
   EXPECT_EQ(ReadWholeFile(child.Path("out.raw")), "");
+}
+
+// A signal while a compressed file plays at the device's own pace (the
+// decode-ahead decoding the blocks after the one playing) ends the run as Esc
+// does, at once: exit status 27, and what played is the file's beginning.
+TEST(PlayDecodedErrors, ASignalEndsThePlayingOfAFlacFile) {
+  if (!Have("sox")) GTEST_SKIP() << "SoX is not installed";
+  RecordChild child;
+  ASSERT_TRUE(Shell("sox -n -r 44100 -c 2 -b 16 '" + child.Path("x.flac") +
+                    "' synth 20 sine 300-3000 sine 500 synth pinknoise amod 0.2 gain -4"));
+  ASSERT_TRUE(Shell("sox '" + child.Path("x.flac") + "' -t raw '" + child.Path("ref.raw") + "'"));
+  child.Start({child.Path("x.flac")}, {"SONILO_AUDIO_DEVICES=sim:play=" + child.Path("out.raw")});
+  ASSERT_TRUE(child.WaitForTrace("start", 20)) << child.Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.Wait(10), 27) << child.Stderr();
+  const std::string strPlayed = ReadWholeFile(child.Path("out.raw"));
+  const std::string strExpect = ReadWholeFile(child.Path("ref.raw"));
+  EXPECT_FALSE(strPlayed.empty());
+  EXPECT_LT(strPlayed.size(), strExpect.size() / 2) << "the signal did not end the run";
+  EXPECT_EQ(strExpect.compare(0, strPlayed.size(), strPlayed), 0);
 }

@@ -45,10 +45,17 @@ const Scenario kScenarios[] = {
 
 class DecodedPlay : public PlayTest {
  protected:
-  // Every buffer of the scenario on the file.
-  std::vector<uint8_t> PlayScenario(const std::string& strFile, const Scenario& s) {
+  // Every buffer of the scenario on the file; fPaced: each fill once the
+  // decode-ahead is idle (the time a player leaves between its buffers).
+  std::vector<uint8_t> PlayScenario(const std::string& strFile, const Scenario& s,
+                                    bool fPaced = false) {
     CRecord& rec = OpenPlayer(strFile, kBuffer);
     EXPECT_EQ(rec.wav.BlockAlign(), 4u);
+    if (fPaced && rec.wav.pDecoded) {
+      // What the open set off is decoded before the scenario starts.
+      EXPECT_TRUE(rec.wav.pDecoded->WaitAheadIdle(20000));
+      cDecodedAtStart_ = rec.wav.pDecoded->BlocksDecoded();
+    }
     if (s.dStart >= 0) rec.SetTimes(s.dStart, s.dEnd, -1.0);
     rec.fInteractive = 1;
     rec.ViewSpeed(s.fReal, s.dSpeed);
@@ -61,6 +68,9 @@ class DecodedPlay : public PlayTest {
     std::vector<uint8_t> played;
     size_t iSeek = 0;
     for (int n = 0; n < s.cFills; n++) {
+      if (fPaced && rec.wav.pDecoded) {
+        EXPECT_TRUE(rec.wav.pDecoded->WaitAheadIdle(20000));
+      }
       Fill f = FillOnce(rec, kBuffer);
       played.insert(played.end(), f.data.begin(), f.data.end());
       if (iSeek < s.vSeeks.size() && s.vSeeks[iSeek].first == n) {
@@ -81,6 +91,8 @@ class DecodedPlay : public PlayTest {
       EXPECT_TRUE(decoded == wav);
     }
   }
+
+  ULONG cDecodedAtStart_ = 0;  // blocks decoded before a paced scenario started
 
   bool Tools() {
     return std::system("sox --version >/dev/null 2>&1") == 0 &&
@@ -124,17 +136,21 @@ TEST_F(DecodedPlay, Mp3PlaysAsItsForwardDecodingAtEverySpeedAndInBothDirections)
 }
 
 // Backwards through a whole compressed file, every block is decoded once:
-// the cache holds the block that the next buffers come from.
+// the cache holds the block that the next buffers come from. With the time
+// a player leaves between its buffers, the decode-ahead decodes each of
+// them before the filling thread reaches it.
 TEST_F(DecodedPlay, BackwardPlayingDecodesEachBlockOnce) {
   if (!Tools()) GTEST_SKIP() << "SoX or ffmpeg is not installed";
   MakeSource();
   ASSERT_TRUE(Shell("sox '" + Path("src.wav") + "' '" + Path("x.flac") + "'"));
   Scenario s = kScenarios[1];
   ASSERT_STREQ(s.pszName, "SpeedOneBackwardWholeFile");
-  PlayScenario(Path("x.flac"), s);
+  const std::vector<uint8_t> paced = PlayScenario(Path("x.flac"), s, true);
   const CSndSource& src = *rec_->wav.pDecoded;
+  EXPECT_EQ(src.BlocksDecodedByReader(), 0u);
   const ULONGLONG ullBlocks = (rec_->wav.qwDataSize.Ull() + src.BlockBytes() - 1) / src.BlockBytes();
   EXPECT_GE(ullBlocks, ULONGLONG(CSndSource::CACHE_BLOCKS) + 1) << "the file outgrows the cache";
-  EXPECT_EQ(src.BlocksDecoded(), ullBlocks);
+  EXPECT_EQ(src.BlocksDecoded() - cDecodedAtStart_, ullBlocks);
   EXPECT_EQ(rec_->wav.GetBytePos(), _qword(0u)) << "the whole file was played";
+  EXPECT_TRUE(paced == PlayScenario(Path("x.flac"), s)) << "paced and unpaced fills differ";
 }
