@@ -21,17 +21,20 @@ const ULONG MOUSE_THREAD_STACK = 16384;
 
 void CConsoleView::StartMouseThread(CRecord& rec) {
   YM_GUARD("CConsoleView::StartMouseThread");
-  YmCreateThread(nullptr, CRecord::MouseThread, MOUSE_THREAD_STACK, &rec);
+  YmCreateThread(&rec.tidMouse, CRecord::MouseThread, MOUSE_THREAD_STACK, &rec);
 }
 
 void CRecord::MouseThread(CRecord* pRecord) {
   YM_GUARD("CRecord::MouseThread");
   CRecord& rec = *pRecord;
+  // Opened before the thread started; the destructor closes it (which ends
+  // the wait) and clears the member, so the thread keeps its own copy.
+  const HMOU hMouse = rec.hMouse;
   for (;;) {
     MOUEVENTINFO ev = {};
     USHORT fWait = MOU_WAIT;
     // No mouse, or the mouse was closed: the thread ends.
-    if (MouReadEventQue(&ev, &fWait, rec.hMouse) != NO_ERROR) return;
+    if (MouReadEventQue(&ev, &fWait, hMouse) != NO_ERROR) return;
     rec.ulMouseState = ev.fs;
     if (!(ev.fs & (BUTTON1_DOWN | BUTTON1_MOTION))) continue;
     if (ev.row != static_cast<LONG>(rec.usPanelRow + panel::ROW_PROGRESS)) continue;

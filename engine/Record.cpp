@@ -49,6 +49,7 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       tidBuffer(0),
       tidKey(0),
       tidClock(0),
+      tidMouse(0),
       hevStop(0),
       fNewFile(0),
       aulDiv(),
@@ -184,6 +185,9 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
 
   if (pRecord->tidClock) YmKillThread(pRecord->tidClock, THREAD_KILL_MS);
   if (pRecord->tidKey) YmKillThread(pRecord->tidKey, THREAD_KILL_MS);
+  // Several files play one after the other: the mouse thread of a file must
+  // not outlive its player (the closed mouse ends its wait).
+  if (pRecord->tidMouse) YmKillThread(pRecord->tidMouse, THREAD_KILL_MS);
 
   if (pRecord->hevStop) DosCloseEventSem(pRecord->hevStop);
   if (pRecord->hmtxPos) DosCloseMutexSem(pRecord->hmtxPos);

@@ -303,6 +303,7 @@ class CRecord : public CDart {
   std::atomic<TID> tidBuffer;    // buffer writer; 0 once it ended
   std::atomic<TID> tidKey;       // keyboard thread
   std::atomic<TID> tidClock;     // clock thread
+  std::atomic<TID> tidMouse;     // mouse thread (playing); ended before the object goes
   HEV hevStop;       // posted when the run is to end
   std::atomic<ULONG> fNewFile;  // continue the recording in a new file
   ULONG aulDiv[4];   // speed divisors; 0 ends the list
