@@ -359,3 +359,24 @@ long CounterWords(const std::string& strPath) {
     if (word(i) != word(i - 1) + 1) return -1;
   return static_cast<long>(cWords);
 }
+
+bool PanelPane::WaitForPromptLast(int ms) {
+  return WaitUntil(
+      [](const std::vector<std::string>& rows) {
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+          if (!it->empty()) return *it == "$" || *it == "$ ";
+        return false;
+      },
+      ms);
+}
+
+int PanelPane::EchoedExit() {
+  Run("echo EXIT=$?");
+  int iExit = -1;
+  WaitUntil([&](const std::vector<std::string>& rows) {
+    for (const std::string& r : rows)
+      if (r.rfind("EXIT=", 0) == 0) iExit = std::atoi(r.c_str() + 5);
+    return iExit >= 0;
+  });
+  return iExit;
+}

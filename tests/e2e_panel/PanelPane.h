@@ -65,6 +65,10 @@ class PanelPane {
   // Waits until the predicate holds for the rows.
   template <class F>
   bool WaitUntil(F pred, int ms = 5000);
+  // Waits until the shell's prompt ("$") is the screen's last written line.
+  bool WaitForPromptLast(int ms = 8000);
+  // Runs "echo EXIT=$?" and answers the shell's last exit status (-1: none seen).
+  int EchoedExit();
 
   // The row of the panel's top line, -1 when none is shown.
   int PanelTop();

@@ -29,24 +29,9 @@ class InScreen : public ::testing::Test {
     if (std::system("bash --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no bash";
   }
   bool PromptLast() {
-    return pane.WaitUntil(
-        [&](const std::vector<std::string>& rows) {
-          for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            if (!it->empty()) return *it == "$" || *it == "$ ";
-          return false;
-        },
-        8000);
+    return pane.WaitForPromptLast();
   }
-  int EchoedExit() {
-    pane.Run("echo EXIT=$?");
-    int iExit = -1;
-    pane.WaitUntil([&](const std::vector<std::string>& rows) {
-      for (const std::string& r : rows)
-        if (r.rfind("EXIT=", 0) == 0) iExit = std::atoi(r.c_str() + 5);
-      return iExit >= 0;
-    });
-    return iExit;
-  }
+  int EchoedExit() { return pane.EchoedExit(); }
   // Runs the program from the shell; its ID goes into the file "pid".
   void RunProgram(const std::string& strArgs) {
     pane.Run("clear; sh -c 'echo $$ > pid; exec sonilo " + strArgs + "'");

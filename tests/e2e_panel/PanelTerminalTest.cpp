@@ -303,13 +303,7 @@ class PanelShell : public ::testing::Test {
   }
   // Waits until the shell's prompt is the screen's last line.
   bool WaitForPrompt() {
-    return pane.WaitUntil(
-        [&](const std::vector<std::string>& rows) {
-          for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-            if (!it->empty()) return *it == "$" || *it == "$ ";
-          return false;
-        },
-        8000);
+    return pane.WaitForPromptLast();
   }
   // "stty -a" as a command run from the shell sees it.
   std::string CommandModes(const std::string& strName) {
