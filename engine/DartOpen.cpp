@@ -79,6 +79,10 @@ void CDart::Open(ULONG fPlayFlag, USHORT usIndex, ULONG ulBufferSize, ULONG ulBi
 void CDart::Start() {
   YM_GUARD("CDart::Start");
   CSem lock(hmtxDart, -1);
+  if (fHeld && pMixBuffers && fPlay) {  // a taken stream goes on
+    ResumeHeld();
+    return;
+  }
   ulCurrentBuffer = 0;
   if (!pMixBuffers) return;  // not open
   ULONG ulResult = 0;
