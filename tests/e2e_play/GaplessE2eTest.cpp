@@ -94,7 +94,9 @@ struct File {
 const std::vector<File>& Files() {
   static const std::vector<File> v = {{"a.wav", 8000, 1, Pattern(6000, 1)},
                                       {"b.wav", 8000, 1, Pattern(4000, 2)},
-                                      {"c.wav", 11025, 2, Pattern(8000, 3)}};
+                                      {"c.wav", 11025, 2, Pattern(8000, 3)},
+                                      {"s.wav", 8000, 1, Pattern(300, 4)},  // shorter than the queue
+                                      {"e.wav", 8000, 1, ""}};
   return v;
 }
 
@@ -134,8 +136,10 @@ TEST(PlayGapless, OneFormatSharesOneStreamAnotherOpensAnew) {
   } cases[] = {
       {{"a.wav", "b.wav", "c.wav"}, 2, 0},
       {{"a.wav", "bad.wav", "b.wav", "c.wav"}, 2, 232},  // a bad file between keeps the stream
+      {{"a.wav", "b.wav", "bad.wav"}, 1, 232},  // the held stream plays out at the run's end
       {{"a.wav", "c.wav", "b.wav"}, 3, 0},
       {{"a.wav", "b.wav", "a.wav", "b.wav"}, 1, 0},
+      {{"a.wav", "s.wav", "e.wav", "s.wav", "b.wav"}, 1, 0},
   };
   for (const auto& c : cases) {
     RecordChild child;
