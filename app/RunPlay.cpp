@@ -51,6 +51,7 @@ void OpenDevice(const CRunSettings& rs, CRecord& rec, HeldStream& held, ULONG ul
   if (held.dart.HeldStreamFits(rec.ulBufferCount, ulMixBufSize, fmt.ulBits, fmt.ulRate, fmt.ulTag,
                                fmt.ulChannels, rec.WaveExt) &&
       rec.TakeHeldStream(held.dart)) {
+    CPosLock lock(rec.hmtxPos);  // the key thread runs already
     rec.ullCarriedBytes = held.ullBytes;
     return;
   }
