@@ -96,7 +96,9 @@ void CRecord::DeviceLost(PCSZ pszReason) {
 void CRecord::StreamHeld() {
   YM_GUARD("CRecord::StreamHeld");
   fEnded = 1;
-  if (tidKey) YmKillThread(tidKey, KEY_KILL_MS);
+  // Not waited for here: the stream plays on, and this thread is to serve
+  // it; the exit routine waits for the keyboard thread's end.
+  if (tidKey) YmKillThread(tidKey, 0);
   DosPostEventSem(hevStop);
 }
 
