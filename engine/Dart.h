@@ -81,8 +81,9 @@ class CDart {
   // Called by Start (hmtxDart held) before it fills a playback's buffers: a
   // new device stream begins. Default: nothing.
   virtual void StreamStarts();
-  // Called (hmtxDart held, on the mixer's thread) when the stream is held at
-  // the end of the data. Default: nothing.
+  // Called (hmtxDart held; on the mixer's thread, or in Start for a source
+  // shorter than the queue) when the stream is held at the end of the data.
+  // Default: nothing.
   virtual void StreamHeld();
 
   // ---------------------------------------------------------- commands

@@ -17,7 +17,7 @@
 //   engine/Record.cpp        construction, destruction, RecordExit, WaitForWriter
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
 //   engine/RecordFifo.cpp    WaitForFifoReader (recording into a FIFO)
-//   engine/RecordRun.cpp     Start, Run, EndOfStream
+//   engine/RecordRun.cpp     Start, Run, EndOfStream, StreamHeld
 //   engine/RecordDrain.cpp   DrainRing, RunDebugPlayback
 //   engine/RecordSignal.cpp  InterruptRoutine (SIGINT, SIGTERM, SIGHUP)
 //   engine/RecordVolume.cpp  SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes

@@ -133,8 +133,11 @@ TEST(PlayGapless, OneFormatSharesOneStreamAnotherOpensAnew) {
     std::vector<std::string> vNames;
     size_t cOpens;
     int iStatus;
+    std::string strOption = "/bufcnt:4";  // the default
   } cases[] = {
       {{"a.wav", "b.wav", "c.wav"}, 2, 0},
+      {{"a.wav", "b.wav", "c.wav"}, 2, 0, "/bufcnt:1"},
+      {{"a.wav", "s.wav", "b.wav", "c.wav"}, 2, 0, "/bufcnt:7"},
       {{"a.wav", "bad.wav", "b.wav", "c.wav"}, 2, 232},  // a bad file between keeps the stream
       {{"a.wav", "b.wav", "bad.wav"}, 1, 232},  // the held stream plays out at the run's end
       {{"a.wav", "c.wav", "b.wav"}, 3, 0},
@@ -146,8 +149,8 @@ TEST(PlayGapless, OneFormatSharesOneStreamAnotherOpensAnew) {
     WriteFiles(child);
     PlayFifo fifo(child.Path("play.fifo"));
     ASSERT_TRUE(fifo.Ok());
-    std::vector<std::string> vArgs = {"--quiet"};
-    std::string strWhat;
+    std::vector<std::string> vArgs = {"--quiet", c.strOption};
+    std::string strWhat = c.strOption + " ";
     for (const std::string& strName : c.vNames) {
       vArgs.push_back(child.Path(strName));
       strWhat += strName + " ";
