@@ -279,11 +279,11 @@ class CRecord : public CDart {
   UCHAR ucSilence;        // the byte that plays as silence (SilenceByte)
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
   std::atomic<ULONG> fPaused;
-  ULONG fNoMasterTold = 0;  // "no master volume control" has been shown
+  std::atomic<ULONG> fNoMasterTold{0};  // "no master volume control" has been shown
   std::atomic<ULONG> fPipeTold{0};  // the key, mouse and start threads: the pipe notice shown
   std::atomic<ULONG> ulVolume;  // percent, volume (playing) or gain (recording)
   std::atomic<ULONG> ulMasterVolume;  // percent
-  ULONG fVolumeSet;       // the program has set the volume
+  std::atomic<ULONG> fVolumeSet;  // the program or a key has set the volume (read by Start)
 
   // Control pipe and Rexx hook.
   PCSZ pszRexx;                          // procedure name, or null
