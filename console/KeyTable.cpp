@@ -119,26 +119,29 @@ const KeyRow* FindKeyRow(const KBDKEYINFO& key, ULONG fRecord) {
   return nullptr;
 }
 
-PCSZ PlayLegendKeys(ULONG ulCell) {
-  YM_GUARD("PlayLegendKeys");
-  for (ULONG i = 0; i < cKeyTableRows; i++)
-    if (aKeyTable[i].legend.ucPlayCell == ulCell && aKeyTable[i].legend.pszPlayKeys)
-      return aKeyTable[i].legend.pszPlayKeys;
+namespace {
+
+// The text of legend cell ulCell: the first row in that cell (pCell) that
+// gives the text (pText).
+PCSZ CellText(UCHAR KeyLegend::*pCell, PCSZ KeyLegend::*pText, ULONG ulCell) {
+  YM_GUARD("CellText");
+  for (ULONG i = 0; i < cKeyTableRows; i++) {
+    const KeyLegend& legend = aKeyTable[i].legend;
+    if (legend.*pCell == ulCell && legend.*pText) return legend.*pText;
+  }
   return "";
+}
+
+}  // namespace
+
+PCSZ PlayLegendKeys(ULONG ulCell) {
+  return CellText(&KeyLegend::ucPlayCell, &KeyLegend::pszPlayKeys, ulCell);
 }
 
 PCSZ PlayLegendAction(ULONG ulCell) {
-  YM_GUARD("PlayLegendAction");
-  for (ULONG i = 0; i < cKeyTableRows; i++)
-    if (aKeyTable[i].legend.ucPlayCell == ulCell && aKeyTable[i].legend.pszPlayAction)
-      return aKeyTable[i].legend.pszPlayAction;
-  return "";
+  return CellText(&KeyLegend::ucPlayCell, &KeyLegend::pszPlayAction, ulCell);
 }
 
 PCSZ RecordLegend(ULONG ulCell) {
-  YM_GUARD("RecordLegend");
-  for (ULONG i = 0; i < cKeyTableRows; i++)
-    if (aKeyTable[i].legend.ucRecordCell == ulCell && aKeyTable[i].legend.pszRecord)
-      return aKeyTable[i].legend.pszRecord;
-  return "";
+  return CellText(&KeyLegend::ucRecordCell, &KeyLegend::pszRecord, ulCell);
 }

@@ -7,47 +7,45 @@
 
 namespace {
 
-// The speed and mode now, read under hmtxPos (the mixer reads them there).
-void SpeedNow(CRecord& rec, double* pdSpeed, ULONG* pfReal) {
-  YM_GUARD("SpeedNow");
-  CPosLock lock(rec.hmtxPos);
-  *pdSpeed = rec.dSpeed;
-  *pfReal = rec.fReal;
+// A change of the speed line: the new speed is the speed now times dKeep
+// plus dAdd; fTurnMode switches between real and block.
+struct SpeedChange {
+  double dKeep;
+  double dAdd;
+  bool fTurnMode;
+};
+
+ControlResult ChangeSpeed(CRecord& rec, const SpeedChange& change) {
+  YM_GUARD("ChangeSpeed");
+  if (rec.fRecord) return CONTROL_IGNORED;
+  double dNow;
+  ULONG fReal;
+  {
+    CPosLock lock(rec.hmtxPos);  // the mixer reads them there
+    dNow = rec.dSpeed;
+    fReal = rec.fReal;
+  }
+  rec.fInteractive = 1;
+  if (change.fTurnMode) fReal = fReal ? 0 : 1;
+  rec.ViewSpeed(fReal, dNow * change.dKeep + change.dAdd);  // takes hmtxPos
+  return CONTROL_DONE;
 }
 
 }  // namespace
 
 ControlResult CRecordControl::SpeedTo(double dSpeed) {
   YM_GUARD("CRecordControl::SpeedTo");
-  if (rec.fRecord) return CONTROL_IGNORED;
-  double dNow;
-  ULONG fReal;
-  SpeedNow(rec, &dNow, &fReal);
-  rec.fInteractive = 1;
-  rec.ViewSpeed(fReal, dSpeed);  // takes hmtxPos
-  return CONTROL_DONE;
+  return ChangeSpeed(rec, {0.0, dSpeed, false});
 }
 
 ControlResult CRecordControl::SpeedBy(double dStep) {
   YM_GUARD("CRecordControl::SpeedBy");
-  if (rec.fRecord) return CONTROL_IGNORED;
-  double dNow;
-  ULONG fReal;
-  SpeedNow(rec, &dNow, &fReal);
-  rec.fInteractive = 1;
-  rec.ViewSpeed(fReal, dNow + dStep);
-  return CONTROL_DONE;
+  return ChangeSpeed(rec, {1.0, dStep, false});
 }
 
 ControlResult CRecordControl::ToggleMode() {
   YM_GUARD("CRecordControl::ToggleMode");
-  if (rec.fRecord) return CONTROL_IGNORED;
-  double dNow;
-  ULONG fReal;
-  SpeedNow(rec, &dNow, &fReal);
-  rec.fInteractive = 1;
-  rec.ViewSpeed(fReal ? 0 : 1, dNow);
-  return CONTROL_DONE;
+  return ChangeSpeed(rec, {1.0, 0.0, true});
 }
 
 ControlResult CRecordControl::ToggleQuality() {
