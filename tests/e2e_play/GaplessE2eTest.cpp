@@ -169,18 +169,26 @@ TEST(PlayGapless, OneFormatSharesOneStreamAnotherOpensAnew) {
   }
 }
 
-// Paced as a sound card plays: the second file comes before the device has
-// run dry.
+// Paced as a sound card plays, 44100 Hz stereo with the default queue of
+// 186 ms: the second file comes before the device has run dry.
 TEST(PlayGapless, PacedTheNextFileComesWithoutAnUnderrun) {
   RecordChild child;
-  WriteFiles(child);
-  child.Start({"--quiet", child.Path("a.wav"), child.Path("b.wav")},
+  const std::string strA = Pattern(4 * 26460 + 52, 5);  // 0.6 s
+  const std::string strB = Pattern(2 * 26460 + 8, 6);
+  WriteWholeFile(child.Path("p.wav"), Wav(16, 44100, 2, strA));
+  WriteWholeFile(child.Path("q.wav"), Wav(16, 44100, 2, strB));
+  child.Start({"--quiet", child.Path("p.wav"), child.Path("q.wav")},
               {"SONILO_AUDIO_DEVICES=sim:play=" + child.Path("out.raw")});
   ASSERT_EQ(child.Wait(30), 0) << child.Stderr();
   const std::string strTrace = child.Trace();
   EXPECT_EQ(CountOf(strTrace, " open index="), 1u) << strTrace;
   EXPECT_EQ(CountOf(strTrace, " underrun"), 0u) << strTrace;
-  ExpectBytesInOrder(ReadWholeFile(child.Path("out.raw")), {"a.wav", "b.wav"}, "paced");
+  const std::string strPlayed = ReadWholeFile(child.Path("out.raw"));
+  ASSERT_GE(strPlayed.size(), strA.size() + strB.size());
+  EXPECT_TRUE(strPlayed.compare(0, strA.size() + strB.size(), strA + strB) == 0)
+      << "the files' bytes are not back to back";
+  EXPECT_EQ(strPlayed.substr(strA.size() + strB.size()),
+            std::string(strPlayed.size() - strA.size() - strB.size(), '\0'));
 }
 
 // ALSA's file plugin (one file over every open): a and b back to back, c

@@ -36,25 +36,28 @@ struct HoldCase {
   const char* name;
   const char* pszDevice;  // FILE is appended
   ULONG cBuffers;
+  ULONG cbBuffer;
   size_t cbFirst;  // shorter than the queue: held from the start
 };
 
 TEST_F(DartTest, AHeldStreamTakenByTheNextSourceGoesOnWithoutAGap) {
-  const ULONG cbBuffer = 2048;
+  // Paced, the queue is 186 ms (as the program's default for 44100 Hz
+  // stereo), time enough for the handover on a loaded machine.
   const HoldCase cases[] = {
-      {"fast, four buffers", "sim:pace=fast,play=", 4, 10 * cbBuffer + 123},
-      {"fast, one buffer", "sim:pace=fast,play=", 1, 3 * cbBuffer + 64},
-      {"fast, first shorter than the queue", "sim:pace=fast,play=", 6, cbBuffer + 4},
-      {"paced, three buffers", "sim:pace=real,play=", 3, 12 * cbBuffer + 8},
+      {"fast, four buffers", "sim:pace=fast,play=", 4, 2048, 10 * 2048 + 123},
+      {"fast, one buffer", "sim:pace=fast,play=", 1, 2048, 3 * 2048 + 64},
+      {"fast, first shorter than the queue", "sim:pace=fast,play=", 6, 2048, 2048 + 4},
+      {"paced, four buffers", "sim:pace=real,play=", 4, 8192, 5 * 8192 + 8},
   };
   for (const HoldCase& c : cases) {
+    const ULONG cbBuffer = c.cbBuffer;
     SCOPED_TRACE(c.name);
     const std::string out = File(".raw");
     const std::string trace = File(".trace");
     SetTrace(trace);
     SetDevices(c.pszDevice + out);
     std::vector<uint8_t> first = Pattern(c.cbFirst);
-    std::vector<uint8_t> second = Pattern(7 * cbBuffer + 12);
+    std::vector<uint8_t> second = Pattern(3 * cbBuffer + 12);
     std::reverse(second.begin(), second.end());
     HoldingDart one(c.cBuffers, first);
     OpenPlay(one, cbBuffer);
