@@ -93,10 +93,10 @@ class CWav : public CByteSink {
   ULONG Read(PVOID pBuffer, ULONG cb);
   // The byte sink of a recording (CBuffer::Read): writes cb bytes at the
   // end of the data; *pcbWritten (may be null) gets the bytes that reached
-  // the file. On a full disk (112, 10112) writes as
-  // much as fits in whole frames, halving the piece after each refusal.
-  // Never throws and writes no message: the caller reports the error. A file
-  // that takes nothing without an error answers ERROR_WRITE_FAULT.
+  // the file. On a full disk (112, 10112) writes as much as fits in whole
+  // frames, halving the piece after each refusal. Never throws and writes
+  // no message: the caller reports the error. A file that takes nothing
+  // without an error answers ERROR_WRITE_FAULT.
   APIRET Write(const void* pBuffer, ULONG cb, PULONG pcbWritten) override;
   // Rewrites the file's two size fields for the data written so far,
   // leaving the write position where it is (crash safety of a long
