@@ -48,7 +48,7 @@ bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG 
 }
 
 LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
-  YM_GUARD("APIENTRY MixRecordHandler");
+  YM_GUARD("CDart::MixRecordHandler");
   CDart* pDart = pBuffer ? OwnerOf(*pBuffer) : nullptr;
   if (!pDart) return 0;
   CDartCount inside(pDart->cCallbacks);
@@ -73,7 +73,7 @@ LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFl
 }
 
 LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
-  YM_GUARD("APIENTRY MixPlayHandler");
+  YM_GUARD("CDart::MixPlayHandler");
   CDartCount dispatching(cPlayDispatches);  // before the owner is read
   for (;;) {
     CDart* pDart = pBuffer ? OwnerOf(*pBuffer) : nullptr;
