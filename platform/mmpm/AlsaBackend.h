@@ -1,5 +1,6 @@
 // The ALSA audio device: one PCM opened non-blocking, interleaved access,
-// one period per mixer buffer (a transfer may span several buffers).
+// one period per mixer buffer (a transfer may span several buffers); a
+// sound server's plug-in plays in periods of several buffers (Configure).
 // Transfers and the drain wait in poll on the PCM's descriptors and an event
 // descriptor that Interrupt signals, so that a stop or close ends a wait at
 // once.
@@ -23,6 +24,8 @@ class AlsaBackend : public Backend {
   IoResult Write(const uint8_t* pData, ULONG cb) override;
   IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) override;
   ULONG Room() override;
+  ULONG PeriodBytes() const override { return static_cast<ULONG>(periodFrames_ * format_.FrameBytes()); }
+  ULONG BufferBytes() const override { return static_cast<ULONG>(bufferFrames_ * format_.FrameBytes()); }
   // Delay: the device's delay; 0 while a pause runs that the device could
   // not do (what it held plays out).
   ULONG Delay() override;
@@ -41,6 +44,9 @@ class AlsaBackend : public Backend {
  private:
   std::string Describe(const char* what, int err) const;
   bool SetFormat(snd_pcm_hw_params_t* hw, std::string* pWhy);
+  // SetSizes: the format with periods of about `period` frames, about
+  // `periods` of them to the buffer, installed.
+  bool SetSizes(snd_pcm_uframes_t period, unsigned periods, std::string* pWhy);
   // Opens the plug device that converts for a device that refused the
   // sample format; says so in one line on standard error.
   bool OpenThroughPlug(const std::string& plug, const AudioFormat& format, std::string* pWhy);
