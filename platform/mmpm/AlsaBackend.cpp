@@ -254,6 +254,7 @@ IoResult AlsaBackend::Write(const uint8_t* pData, ULONG cb) {
   ULONG fb = format_.FrameBytes();
   uint8_t tail[16 * 32];  // a partial last frame, completed with silence
   ULONG whole = cb / fb * fb;
+  lastWriteFrames_ = (cb + fb - 1) / fb;
   if (whole < cb) {
     std::memset(tail, format_.SilenceByte(), fb);
     std::memcpy(tail, pData + whole, cb - whole);
@@ -385,6 +386,16 @@ ULONG AlsaBackend::Delay() {
   if (snd_pcm_delay(pcm_, &n) != 0 || n <= 0) return 0;
   uint64_t cb = static_cast<uint64_t>(n) * format_.FrameBytes();
   return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(cb);
+}
+
+bool AlsaBackend::HeardAt(std::chrono::steady_clock::time_point* pWhen) const {
+  if (!pcm_ || !play_ || hwPaused_ || softPaused_ || snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return false;
+  snd_pcm_sframes_t delay = 0;
+  if (snd_pcm_delay(pcm_, &delay) != 0) return false;
+  const snd_pcm_sframes_t before = delay - static_cast<snd_pcm_sframes_t>(lastWriteFrames_);
+  *pWhen = std::chrono::steady_clock::now() +
+           std::chrono::nanoseconds(before * 1000000000ll / static_cast<long long>(format_.rate ? format_.rate : 1));
+  return true;
 }
 
 void AlsaBackend::Pause(bool fOn) {

@@ -29,6 +29,8 @@ class AlsaBackend : public Backend {
   // Delay: the device's delay; 0 while a pause runs that the device could
   // not do (what it held plays out).
   ULONG Delay() override;
+  // HeardAt: from the device's delay, once the stream runs.
+  bool HeardAt(std::chrono::steady_clock::time_point* pWhen) const override;
   bool Batches() const override { return batches_; }
   void Drain() override;
   void Pause(bool fOn) override;
@@ -84,6 +86,7 @@ class AlsaBackend : public Backend {
   snd_pcm_uframes_t bufferFrames_ = 0;
   snd_pcm_uframes_t leadFrames_ = 0;  // capture: read first in a transfer (see Open)
   bool caughtUp_ = false;  // the last Read waited for data
+  snd_pcm_uframes_t lastWriteFrames_ = 0;  // frames of the last Write
   static constexpr snd_pcm_uframes_t kReorderFrames = 1024;
   bool reorder_ = false;   // playing: samples go in the device's channel order
   unsigned char from_[32] = {};  // the file's channel for each of the device's

@@ -1,12 +1,14 @@
 // The device's periods on a sound server: PulseAudio and PipeWire behind
 // ALSA's pulse plug-in take periods of several mixer buffers (an eighth of a
 // second or more, four or more to the buffer), and a run so configured still
-// plays every buffer and ends by itself.
+// plays every buffer and ends by itself; the device tells when each write
+// sounds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "RecordChild.h"
 #include "TestServer.h"
@@ -34,6 +36,24 @@ unsigned long DoneBytes(const std::string& trace) {
   return total;
 }
 
+// Each "heard at=" line: its own time (when the write returned) and the
+// time the device says the write begins to sound.
+struct Heard {
+  double written;
+  double at;
+};
+
+std::vector<Heard> HeardLines(const std::string& trace) {
+  std::vector<Heard> heard;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" heard at=");
+    if (at == std::string::npos) continue;
+    heard.push_back({std::stod(line), std::stod(line.substr(at + 10))});
+  }
+  return heard;
+}
+
 class ServerPeriods : public testing::TestWithParam<ServerKind> {};
 
 TEST_P(ServerPeriods, APlaybackTakesPeriodsOfSeveralBuffersAndPlaysThemAll) {
@@ -57,6 +77,14 @@ TEST_P(ServerPeriods, APlaybackTakesPeriodsOfSeveralBuffersAndPlaysThemAll) {
   EXPECT_GE(period, bytesPerSecond / 8) << trace;
   EXPECT_EQ(period % buffer, 0u) << "period " << period << ", buffer " << buffer;
   EXPECT_GE(device, 4 * period) << trace;
+  // The device tells when what was written sounds: after it was written,
+  // within the device's buffer and the server's latency.
+  const std::vector<Heard> heard = HeardLines(trace);
+  ASSERT_FALSE(heard.empty()) << trace;
+  for (const Heard& h : heard) {
+    EXPECT_GE(h.at, h.written - 0.001) << trace;
+    EXPECT_LE(h.at, h.written + double(device) / bytesPerSecond + 1.0) << trace;
+  }
   // Every byte of the file went to the device, in whole buffers but the last.
   EXPECT_GE(DoneBytes(trace), bytesPerSecond) << trace;
   EXPECT_LT(DoneBytes(trace), bytesPerSecond + buffer) << trace;
