@@ -45,10 +45,10 @@ void InstallHandler() {
 
 // Capture through the file plugin: the bytes read first in a transfer (see Open).
 constexpr ULONG kLeadBytes = 2048;
-// Playing through a sound server: periods per second and per buffer, at
-// least (see Configure).
-constexpr snd_pcm_uframes_t kServerPeriodsPerSecond = 8;
-constexpr unsigned kServerPeriods = 4;
+// Playing through a sound server: a period of at least a sixth of a second,
+// at least three periods to the buffer (see Configure).
+constexpr snd_pcm_uframes_t kServerPeriodsPerSecond = 6;
+constexpr unsigned kServerPeriods = 3;
 
 snd_pcm_format_t AlsaFormat(SampleKind kind) {
   switch (kind) {
@@ -188,18 +188,20 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
   if (period == 0) period = 1;
   unsigned periods = ulPeriods < 2 ? 2 : (ulPeriods > 16 ? 16 : ulPeriods);
   // An external plug-in (a sound server's: PulseAudio, PipeWire) that plays
-  // gets periods as aplay asks for them: about an eighth of a second, four
-  // to a buffer (more where the mixer's buffers hold more). The server and
-  // its plug-in's thread wake once per period; the mixer still moves one
-  // buffer per transfer, several one after the other when a period's room
-  // comes. A plug-in that cannot pause keeps one period per buffer: its
-  // pause lets the device run dry, and that would take half a second.
+  // gets a buffer of about half a second, as aplay asks for, in periods of
+  // whole mixer buffers and at least a sixth of a second, three or more to
+  // the buffer (more where the mixer's buffers hold more). The server and
+  // its plug-in's thread wake once per period, no more often than for
+  // aplay's quarter-buffer periods; the mixer still moves one buffer per
+  // transfer, several one after the other when a period's room comes. A
+  // plug-in that cannot pause keeps one period per buffer: its pause lets
+  // the device run dry, and that would take half a second.
   const snd_pcm_type_t type = snd_pcm_type(pcm_);
   const bool server = type == SND_PCM_TYPE_IOPLUG || type == SND_PCM_TYPE_EXTPLUG;
   bool serverSizes = false;
   if (server && play_) {
-    const snd_pcm_uframes_t eighth = format_.rate / kServerPeriodsPerSecond;
-    const snd_pcm_uframes_t serverPeriod = (eighth + period - 1) / period * period;
+    const snd_pcm_uframes_t least = format_.rate / kServerPeriodsPerSecond;
+    const snd_pcm_uframes_t serverPeriod = (least + period - 1) / period * period;
     const snd_pcm_uframes_t wanted = period * periods;
     unsigned serverPeriods = static_cast<unsigned>((wanted + serverPeriod - 1) / serverPeriod);
     if (serverPeriods < kServerPeriods) serverPeriods = kServerPeriods;

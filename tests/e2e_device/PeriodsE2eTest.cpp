@@ -1,6 +1,6 @@
 // The device's periods on a sound server: PulseAudio and PipeWire behind
-// ALSA's pulse plug-in take periods of several mixer buffers (an eighth of a
-// second or more, four or more to the buffer), and a run so configured still
+// ALSA's pulse plug-in take periods of several mixer buffers (a sixth of a
+// second or more, three or more to the buffer), and a run so configured still
 // plays every buffer and ends by itself; the device tells when each write
 // sounds.
 #include <gtest/gtest.h>
@@ -74,9 +74,9 @@ TEST_P(ServerPeriods, APlaybackTakesPeriodsOfSeveralBuffersAndPlaysThemAll) {
   ASSERT_GT(buffer, 0u) << trace;
   ASSERT_GT(period, 0u) << trace;
   const unsigned long bytesPerSecond = 44100 * 4;
-  EXPECT_GE(period, bytesPerSecond / 8) << trace;
+  EXPECT_GE(period, bytesPerSecond / 6) << trace;
   EXPECT_EQ(period % buffer, 0u) << "period " << period << ", buffer " << buffer;
-  EXPECT_GE(device, 4 * period) << trace;
+  EXPECT_GE(device, 3 * period) << trace;
   // The device tells when what was written sounds: after it was written,
   // within the device's buffer and the server's latency.
   const std::vector<Heard> heard = HeardLines(trace);
