@@ -231,6 +231,16 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
   if (rc >= 0) rc = snd_pcm_sw_params_set_avail_min(pcm_, sw, period);
   if (rc >= 0) rc = snd_pcm_sw_params_set_start_threshold(pcm_, sw, play_ ? buffer : 1);
   if (rc >= 0) rc = snd_pcm_sw_params(pcm_, sw);
+  // A sound server's plug-in creates its stream when the PCM is prepared,
+  // which installing the hardware set-up did before the start threshold
+  // was set: that stream would play from one period on. Prepared again, it
+  // holds the prefill back as ALSA does (PulseAudio: up to all but a
+  // period). A stream that plays early takes each later write of the
+  // prefill as the end of an underrun, and the server's rewind for it
+  // loses what the sink had already mixed of the stream (some 20 ms each
+  // on PulseAudio): with periods of several buffers, the start of the
+  // stream went unheard.
+  if (rc >= 0 && server && play_) rc = snd_pcm_prepare(pcm_);
   if (rc < 0) {
     *pWhy = Describe("software set-up failed", rc);
     return false;

@@ -1,6 +1,7 @@
 // Two files of one format on a sound server of the test's own: what the
 // null sink's monitor hears is one unbroken run of the files' samples, with
-// no silence where the second file begins.
+// no silence where the second file begins, and the first file's start is
+// heard.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,13 +19,14 @@
 
 namespace {
 
-constexpr int kLevel = 8000;  // every sample of both files
+constexpr int kLevel = 8000;       // every sample of the second file
+constexpr int kFirstLevel = 16000;  // every sample of the first file
 
-// Stereo 16-bit frames at 44100 Hz, all at kLevel.
-std::string Level(double dSeconds) {
+// Stereo 16-bit frames at 44100 Hz, all at iLevel.
+std::string Level(double dSeconds, int iLevel = kLevel) {
   const size_t cFrames = static_cast<size_t>(44100 * dSeconds);
   std::string s;
-  for (size_t i = 0; i < cFrames * 2; ++i) s += Le16(static_cast<uint16_t>(kLevel));
+  for (size_t i = 0; i < cFrames * 2; ++i) s += Le16(static_cast<uint16_t>(iLevel));
   return s;
 }
 
@@ -39,7 +41,7 @@ TEST_P(GaplessOnAServer, TheMonitorHearsNoBreakBetweenTheFiles) {
   TestServer server(child.Dir(), kind);
   ASSERT_TRUE(server.Start()) << server.Log();
   // 0.41 s and 0.37 s: neither is a whole number of buffers.
-  WriteWholeFile(child.Path("a.wav"), Wav(16, 44100, 2, Level(0.41)));
+  WriteWholeFile(child.Path("a.wav"), Wav(16, 44100, 2, Level(0.41, kFirstLevel)));
   WriteWholeFile(child.Path("b.wav"), Wav(16, 44100, 2, Level(0.37)));
   const pid_t pidMonitor = server.Client({"/usr/bin/parec", "-d", "null_sink.monitor", "--channels=2",
                                           "--format=s16le", "--rate=44100", "--raw", "--latency-msec=20"},
@@ -76,6 +78,13 @@ TEST_P(GaplessOnAServer, TheMonitorHearsNoBreakBetweenTheFiles) {
   for (size_t i = iFirst; i < iLast; ++i)
     if (s[i] < kLevel / 2) ++cQuiet;
   EXPECT_EQ(cQuiet, 0u) << "samples below the level between the first and the last one heard";
+  // The first file's 0.41 s: a server misses some tens of milliseconds at
+  // the very start, not a period of the device's.
+  size_t cFirst = 0, cSecond = 0;
+  for (size_t i = iFirst; i < iLast; ++i) (s[i] > (kLevel + kFirstLevel) / 2 ? cFirst : cSecond) += 1;
+  const double dFirst = static_cast<double>(cFirst) / 2 / 44100, dSecond = static_cast<double>(cSecond) / 2 / 44100;
+  EXPECT_GT(dFirst, 0.26) << "of the first file (0.41 s); of the second (0.37 s): " << dSecond;
+  EXPECT_GT(dSecond, 0.33) << "of the second file (0.37 s); of the first (0.41 s): " << dFirst;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, GaplessOnAServer,
