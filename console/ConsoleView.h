@@ -1,5 +1,7 @@
-// The console's view of a run: the panel's position fields, level bars and
-// resampler read-out, and the keyboard and mouse threads.
+// The console's view of a run: the panel drawn from the recorder's
+// snapshot (the position fields, the ring's line, level bars, resampler
+// read-out) on the caller's thread or the panel thread, and the keyboard
+// and mouse threads.
 #pragma once
 
 #include "RecordView.h"
@@ -8,9 +10,10 @@ class CConsoleView : public CRecordView {
  public:
   void Status(CRecord& rec) override;                     // console/StatusLines.cpp
   void StatusPaced(CRecord& rec, bool fLast) override;    // console/StatusLines.cpp
+  void StatusFinal(CRecord& rec) override;                // console/StatusLines.cpp
+  void Changed(CRecord& rec, PanelPart part) override;    // console/StatusLines.cpp
   void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow,
              ULONG ulCol) override;                       // console/LevelMeter.cpp
-  void ShowResampler(CRecord& rec, const ResampleReadout& readout) override;
   void StartKeyThread(CRecord& rec) override;             // console/KeyThread.cpp
   void StartMouseThread(CRecord& rec) override;           // console/MouseThread.cpp
 };
@@ -20,3 +23,18 @@ CRecordView& ConsoleView();
 // Whether a terminal shows the screen: false when the platform has none, so
 // that nothing drawn is ever seen.
 bool ScreenShown();
+
+// What the panel thread drew last: the snapshot's counters.
+struct PacedDrawn {
+  ULONG ulSeq = 0;
+  ULONG ulLevelSeq = 0;
+  ULONG ulReadoutSeq = 0;
+};
+// Draws the snapshot's paced parts when the audio thread stored a buffer
+// since drawn, and sends the screen to the terminal.
+void DrawPacedStatus(CRecord& rec, PacedDrawn& drawn);
+// The resampler's read-out of one play buffer ("/osz") beside the volumes.
+void DrawResampler(const CRecord& rec, const ResampleReadout& readout);
+// The panel thread (console/PanelThread.cpp): woken by the audio thread's
+// stores, it draws them at most every 50 ms.
+void PanelThread(CRecord* pRecord);

@@ -1,9 +1,10 @@
 // CRecord::GetCurPos: the status panel is drawn where the cursor stands,
 // the screen scrolled up first when it does not fit below (a screen lower
 // than the panel gets the parts that fit); the text areas and fixed
-// positions are laid out, and the clock thread starts.
+// positions are laid out, and the clock and panel threads start.
 #include <cstdio>
 
+#include "ConsoleView.h"
 #include "PanelFrame.h"
 #include "PanelLayout.h"
 #include "Record.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum : ULONG { CLOCK_STACK = 16384, STDOUT_SETTLE_MS = 50 };
+enum : ULONG { CLOCK_STACK = 16384, PANEL_STACK = 32768, STDOUT_SETTLE_MS = 50 };
 
 TextArea Area(ULONG ulRow, ULONG ulCol, ULONG ulWidth) {
   YM_GUARD("Area");
@@ -93,7 +94,11 @@ void CRecord::GetCurPos() {
   // Without the meter the end-of-recording note goes to the message line.
   usMeterRow = Coordinate(T + (fShowLevel ? ROW_METER : ROW_MESSAGE));
 
-  // Without a terminal nothing the clock thread draws is seen, and nothing
-  // else uses what it keeps up to date.
-  if (fScreenSeen) YmCreateThread(&tidClock, &CRecord::ClockThread, CLOCK_STACK, this);
+  // Without a terminal nothing the clock and panel threads draw is seen,
+  // and nothing else uses what the clock thread keeps up to date; the run's
+  // end draws the last status.
+  if (fScreenSeen) {
+    YmCreateThread(&tidClock, &CRecord::ClockThread, CLOCK_STACK, this);
+    YmCreateThread(&tidPanel, &PanelThread, PANEL_STACK, this);
+  }
 }

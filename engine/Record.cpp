@@ -79,7 +79,6 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       ulVolumeRow(0),
       ulVolumeCol(0),
       ulMarkCell(0),
-      ullStatusShown(0),
       fScreenSeen(1),
       ulDrive(YM_RECORD_NO_DRIVE),
       szOutName(),
@@ -142,6 +141,7 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
 
   DosCreateEventSem(nullptr, &hevStop, DC_SEM_SHARED, FALSE);
   DosCreateEventSem(nullptr, &hevClockTick, 0, FALSE);
+  DosCreateEventSem(nullptr, &hevPanel, 0, FALSE);
   DosCreateMutexSem(nullptr, &hmtxPos, 0, FALSE);
 
   SetInterruptTarget(this);
@@ -184,6 +184,7 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   pRecord->Close();
 
   if (pRecord->tidClock) YmKillThread(pRecord->tidClock, THREAD_KILL_MS);
+  if (pRecord->tidPanel) YmKillThread(pRecord->tidPanel, THREAD_KILL_MS);
   if (pRecord->tidKey) YmKillThread(pRecord->tidKey, THREAD_KILL_MS);
   // Several files play one after the other: the mouse thread of a file must
   // not outlive its player (the closed mouse ends its wait).
@@ -192,9 +193,11 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   if (pRecord->hevStop) DosCloseEventSem(pRecord->hevStop);
   if (pRecord->hmtxPos) DosCloseMutexSem(pRecord->hmtxPos);
   if (pRecord->hevClockTick) DosCloseEventSem(pRecord->hevClockTick);
+  if (pRecord->hevPanel) DosCloseEventSem(pRecord->hevPanel);
   pRecord->hevStop = 0;
   pRecord->hmtxPos = 0;
   pRecord->hevClockTick = 0;
+  pRecord->hevPanel = 0;
 
   pRecord->RexxExit();
   if (!pRecord->opt.fNoCodePage) VioSetCp(0, 0, 0);

@@ -21,7 +21,7 @@
 //   engine/RecordDrain.cpp   DrainRing, RunDebugPlayback
 //   engine/RecordSignal.cpp  InterruptRoutine (SIGINT, SIGTERM, SIGHUP)
 //   engine/RecordVolume.cpp  SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
-//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread), ShowRingFill
+//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread)
 //   engine/BufferThread.cpp  BufferThread, WriteStep, CheckDiskSpace, ChangeFile
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
 //   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
@@ -29,8 +29,9 @@
 //   engine/Resample.cpp      Resample, Resample16, Resample8 (engine/Resampler.cpp
 //                            converts)
 //   engine/MeasureLevel.cpp  MeasureLevel
-//   engine/RecordView.cpp    SetView, and Status, StatusPaced, Pegel, which the
-//                            view draws
+//   engine/RecordView.cpp    SetView, and Status, StatusPaced, StatusFinal,
+//                            ShowRingFill, Pegel, which the view draws
+//   engine/RecordSnapshot.cpp TakeSnapshot and the snapshot's stores
 //   console/                 GetCurPos, ClockThread, KeyThread, MouseThread (the
 //                            engine calls none of them: the view starts the key
 //                            and mouse threads) and the console's view
@@ -40,11 +41,13 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "Buffer.h"
 #include "Dart.h"
 #include "HeardLog.h"
 #include "Mem.h"
+#include "RecordSnapshot.h"
 #include "RecordView.h"
 #include "Resampler.h"
 #include "RunOptions.h"
@@ -177,7 +180,7 @@ class CRecord : public CDart {
   ULONG ReadTimeout(const WriterState& ws) const;  // the wait for a piece, in ms
   _qword CheckDiskSpace();  // the free space seen; all ones when unknown
   bool ChangeFile(_qword& qwFileSize);
-  // "buf. FILL / FREE" on the panel.
+  // Stores the ring's fill and has the view show it (not the audio thread).
   void ShowRingFill();
 
   // ----------------------------------------------------------- play path
@@ -216,17 +219,25 @@ class CRecord : public CDart {
   // Draws the panel, lays out the text areas, starts the clock thread
   // (console/).
   void GetCurPos();
-  // Rewrites the position fields (and, playing, the progress marker): the
-  // view's Status.
+  // Stores the position fields and has the view draw them at once (a key,
+  // a seek, a pause): the view's Status. Never on the audio thread.
   void Status();
-  // The same from the data path after every buffer, at most every 50 ms
-  // (what the terminal shows) and for the buffer that ends the stream
-  // (fLast); recording, also the ring's line. Run draws them once more at
-  // its end.
+  // The audio thread after every buffer: stores the ring's fill
+  // (recording) and counts the store; the view's panel thread draws the
+  // snapshot at most every 50 ms. fLast for the buffer that ends the stream.
   void StatusPaced(bool fLast);
+  // The end of Run: the final position and ring fill stored and drawn.
+  void StatusFinal();
   // Draws the position fields where the run starts (used when it starts
   // paused).
   void ShowStartPosition();
+  // The snapshot of what the panel shows (engine/RecordSnapshot.cpp): one
+  // copy for the console; the position fields stored from the position
+  // (the caller holds hmtxPos); a buffer's peaks and read-out stored.
+  RecordSnapshot TakeSnapshot() const;
+  void StorePosition();
+  void StoreLevels(const ULONG* aulPeak, ULONG cLevels);
+  void StoreReadout(const ResampleReadout& readout);
   // The clock thread: time of day, master volume, falling level bars
   // (console/).
   static void ClockThread(CRecord* pRecord);
@@ -338,7 +349,6 @@ class CRecord : public CDart {
   ULONG ulVolumeRow;
   ULONG ulVolumeCol;
   ULONG ulMarkCell;  // progress cell last drawn
-  ULONGLONG ullStatusShown;  // monotonic microseconds of the last paced status
   // 0 when no terminal shows the screen (the program sets it from the
   // platform before the panel is drawn): the data path then formats and
   // draws no paced status but the run's last, and no clock thread runs.
@@ -385,4 +395,13 @@ class CRecord : public CDart {
   TextArea taSpeed;       // speed line (playing)
 
   CRecordView* pView;  // never null; set before the run's threads start
+
+  // What the panel shows, under its own small lock (taken after hmtxPos,
+  // never the other way round, and held only to copy).
+  mutable std::mutex mtxSnapshot;
+  RecordSnapshot snapshot;
+  // The console's panel thread, which draws the audio thread's stores
+  // from the snapshot, and the event that wakes it.
+  std::atomic<TID> tidPanel{0};
+  HEV hevPanel = 0;
 };

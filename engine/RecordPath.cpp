@@ -1,12 +1,10 @@
 // The record path on the mixer's thread: level and noise gate, length limit,
-// byte order for standard output, into the ring buffer.
+// byte order for standard output, into the ring buffer; the numbers the
+// panel shows go to the snapshot.
 #include "AudioPriority.h"
-#include "FormatQword.h"
-#include "PanelLayout.h"
 #include "PosLock.h"
 #include "Record.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -24,18 +22,6 @@ void SwapSampleBytes(PBYTE pb, ULONG cb) {
 }
 
 }  // namespace
-
-void CRecord::ShowRingFill() {
-  YM_GUARD("CRecord::ShowRingFill");
-  CHAR szFill[YM_QWORD_TEXT_MAX + 1];
-  CHAR szFree[YM_QWORD_TEXT_MAX + 1];
-  ULONG ulFill = ringBuffer.ulFill;
-  ULONG ulSize = ringBuffer.ulSize;
-  ULONG ulFree = ulSize > ulFill ? ulSize - ulFill : 0;
-  YmVioWrtCharStr(usPanelRow + panel::ROW_VOLUMES, usPanelCol + panel::COL_RING,
-                  "buf. % 10s / % 10s", FormatQword(szFill, 0, _qword(ulFill)),
-                  FormatQword(szFree, 0, _qword(ulFree)));
-}
 
 ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
   YM_GUARD("CRecord::WriteHandler");
@@ -87,6 +73,7 @@ ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
     // pause at the start, the keys) reads it under the position mutex.
     CPosLock lock(hmtxPos);
     ullBytes += cb;
+    StorePosition();
   }
   const bool fLast = (fLimit && ullBytes >= qwEnd) || fTrailElapsed;
   StatusPaced(fLast);

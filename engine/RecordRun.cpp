@@ -83,7 +83,7 @@ ULONG CRecord::Run(double dEndTime) {
   }
   if (fRecord) DrainRing();
   Close();
-  StatusPaced(true);  // the final position and ring fill
+  StatusFinal();
   return ulResult;
 }
 

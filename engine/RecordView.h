@@ -5,24 +5,28 @@
 // nothing and starts no thread.
 #pragma once
 
+#include "RecordSnapshot.h"
 #include "os2def.h"
 
 class CRecord;
-struct ResampleReadout;
 
 class CRecordView {
  public:
   virtual ~CRecordView() = default;
 
-  // The position fields (and, playing, the progress marker).
+  // The position fields (and, playing, the progress marker) from the
+  // snapshot, drawn at once: after a key, a seek, a pause.
   virtual void Status(CRecord& rec) = 0;
-  // The same from the data path after every buffer, paced to what the
-  // terminal shows; fLast for the buffer that ends the stream.
+  // The audio thread stored a buffer's numbers in the snapshot (fLast: the
+  // buffer that ends the stream). The view draws them on a thread of its
+  // own, never on this one.
   virtual void StatusPaced(CRecord& rec, bool fLast) = 0;
+  // The end of the run: the final position and ring fill, drawn at once.
+  virtual void StatusFinal(CRecord& rec) = 0;
+  // A part of the snapshot changed off the audio thread: drawn at once.
+  virtual void Changed(CRecord& rec, PanelPart part) = 0;
   // One level bar of the panel's width at (row, column).
   virtual void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) = 0;
-  // The resampler's read-out of one play buffer ("/osz").
-  virtual void ShowResampler(CRecord& rec, const ResampleReadout& readout) = 0;
   // The keyboard thread (tidKey) and, playing, the mouse thread.
   virtual void StartKeyThread(CRecord& rec) = 0;
   virtual void StartMouseThread(CRecord& rec) = 0;

@@ -354,32 +354,41 @@ TEST_F(Panel, ZeroLengthWindowKeepsTheMarkerOnTheFirstCell) {
   EXPECT_EQ(rec->ulMarkCell, 0u);
 }
 
-// The paced status: drawn when 50 ms have passed since the last one or for
-// the buffer that ends the stream; a recording also draws the ring's line.
-TEST_F(Panel, PacedStatusWaitsItsIntervalUnlessItIsTheLast) {
+// The paced status: the audio thread's store wakes the panel thread, which
+// draws the snapshot (a recording also the ring's line) on its own thread;
+// a draw with no store since the last one draws nothing.
+TEST_F(Panel, PacedStatusIsDrawnByThePanelThreadFromTheSnapshot) {
   Make(true, 0, 2, 0);
+  ASSERT_NE(rec->tidPanel, 0u);
   rec->ulFrameBytes = 4;
   rec->ulSamplesPerSec = 44100;
   rec->wav.qwEndPos = qwAllOnes;
   rec->ullBytes = 4000u;
-  rec->StatusPaced(false);  // none shown before: drawn
+  rec->StorePosition();
+  rec->StatusPaced(false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Row(5, 1, 13) != "    4,000    " && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(Row(5, 1, 13), "    4,000    ");
   EXPECT_EQ(Row(1, 47, 4), "buf.");
+  YmKillThread(rec->tidPanel, 1000);
 
+  // The same store again: nothing new to draw.
+  PacedDrawn drawn;
+  DrawPacedStatus(*rec, drawn);
+  YmVioWrtCharStrAt(rec->taBytes, "untouched");
+  DrawPacedStatus(*rec, drawn);
+  EXPECT_EQ(Row(5, 1, 9), "untouched");
   rec->ullBytes = 8000u;
-  const ULONGLONG ullShown = MonotonicMicros();
-  rec->ullStatusShown = ullShown;
-  rec->StatusPaced(false);
-  if (MonotonicMicros() - ullShown < 50000) {
-    EXPECT_EQ(Row(5, 1, 13), "    4,000    ");  // within the interval: not drawn
-  }
+  rec->StorePosition();
   rec->StatusPaced(true);
+  DrawPacedStatus(*rec, drawn);
   EXPECT_EQ(Row(5, 1, 13), "    8,000    ");
 }
 
-// Where no terminal shows the screen, the paced status formats and draws
-// nothing but the last, and no clock thread is started.
-TEST_F(Panel, UnseenScreenGetsOnlyTheLastPacedStatusAndNoClock) {
+// Where no terminal shows the screen, no clock or panel thread is started
+// and the paced status draws nothing; the run's end draws the last status.
+TEST_F(Panel, UnseenScreenGetsOnlyTheFinalStatusAndNoThreads) {
   rec = new CRecord(CRunOptions(), "panel.wav", YM_OPEN_CREATE, 0, 0, 200, 2, 1);
   rec->SetView(&ConsoleView());
   rec->fScreenSeen = 0;
@@ -389,14 +398,16 @@ TEST_F(Panel, UnseenScreenGetsOnlyTheLastPacedStatusAndNoClock) {
   ASSERT_EQ(VioSetCurPos(0, 0, 0), NO_ERROR);
   rec->GetCurPos();
   EXPECT_EQ(rec->tidClock, 0u);
+  EXPECT_EQ(rec->tidPanel, 0u);
   rec->wav.qwEndPos = qwAllOnes;
   rec->ullBytes = 4000u;
   const std::string strBefore = Row(5, 1, 13);
+  rec->StorePosition();
   rec->StatusPaced(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(Row(5, 1, 13), strBefore);
-  EXPECT_EQ(rec->ullStatusShown, 0u);
   EXPECT_NE(Row(1, 47, 4), "buf.");
-  rec->StatusPaced(true);
+  rec->StatusFinal();
   EXPECT_EQ(Row(5, 1, 13), "    4,000    ");
   EXPECT_EQ(Row(1, 47, 4), "buf.");
 }
@@ -420,7 +431,7 @@ TEST_F(Panel, ResamplerReadoutBesideTheVolumes) {
     ro.lSourceLeft = c.lSourceLeft;
     ro.fConverted = c.fConverted;
     YmVioWrtCharStr(rec->usPanelRow + 1, 36, "        ");
-    ConsoleView().ShowResampler(*rec, ro);
+    DrawResampler(*rec, ro);
     EXPECT_EQ(ScreenChars(rec->usPanelRow + 1u, 36, std::strlen(c.pszShown)), c.pszShown)
         << c.lOutLeft << "/" << c.lSourceLeft;
     delete rec;
