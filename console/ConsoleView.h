@@ -4,14 +4,18 @@
 // and mouse threads.
 #pragma once
 
+#include <mutex>
+
 #include "RecordView.h"
+#include "VioWrt.h"
 
 class CConsoleView : public CRecordView {
  public:
   void Status(CRecord& rec) override;                     // console/StatusLines.cpp
   void StatusPaced(CRecord& rec, bool fLast) override;    // console/StatusLines.cpp
   void StatusFinal(CRecord& rec) override;                // console/StatusLines.cpp
-  void Changed(CRecord& rec, PanelPart part) override;    // console/StatusLines.cpp
+  void Changed(CRecord& rec, PanelPart part) override;    // console/PanelParts.cpp
+  void ProcedureLine(PCSZ pchLine, ULONG cchLine) override;  // console/PanelParts.cpp
   void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow,
              ULONG ulCol) override;                       // console/LevelMeter.cpp
   void StartKeyThread(CRecord& rec) override;             // console/KeyThread.cpp
@@ -33,8 +37,16 @@ struct PacedDrawn {
 // Draws the snapshot's paced parts when the audio thread stored a buffer
 // since drawn, and sends the screen to the terminal.
 void DrawPacedStatus(CRecord& rec, PacedDrawn& drawn);
+// One drawer of the snapshot's parts at a time (the panel thread, the key
+// and mouse threads, the run's own thread): the one that took the newest
+// snapshot draws last. There is one recorder at a time.
+extern std::mutex g_mtxDraw;
+// The ring's line of the snapshot (recording).
+void DrawRingFill(const CRecord& rec, const RecordSnapshot& snap);
 // The resampler's read-out of one play buffer ("/osz") beside the volumes.
 void DrawResampler(const CRecord& rec, const ResampleReadout& readout);
+// The message row of the panel just drawn, for the Rexx procedure's lines.
+void NoteProcedureRow(const TextArea& ta);
 // The panel thread (console/PanelThread.cpp): woken by the audio thread's
 // stores, it draws them at most every 50 ms.
 void PanelThread(CRecord* pRecord);

@@ -91,6 +91,7 @@ void CRecord::GetCurPos() {
   ulMasterVolRow = ulVolumeRow = T + ROW_VOLUMES;
   ulMasterVolCol = L + COL_MASTER_VOLUME;
   ulVolumeCol = L + COL_VOLUME;
+  NoteProcedureRow(taMessage);
   // Without the meter the end-of-recording note goes to the message line.
   usMeterRow = Coordinate(T + (fShowLevel ? ROW_METER : ROW_MESSAGE));
 

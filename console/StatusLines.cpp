@@ -43,6 +43,8 @@ void WriteField(const TextArea& ta, PSZ pszText, size_t cbText) {
 // One drawer of the panel's snapshot parts at a time (the panel thread, the
 // key and mouse threads, the run's end): the one that took the newest
 // snapshot draws last. There is one recorder at a time.
+}  // namespace
+
 std::mutex g_mtxDraw;
 
 void DrawRingFill(const CRecord& rec, const RecordSnapshot& snap) {
@@ -54,6 +56,8 @@ void DrawRingFill(const CRecord& rec, const RecordSnapshot& snap) {
                   "buf. % 10s / % 10s", FormatQword(szFill, 0, _qword(snap.ulRingFill)),
                   FormatQword(szFree, 0, _qword(ulFree)));
 }
+
+namespace {
 
 // The position fields of the snapshot: bytes, elapsed and remaining time,
 // and when playing the progress marker. The texts are put together here and
@@ -150,13 +154,3 @@ void CConsoleView::Status(CRecord& rec) {
   DrawPosition(rec, rec.TakeSnapshot());
 }
 
-void CConsoleView::Changed(CRecord& rec, PanelPart part) {
-  YM_GUARD("CConsoleView::Changed");
-  std::lock_guard<std::mutex> lock(g_mtxDraw);
-  const RecordSnapshot snap = rec.TakeSnapshot();
-  switch (part) {
-    case PanelPart::RingFill:
-      DrawRingFill(rec, snap);
-      break;
-  }
-}

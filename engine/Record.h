@@ -31,7 +31,8 @@
 //   engine/MeasureLevel.cpp  MeasureLevel
 //   engine/RecordView.cpp    SetView, and Status, StatusPaced, StatusFinal,
 //                            ShowRingFill, Pegel, which the view draws
-//   engine/RecordSnapshot.cpp TakeSnapshot and the snapshot's stores
+//   engine/RecordSnapshot.cpp TakeSnapshot and the audio thread's stores
+//   engine/RecordShow.cpp    ShowMessage, ShowFileLine, ... (the other stores)
 //   console/                 GetCurPos, ClockThread, KeyThread, MouseThread (the
 //                            engine calls none of them: the view starts the key
 //                            and mouse threads) and the console's view
@@ -238,6 +239,24 @@ class CRecord : public CDart {
   void StorePosition();
   void StoreLevels(const ULONG* aulPeak, ULONG cLevels);
   void StoreReadout(const ResampleReadout& readout);
+  // What the run has the panel show off the audio thread
+  // (engine/RecordShow.cpp): each stores its part of the snapshot and tells
+  // the view, which draws it at once. The message row (pszText: an error's
+  // text, or what PanelMessage says it is), the file line, the waiting
+  // fields (a clock time, the seconds left, blank), the drive space, a field
+  // of the volume row (Volume, MasterVolume, Pause), the speed line (the
+  // caller holds hmtxPos), the note that the ring is being emptied, and a
+  // part without numbers (MeterCleared, OpenDevice).
+  void ShowMessage(PanelMessage what, PCSZ pszText = "");
+  void ShowFileLine(PanelFile what, PCSZ pszName = "", ULONG ulFile = 0, ULONG cFiles = 0);
+  void ShowWaitUntil(PCSZ pszLabel, ULONG ulHours, ULONG ulMinutes, double dSeconds);
+  void ShowWaitLeft(double dSeconds);
+  void ClearWait();
+  void ShowDriveSpace(_qword qwFree, ULONG ulSecondsLeft);
+  void ShowVolumeRow(PanelPart part, ULONG ulValue);
+  void ShowSpeed();
+  void ShowDraining(ULONG fOn);
+  void Show(PanelPart part);
   // The clock thread: time of day, master volume, falling level bars
   // (console/).
   static void ClockThread(CRecord* pRecord);

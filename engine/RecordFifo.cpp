@@ -2,7 +2,6 @@
 // The wait for one goes in steps of 100 ms and ends with Esc or a signal.
 #include "Record.h"
 #include "Trap.h"
-#include "VioWrt.h"
 #include "os2vio.h"
 
 namespace {
@@ -46,7 +45,7 @@ bool CRecord::WaitForFifoReader(HFILE* phfHold) {
     }
     // Anything else than a FIFO without a reader: the file's open reports it.
     if (rc != ERROR_PIPE_BUSY) return true;
-    if (!fShown) YmVioWrtNameAt(taFile, "waiting for a reader of ", szOutName);
+    if (!fShown) ShowFileLine(PanelFile::WaitingForReader, szOutName);
     fShown = true;
     if (EscTyped()) {
       ulResult = YM_RECORD_RESULT_ESC;

@@ -5,6 +5,8 @@
 // it. The engine writes no panel text and knows no panel geometry.
 #pragma once
 
+#include <string>
+
 #include "LevelPeaks.h"
 #include "Resampler.h"
 #include "_qword.h"
@@ -14,7 +16,44 @@
 // has the view draw at once (CRecordView::Changed), in the order they
 // change.
 enum class PanelPart {
-  RingFill,  // "buf. FILL / FREE"
+  RingFill,      // the ring's fill and free space
+  Volume,        // ulVolume
+  MasterVolume,  // ulMasterVolume, or none
+  Pause,         // fPaused
+  Speed,         // the speed line
+  Message,       // the message row: message, strMessage, aulDiv
+  WaitLine,      // the waiting fields of the message row: waitLine, ...
+  DriveSpace,    // qwFree, ulSecondsLeft
+  FileLine,      // fileLine, strFileName, ulFile, cFiles
+  Draining,      // fDraining: the ring is being emptied at the end
+  MeterCleared,  // the run has ended: the bars go to zero
+  OpenDevice,    // a timed start opens the device
+};
+
+// What the message row says.
+enum class PanelMessage {
+  Text,              // strMessage as it stands (an error's text)
+  NoMasterVolume,    // the device has no master volume control
+  HighUnavailable,   // the high mode cannot run; strMessage: why, or empty
+  Divisors,          // "/osz": the speed's divisors aulDiv
+};
+
+// What the waiting fields say.
+enum class PanelWait {
+  None,   // blank
+  Until,  // strWaitLabel and the clock time ulWaitHours .. dWaitSeconds
+  Still,  // dWaitLeft seconds still to wait
+};
+
+// What the file line says.
+enum class PanelFile {
+  Open,                // the file strFileName is being opened
+  SetRexx,             // the procedure strFileName ("-": none) is being set
+  Recording,           // recording into strFileName
+  RecordingStdoutWav,  // recording a WAV stream to standard output
+  RecordingStdout,     // recording raw samples to standard output
+  WaitingForReader,    // strFileName is a FIFO without a reader
+  Playing,             // playing strFileName, file ulFile of cFiles (cFiles 1: alone)
 };
 
 struct RecordSnapshot {
@@ -47,4 +86,31 @@ struct RecordSnapshot {
   // ulReadoutSeq counts them.
   ULONG ulReadoutSeq = 0;
   ResampleReadout readout;
+
+  // The volume row: volume (playing) or gain (recording), master volume
+  // (YM_DART_NO_MASTER: none), pause.
+  ULONG ulVolume = 0;
+  ULONG ulMasterVolume = 0;
+  ULONG fPaused = 0;
+
+  // The speed line: speed, mode (0 block, 1 real, 2 high), direction.
+  double dSpeed = 1.0;
+  ULONG ulSpeedMode = 1;
+  ULONG fBackward = 0;
+  ULONG aulDiv[4] = {};
+
+  // The message row, its waiting fields, the drive space; the file line.
+  PanelMessage message = PanelMessage::Text;
+  std::string strMessage;
+  PanelWait waitLine = PanelWait::None;
+  std::string strWaitLabel;
+  ULONG ulWaitHours = 0, ulWaitMinutes = 0;
+  double dWaitSeconds = 0.0;
+  double dWaitLeft = 0.0;
+  _qword qwFree;
+  ULONG ulSecondsLeft = 0;
+  PanelFile fileLine = PanelFile::Open;
+  std::string strFileName;
+  ULONG ulFile = 0, cFiles = 0;
+  ULONG fDraining = 0;
 };

@@ -25,6 +25,10 @@ class CRecordView {
   virtual void StatusFinal(CRecord& rec) = 0;
   // A part of the snapshot changed off the audio thread: drawn at once.
   virtual void Changed(CRecord& rec, PanelPart part) = 0;
+  // A "say" or trace line of the Rexx procedure, cchLine bytes, for the
+  // message row of the last panel drawn (the procedure may outlive the
+  // recorder).
+  virtual void ProcedureLine(PCSZ pchLine, ULONG cchLine) = 0;
   // One level bar of the panel's width at (row, column).
   virtual void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) = 0;
   // The keyboard thread (tidKey) and, playing, the mouse thread.

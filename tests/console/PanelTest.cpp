@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Clock.h"
 #include "ConsoleView.h"
@@ -410,6 +412,83 @@ TEST_F(Panel, UnseenScreenGetsOnlyTheFinalStatusAndNoThreads) {
   rec->StatusFinal();
   EXPECT_EQ(Row(5, 1, 13), "    4,000    ");
   EXPECT_EQ(Row(1, 47, 4), "buf.");
+}
+
+// The parts that the run changes off the audio thread: each store of the
+// engine has the console format it from the snapshot at its place.
+TEST_F(Panel, ChangedPartsAreFormattedFromTheSnapshot) {
+  struct PartCase {
+    const char* pszName;
+    bool fRecord;
+    std::function<void(CRecord&)> store;
+    ULONG ulRow, ulCol;
+    std::string strShown;
+  };
+  const std::vector<PartCase> cases = {
+      {"speed block backward", false,
+       [](CRecord& r) { r.dSpeed = 0.25; r.fReal = 0; r.fBackward = 1; r.ShowSpeed(); }, 1, 57,
+       "x0.250 block backward"},
+      {"speed real", false, [](CRecord& r) { r.dSpeed = 12.5; r.fReal = 1; r.ShowSpeed(); }, 1, 57,
+       "x12.500 real         "},
+      {"divisors", false,
+       [](CRecord& r) {
+         const ULONG aul[4] = {2, 5, 21, 334};
+         for (ULONG k = 0; k < 4; k++) r.aulDiv[k] = aul[k];
+         r.ShowMessage(PanelMessage::Divisors);
+       },
+       6, 1, "ulDiv0-3 2 5 21 334     "},
+      {"no high mode", false,
+       [](CRecord& r) { r.ShowMessage(PanelMessage::HighUnavailable, "no library"); }, 6, 1,
+       "high quality not available: no library "},
+      {"no high mode, no reason", false,
+       [](CRecord& r) { r.ShowMessage(PanelMessage::HighUnavailable); }, 6, 1,
+       "high quality not available "},
+      {"error text unformatted", true,
+       [](CRecord& r) { r.ShowMessage(PanelMessage::Text, "100% gone"); }, 6, 1, "100% gone "},
+      {"no master volume", true, [](CRecord& r) { r.ShowMessage(PanelMessage::NoMasterVolume); }, 6,
+       1, "no master volume control "},
+      {"paused", true, [](CRecord& r) { r.ShowVolumeRow(PanelPart::Pause, 1); }, 1, 38, "paused"},
+      {"resumed", true, [](CRecord& r) { r.ShowVolumeRow(PanelPart::Pause, 0); }, 1, 38, "      "},
+      {"volume", true, [](CRecord& r) { r.ShowVolumeRow(PanelPart::Volume, 7); }, 1, 29, "  7"},
+      {"master volume", true, [](CRecord& r) { r.ShowVolumeRow(PanelPart::MasterVolume, 100); }, 1,
+       17, "100"},
+      {"no master volume value", true,
+       [](CRecord& r) { r.ShowVolumeRow(PanelPart::MasterVolume, YM_DART_NO_MASTER); }, 1, 17,
+       "   "},
+      {"wait until", true, [](CRecord& r) { r.ShowWaitUntil("wait for time", 1, 2, 3.5); }, 6, 49,
+       "wait for time 01:02:3.500 "},  // "%02.3f": the seconds as they always were
+      {"wait left", true, [](CRecord& r) { r.ShowWaitLeft(2.25); }, 6, 49, "still 2.250 sec "},
+      {"wait cleared", true,
+       [](CRecord& r) {
+         r.ShowWaitLeft(2.25);
+         r.ClearWait();
+       },
+       6, 49, std::string(29, ' ')},
+      {"drive space", true, [](CRecord& r) { r.ShowDriveSpace(_qword(1234567u), 3725); }, 6, 1,
+       "Drive Space 1,234,567 byte (01:02:05) "},
+      {"recording file", true, [](CRecord& r) { r.ShowFileLine(PanelFile::Recording, "t.wav"); },
+       3, 1, "recording file t.wav "},
+      {"recording stdout", true, [](CRecord& r) { r.ShowFileLine(PanelFile::RecordingStdoutWav); },
+       3, 1, "recording to stdout (WAV) "},
+      {"waiting for a reader", true,
+       [](CRecord& r) { r.ShowFileLine(PanelFile::WaitingForReader, "fifo"); }, 3, 1,
+       "waiting for a reader of fifo "},
+      {"playing one file", false,
+       [](CRecord& r) { r.ShowFileLine(PanelFile::Playing, "a.wav", 1, 1); }, 3, 1,
+       "playing file a.wav "},
+      {"playing a list", false,
+       [](CRecord& r) { r.ShowFileLine(PanelFile::Playing, "b.wav", 2, 3); }, 3, 1,
+       "playing file 2 of 3: b.wav "},
+      {"draining", true, [](CRecord& r) { r.ShowDraining(1); }, 6, 1, "clearing buffer"},
+      {"open device", true, [](CRecord& r) { r.Show(PanelPart::OpenDevice); }, 5, 1, "open dev "},
+  };
+  for (const PartCase& c : cases) {
+    Make(c.fRecord, 0, 2, 0);
+    c.store(*rec);
+    EXPECT_EQ(Row(c.ulRow, c.ulCol, static_cast<ULONG>(c.strShown.size())), c.strShown) << c.pszName;
+    delete rec;
+    rec = nullptr;
+  }
 }
 
 // The resampler's read-out beside the volumes ("/osz"); a buffer of a

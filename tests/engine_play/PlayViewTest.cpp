@@ -24,6 +24,7 @@ class CNotingView : public CRecordView {
   }
   void StatusFinal(CRecord&) override { ++cFinal; }
   void Changed(CRecord&, PanelPart) override { ++cChanged; }
+  void ProcedureLine(PCSZ, ULONG) override {}
   void Pegel(CRecord&, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) override {
     vBars.push_back({ulLevel, ulFull, ulRow, ulCol});
   }
