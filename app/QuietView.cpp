@@ -12,7 +12,6 @@ class CQuietView : public CConsoleView {
   void StatusFinal(CRecord&) override {}
   void Changed(CRecord&, PanelPart) override {}
   void ProcedureLine(PCSZ, ULONG) override {}
-  void Pegel(CRecord&, ULONG, ULONG, ULONG, ULONG) override {}
   void StartMouseThread(CRecord&) override {}  // no panel to click on
 };
 

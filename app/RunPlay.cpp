@@ -54,7 +54,7 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
     ReportRunError(str);
     return 0;
   }
-  if (!rs.fQuiet) rec.GetCurPos();
+  if (!rs.fQuiet) GetCurPos(rec);
   rec.ShowFileLine(PanelFile::Playing, pszFileName, ulFile, cFiles);
 
   double dStart = rs.dStartTime == YM_NO_TIME ? 0.0 : rs.dStartTime;

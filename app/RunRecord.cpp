@@ -89,7 +89,7 @@ LONG RunRecord(const CRunSettings& rs) {
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
   if (!rs.fQuiet) {
     SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);
-    rec.GetCurPos();
+    GetCurPos(rec);
   }
   rec.ShowFileLine(PanelFile::Open, rs.szFileName);
   CStreamFormat fmt = FormatOf(rs);

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "PanelPlace.h"
 #include "RecordView.h"
 #include "VioWrt.h"
 
@@ -16,8 +17,7 @@ class CConsoleView : public CRecordView {
   void StatusFinal(CRecord& rec) override;                // console/StatusLines.cpp
   void Changed(CRecord& rec, PanelPart part) override;    // console/PanelParts.cpp
   void ProcedureLine(PCSZ pchLine, ULONG cchLine) override;  // console/PanelParts.cpp
-  void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow,
-             ULONG ulCol) override;                       // console/LevelMeter.cpp
+  void Attach(CRecord& rec) override;                     // console/Panel.cpp
   void StartKeyThread(CRecord& rec) override;             // console/KeyThread.cpp
   void StartMouseThread(CRecord& rec) override;           // console/MouseThread.cpp
 };
@@ -47,6 +47,15 @@ void DrawRingFill(const CRecord& rec, const RecordSnapshot& snap);
 void DrawResampler(const CRecord& rec, const ResampleReadout& readout);
 // The message row of the panel just drawn, for the Rexx procedure's lines.
 void NoteProcedureRow(const TextArea& ta);
+// Draws the panel where the cursor stands, lays out its place, starts the
+// clock and panel threads (console/Panel.cpp).
+void GetCurPos(CRecord& rec);
+// The clock thread: time of day, master volume, falling level bars
+// (console/ClockThread.cpp).
+void ClockThread(CRecord* pRecord);
+// One level bar of the panel's width at (row, column)
+// (console/LevelMeter.cpp).
+void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol);
 // The panel thread (console/PanelThread.cpp): woken by the audio thread's
 // stores, it draws them at most every 50 ms.
 void PanelThread(CRecord* pRecord);

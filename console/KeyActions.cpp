@@ -5,6 +5,7 @@
 #include "PanelLayout.h"
 #include "PipeNotice.h"
 #include "PosLock.h"
+#include "PanelPlace.h"
 #include "Record.h"
 #include "SeekHeard.h"
 #include "Trap.h"
@@ -133,7 +134,7 @@ void DoCharacterKey(CRecord& rec, UCHAR ch) {
   }
   if (ch == KEY_SUSPEND && rec.fRecord) {
     // Beside the drive space, which shares the message row.
-    YmVioWrtCharStrAt(rec.taWait1, "Ctrl+Z: Esc ends recording");
+    YmVioWrtCharStrAt(PanelOf(rec).taWait1, "Ctrl+Z: Esc ends recording");
     return;
   }
   if (ch == 'F' || ch == 'f') {
@@ -184,7 +185,7 @@ void RefreshAfterKey(CRecord& rec) {
   YM_GUARD("RefreshAfterKey");
   if (rec.fRecord) return;
   if (rec.opt.fOsz)
-    YmVioWrtCharStr(rec.usPanelRow + panel::ROW_VOLUMES, rec.usPanelCol + panel::COL_FREQUENCY,
+    YmVioWrtCharStr(PanelOf(rec).usPanelRow + panel::ROW_VOLUMES, PanelOf(rec).usPanelCol + panel::COL_FREQUENCY,
                     "% 8lu", static_cast<ULONG>(rec.wav.osc.ulTargetFrequency.load()));
   {
     CPosLock lock(rec.hmtxPos);

@@ -37,9 +37,9 @@ void CRecord::MouseThread(CRecord* pRecord) {
     if (MouReadEventQue(&ev, &fWait, hMouse) != NO_ERROR) return;
     rec.ulMouseState = ev.fs;
     if (!(ev.fs & (BUTTON1_DOWN | BUTTON1_MOTION))) continue;
-    if (ev.row != static_cast<LONG>(rec.usPanelRow + panel::ROW_PROGRESS)) continue;
+    if (ev.row != static_cast<LONG>(PanelOf(rec).usPanelRow + panel::ROW_PROGRESS)) continue;
     ULONG ulCell;
-    if (!MouseCell(ev.col, rec.usPanelCol, &ulCell)) continue;
+    if (!MouseCell(ev.col, PanelOf(rec).usPanelCol, &ulCell)) continue;
     if (RefusedOnPipe(rec)) continue;
     rec.fInteractive = 1;
     DropBeforeSeek(rec);

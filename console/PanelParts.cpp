@@ -24,17 +24,17 @@ void DrawMessage(const CRecord& rec, const RecordSnapshot& snap) {
   YM_GUARD("DrawMessage");
   switch (snap.message) {
     case PanelMessage::Text:
-      YmVioWrtCharStrAt(rec.taMessage, snap.strMessage.c_str());
+      YmVioWrtCharStrAt(PanelOf(rec).taMessage, snap.strMessage.c_str());
       break;
     case PanelMessage::NoMasterVolume:
-      YmVioWrtCharStrAt(rec.taMessage, "no master volume control");
+      YmVioWrtCharStrAt(PanelOf(rec).taMessage, "no master volume control");
       break;
     case PanelMessage::HighUnavailable:
-      YmVioWrtCharStrAt(rec.taMessage, "high quality not available%s%s",
+      YmVioWrtCharStrAt(PanelOf(rec).taMessage, "high quality not available%s%s",
                         snap.strMessage.empty() ? "" : ": ", snap.strMessage.c_str());
       break;
     case PanelMessage::Divisors:
-      YmVioWrtCharStrAt(rec.taMessage, "ulDiv0-3 %lu %lu %lu %lu", snap.aulDiv[0], snap.aulDiv[1],
+      YmVioWrtCharStrAt(PanelOf(rec).taMessage, "ulDiv0-3 %lu %lu %lu %lu", snap.aulDiv[0], snap.aulDiv[1],
                         snap.aulDiv[2], snap.aulDiv[3]);
       break;
   }
@@ -44,15 +44,15 @@ void DrawWaitLine(const CRecord& rec, const RecordSnapshot& snap) {
   YM_GUARD("DrawWaitLine");
   switch (snap.waitLine) {
     case PanelWait::None:
-      YmVioWrtCharStrAt(rec.taWait1, "");
-      YmVioWrtCharStrAt(rec.taWait2, "");
+      YmVioWrtCharStrAt(PanelOf(rec).taWait1, "");
+      YmVioWrtCharStrAt(PanelOf(rec).taWait2, "");
       break;
     case PanelWait::Until:
-      YmVioWrtCharStrAt(rec.taWait1, "%s %02lu:%02lu:%02.3f ", snap.strWaitLabel.c_str(),
+      YmVioWrtCharStrAt(PanelOf(rec).taWait1, "%s %02lu:%02lu:%02.3f ", snap.strWaitLabel.c_str(),
                         snap.ulWaitHours, snap.ulWaitMinutes, snap.dWaitSeconds);
       break;
     case PanelWait::Still:
-      YmVioWrtCharStrAt(rec.taWait1, "still %.3f sec", snap.dWaitLeft);
+      YmVioWrtCharStrAt(PanelOf(rec).taWait1, "still %.3f sec", snap.dWaitLeft);
       break;
   }
 }
@@ -62,33 +62,33 @@ void DrawFileLine(const CRecord& rec, const RecordSnapshot& snap) {
   PCSZ pszName = snap.strFileName.c_str();
   switch (snap.fileLine) {
     case PanelFile::Open:
-      YmVioWrtNameAt(rec.taFile, "open file ", pszName);
+      YmVioWrtNameAt(PanelOf(rec).taFile, "open file ", pszName);
       VioShowBuf(0, 0, 0);  // replaced right after: sent now, so that it shows
       break;
     case PanelFile::SetRexx:
-      YmVioWrtNameAt(rec.taFile, "set Rexx to ", pszName);
+      YmVioWrtNameAt(PanelOf(rec).taFile, "set Rexx to ", pszName);
       VioShowBuf(0, 0, 0);
       break;
     case PanelFile::Recording:
-      YmVioWrtNameAt(rec.taFile, "recording file ", pszName);
+      YmVioWrtNameAt(PanelOf(rec).taFile, "recording file ", pszName);
       break;
     case PanelFile::RecordingStdoutWav:
-      YmVioWrtCharStrAt(rec.taFile, "recording to stdout (WAV)");
+      YmVioWrtCharStrAt(PanelOf(rec).taFile, "recording to stdout (WAV)");
       break;
     case PanelFile::RecordingStdout:
-      YmVioWrtCharStrAt(rec.taFile, "recording to stdout");
+      YmVioWrtCharStrAt(PanelOf(rec).taFile, "recording to stdout");
       break;
     case PanelFile::WaitingForReader:
-      YmVioWrtNameAt(rec.taFile, "waiting for a reader of ", pszName);
+      YmVioWrtNameAt(PanelOf(rec).taFile, "waiting for a reader of ", pszName);
       break;
     case PanelFile::Playing:
       if (snap.cFiles <= 1) {
-        YmVioWrtNameAt(rec.taFile, "playing file ", pszName);
+        YmVioWrtNameAt(PanelOf(rec).taFile, "playing file ", pszName);
       } else {
         CHAR szLabel[64];
         std::snprintf(szLabel, sizeof szLabel, "playing file %lu of %lu: ",
                       static_cast<unsigned long>(snap.ulFile), static_cast<unsigned long>(snap.cFiles));
-        YmVioWrtNameAt(rec.taFile, szLabel, pszName);
+        YmVioWrtNameAt(PanelOf(rec).taFile, szLabel, pszName);
       }
       break;
   }
@@ -99,7 +99,7 @@ void DrawDriveSpace(const CRecord& rec, const RecordSnapshot& snap) {
   ULONG ulHours = 0, ulMinutes = 0, ulSeconds = 0;
   YmSplitSeconds(snap.ulSecondsLeft, &ulHours, &ulMinutes, &ulSeconds);
   CHAR szFree[YM_QWORD_TEXT_MAX + 1];
-  YmVioWrtCharStrAt(rec.taDriveSpace, "Drive Space %s byte (%02lu:%02lu:%02lu) ",
+  YmVioWrtCharStrAt(PanelOf(rec).taDriveSpace, "Drive Space %s byte (%02lu:%02lu:%02lu) ",
                     FormatQword(szFree, 0, snap.qwFree), ulHours, ulMinutes, ulSeconds);
 }
 
@@ -109,26 +109,26 @@ void CConsoleView::Changed(CRecord& rec, PanelPart part) {
   YM_GUARD("CConsoleView::Changed");
   std::lock_guard<std::mutex> lock(g_mtxDraw);
   const RecordSnapshot snap = rec.TakeSnapshot();
-  const ULONG ulVolumeRow = rec.usPanelRow + panel::ROW_VOLUMES;
+  const ULONG ulVolumeRow = PanelOf(rec).usPanelRow + panel::ROW_VOLUMES;
   switch (part) {
     case PanelPart::RingFill:
       DrawRingFill(rec, snap);
       break;
     case PanelPart::Volume:
-      YmVioWrtCharStr(rec.ulVolumeRow, rec.ulVolumeCol, "% 3lu", snap.ulVolume);
+      YmVioWrtCharStr(PanelOf(rec).ulVolumeRow, PanelOf(rec).ulVolumeCol, "% 3lu", snap.ulVolume);
       break;
     case PanelPart::MasterVolume:
       if (snap.ulMasterVolume == YM_DART_NO_MASTER)  // the field shows no value
-        YmVioWrtCharStr(rec.ulMasterVolRow, rec.ulMasterVolCol, "   ");
+        YmVioWrtCharStr(PanelOf(rec).ulMasterVolRow, PanelOf(rec).ulMasterVolCol, "   ");
       else
-        YmVioWrtCharStr(rec.ulMasterVolRow, rec.ulMasterVolCol, "% 3lu", snap.ulMasterVolume);
+        YmVioWrtCharStr(PanelOf(rec).ulMasterVolRow, PanelOf(rec).ulMasterVolCol, "% 3lu", snap.ulMasterVolume);
       break;
     case PanelPart::Pause:
-      YmVioWrtCharStr(ulVolumeRow, rec.usPanelCol + panel::COL_PAUSE,
+      YmVioWrtCharStr(ulVolumeRow, PanelOf(rec).usPanelCol + panel::COL_PAUSE,
                       snap.fPaused ? "paused" : "      ");
       break;
     case PanelPart::Speed:
-      YmVioWrtCharStrAt(rec.taSpeed, "x%.3f %s %s", snap.dSpeed, SpeedModeName(snap.ulSpeedMode),
+      YmVioWrtCharStrAt(PanelOf(rec).taSpeed, "x%.3f %s %s", snap.dSpeed, SpeedModeName(snap.ulSpeedMode),
                         snap.fBackward ? "backward" : "        ");
       break;
     case PanelPart::Message:
@@ -145,16 +145,16 @@ void CConsoleView::Changed(CRecord& rec, PanelPart part) {
       break;
     case PanelPart::Draining: {
       // On the meter's first row, or the message row without the meter.
-      const ULONG ulRow = rec.fShowLevel ? rec.usMeterRow : rec.usPanelRow + panel::ROW_MESSAGE;
-      YmVioWrtCharStr(ulRow, rec.usPanelCol + 1u, snap.fDraining ? "clearing buffer" : "               ");
+      const ULONG ulRow = rec.fShowLevel ? PanelOf(rec).usMeterRow : PanelOf(rec).usPanelRow + panel::ROW_MESSAGE;
+      YmVioWrtCharStr(ulRow, PanelOf(rec).usPanelCol + 1u, snap.fDraining ? "clearing buffer" : "               ");
       break;
     }
     case PanelPart::MeterCleared:
-      for (ULONG c = 0; c < rec.ulMeterBars; ++c)
-        rec.Pegel(0, rec.ulFullScale, rec.usMeterRow + c, rec.usPanelCol + 1u);
+      for (ULONG c = 0; c < PanelOf(rec).ulMeterBars; ++c)
+        Pegel(rec, 0, rec.ulFullScale, PanelOf(rec).usMeterRow + c, PanelOf(rec).usPanelCol + 1u);
       break;
     case PanelPart::OpenDevice:
-      YmVioWrtCharStrAt(rec.taBytes, "open dev");
+      YmVioWrtCharStrAt(PanelOf(rec).taBytes, "open dev");
       break;
   }
 }

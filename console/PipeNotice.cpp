@@ -1,5 +1,6 @@
 #include "PipeNotice.h"
 
+#include "PanelPlace.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -9,7 +10,7 @@ namespace {
 void ShowOnce(CRecord& rec) {
   YM_GUARD("ShowOnce");
   if (rec.fPipeTold.exchange(1)) return;
-  YmVioWrtCharStrAt(rec.taWait1, "input is a pipe: no seeks");
+  YmVioWrtCharStrAt(PanelOf(rec).taWait1, "input is a pipe: no seeks");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "SeekHeard.h"
 
 #include "PosLock.h"
+#include "PanelPlace.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -21,7 +22,7 @@ void RefillAfterSeek(CRecord& rec) {
   try {
     rec.Requeue(rec.fPaused);
   } catch (CString& str) {
-    YmVioWrtCharStrAt(rec.taMessage, str.Text());
+    YmVioWrtCharStrAt(PanelOf(rec).taMessage, str.Text());
   }
   CPosLock lock(rec.hmtxPos);
   if (rec.fPausedPosSet) rec.ullBytes = rec.qwPausedPos;

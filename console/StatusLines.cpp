@@ -52,7 +52,7 @@ void DrawRingFill(const CRecord& rec, const RecordSnapshot& snap) {
   CHAR szFill[YM_QWORD_TEXT_MAX + 1];
   CHAR szFree[YM_QWORD_TEXT_MAX + 1];
   const ULONG ulFree = snap.ulRingSize > snap.ulRingFill ? snap.ulRingSize - snap.ulRingFill : 0;
-  YmVioWrtCharStr(rec.usPanelRow + panel::ROW_VOLUMES, rec.usPanelCol + panel::COL_RING,
+  YmVioWrtCharStr(PanelOf(rec).usPanelRow + panel::ROW_VOLUMES, PanelOf(rec).usPanelCol + panel::COL_RING,
                   "buf. % 10s / % 10s", FormatQword(szFill, 0, _qword(snap.ulRingFill)),
                   FormatQword(szFree, 0, _qword(ulFree)));
 }
@@ -69,11 +69,11 @@ void DrawPosition(CRecord& rec, const RecordSnapshot& snap) {
   CHAR szBytes[YM_QWORD_TEXT_MAX + 1 + 4 + 80];
   FormatQword(szBytes, STATUS_BYTES_WIDTH, qwPos);
   std::strcat(szBytes, "    ");
-  WriteField(rec.taBytes, szBytes, sizeof szBytes);
+  WriteField(PanelOf(rec).taBytes, szBytes, sizeof szBytes);
 
   CHAR szTime[STATUS_TIME_TEXT_MAX + 80];
   FormatStatusTime(szTime, qwPos, snap.ulFrameBytes, snap.ulSamplesPerSec);
-  WriteField(rec.taElapsed, szTime, sizeof szTime);
+  WriteField(PanelOf(rec).taElapsed, szTime, sizeof szTime);
 
   const _qword qwEnd = snap.qwEnd;
   if (qwEnd != qwAllOnes) {
@@ -83,19 +83,19 @@ void DrawPosition(CRecord& rec, const RecordSnapshot& snap) {
     std::memcpy(szLine, szRemaining, sizeof szRemaining - 1);
     FormatStatusTime(szLine + sizeof szRemaining - 1, qwLeft, snap.ulFrameBytes,
                      snap.ulSamplesPerSec);
-    WriteField(rec.taRemaining, szLine, sizeof szLine);
+    WriteField(PanelOf(rec).taRemaining, szLine, sizeof szLine);
   }
 
   if (snap.fRecord) return;
   const _qword qwCell = ProgressCell(qwPos, snap.qwWindowStart, snap.qwWindowEnd, snap.ulFrameBytes);
-  if (qwCell == _qword(rec.ulMarkCell) && qwCell) return;
-  const ULONG ulRow = rec.usPanelRow + panel::ROW_PROGRESS;
-  const ULONG ulCol = rec.usPanelCol + 1u;
-  PutMarkCell(ulRow, ulCol + rec.ulMarkCell, panel::CH_HORIZONTAL, panel::ATTR_GREY);
-  rec.ulMarkCell = qwCell > _qword(static_cast<ULONG>(panel::MARK_CELL_LAST))
+  if (qwCell == _qword(PanelOf(rec).ulMarkCell) && qwCell) return;
+  const ULONG ulRow = PanelOf(rec).usPanelRow + panel::ROW_PROGRESS;
+  const ULONG ulCol = PanelOf(rec).usPanelCol + 1u;
+  PutMarkCell(ulRow, ulCol + PanelOf(rec).ulMarkCell, panel::CH_HORIZONTAL, panel::ATTR_GREY);
+  PanelOf(rec).ulMarkCell = qwCell > _qword(static_cast<ULONG>(panel::MARK_CELL_LAST))
                    ? static_cast<ULONG>(panel::MARK_CELL_LAST)
                    : qwCell.ulLo;
-  PutMarkCell(ulRow, ulCol + rec.ulMarkCell, panel::CH_MARK, panel::ATTR_YELLOW);
+  PutMarkCell(ulRow, ulCol + PanelOf(rec).ulMarkCell, panel::CH_MARK, panel::ATTR_YELLOW);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void DrawPosition(CRecord& rec, const RecordSnapshot& snap) {
 void DrawResampler(const CRecord& rec, const ResampleReadout& readout) {
   YM_GUARD("DrawResampler");
   if (!readout.fConverted) return;
-  YmVioWrtCharStr(rec.usPanelRow + panel::ROW_VOLUMES, rec.usPanelCol + panel::COL_RESAMPLER,
+  YmVioWrtCharStr(PanelOf(rec).usPanelRow + panel::ROW_VOLUMES, PanelOf(rec).usPanelCol + panel::COL_RESAMPLER,
                   "% 3ld/% 3ld ", readout.lOutLeft, readout.lSourceLeft);
 }
 
@@ -119,8 +119,8 @@ void DrawPacedStatus(CRecord& rec, PacedDrawn& drawn) {
   // ended the bars stay cleared.
   if (rec.fShowLevel && snap.ulLevelSeq != drawn.ulLevelSeq && !rec.fEnded) {
     drawn.ulLevelSeq = snap.ulLevelSeq;
-    for (ULONG c = 0; c < rec.ulMeterBars && c < snap.cLevels; ++c)
-      rec.Pegel(snap.aulLevel[c], snap.ulFullScale, rec.usMeterRow + c, rec.usPanelCol + 1u);
+    for (ULONG c = 0; c < PanelOf(rec).ulMeterBars && c < snap.cLevels; ++c)
+      Pegel(rec, snap.aulLevel[c], snap.ulFullScale, PanelOf(rec).usMeterRow + c, PanelOf(rec).usPanelCol + 1u);
   }
   if (rec.opt.fOsz && snap.ulReadoutSeq != drawn.ulReadoutSeq) {
     drawn.ulReadoutSeq = snap.ulReadoutSeq;

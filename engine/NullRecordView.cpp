@@ -10,7 +10,6 @@ class CNullRecordView : public CRecordView {
   void StatusFinal(CRecord&) override {}
   void Changed(CRecord&, PanelPart) override {}
   void ProcedureLine(PCSZ, ULONG) override {}
-  void Pegel(CRecord&, ULONG, ULONG, ULONG, ULONG) override {}
   void StartKeyThread(CRecord&) override {}
   void StartMouseThread(CRecord&) override {}
 };

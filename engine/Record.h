@@ -30,12 +30,12 @@
 //                            converts)
 //   engine/MeasureLevel.cpp  MeasureLevel
 //   engine/RecordView.cpp    SetView, and Status, StatusPaced, StatusFinal,
-//                            ShowRingFill, Pegel, which the view draws
+//                            ShowRingFill, which the view draws
 //   engine/RecordSnapshot.cpp TakeSnapshot and the audio thread's stores
 //   engine/RecordShow.cpp    ShowMessage, ShowFileLine, ... (the other stores)
-//   console/                 GetCurPos, ClockThread, KeyThread, MouseThread (the
-//                            engine calls none of them: the view starts the key
-//                            and mouse threads) and the console's view
+//   console/                 KeyThread, MouseThread (the engine calls neither:
+//                            the view starts them); the panel, its clock and
+//                            panel threads and all its texts are console code
 //   engine/RecordRexx.cpp    SetRexx, PipeWrite, RexxExit, the connect and
 //                            Rexx threads (the control pipe)
 #pragma once
@@ -52,7 +52,6 @@
 #include "RecordView.h"
 #include "Resampler.h"
 #include "RunOptions.h"
-#include "VioWrt.h"
 #include "Wav.h"
 #include "_qword.h"
 #include "os2cp.h"
@@ -217,9 +216,6 @@ class CRecord : public CDart {
   // The view the run draws through and that starts the key and mouse
   // threads; null: the null view (no panel). Set before OpenFile.
   void SetView(CRecordView* pNewView);
-  // Draws the panel, lays out the text areas, starts the clock thread
-  // (console/).
-  void GetCurPos();
   // Stores the position fields and has the view draw them at once (a key,
   // a seek, a pause): the view's Status. Never on the audio thread.
   void Status();
@@ -257,15 +253,9 @@ class CRecord : public CDart {
   void ShowSpeed();
   void ShowDraining(ULONG fOn);
   void Show(PanelPart part);
-  // The clock thread: time of day, master volume, falling level bars
-  // (console/).
-  static void ClockThread(CRecord* pRecord);
-  // Peak magnitude of the buffer, largest over the (first two) channels;
-  // has the bars drawn when the meter is on.
+  // Peak magnitude of the buffer, largest over the channels; with the meter
+  // on the peaks go to the snapshot.
   ULONG MeasureLevel(PVOID pData, ULONG cbData);
-  // Draws one level bar of usPanelWidth cells at (row, column): the view's
-  // Pegel.
-  void Pegel(ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol);
   // The keyboard thread (console/; the view starts it).
   static void KeyThread(CRecord* pRecord);
   // The mouse thread (playing; console/, the view starts it).
@@ -362,12 +352,6 @@ class CRecord : public CDart {
   std::atomic<ULONG> fGiveUp;  // the drain gave up on an output that took nothing: the
                      // writer ends with the rest of the ring undelivered
 
-  // Screen positions of the panel's fixed fields.
-  ULONG ulMasterVolRow;
-  ULONG ulMasterVolCol;
-  ULONG ulVolumeRow;
-  ULONG ulVolumeCol;
-  ULONG ulMarkCell;  // progress cell last drawn
   // 0 when no terminal shows the screen (the program sets it from the
   // platform before the panel is drawn): the data path then formats and
   // draws no paced status but the run's last, and no clock thread runs.
@@ -381,12 +365,6 @@ class CRecord : public CDart {
   ULONG ulDrive;
   CHAR szOutName[YM_RECORD_NAME_SIZE];  // name of the file actually opened
 
-  // Panel origin and meter row.
-  USHORT usPanelRow;
-  USHORT usPanelCol;
-  USHORT usPanelWidth;  // 78
-  USHORT usMeterRow;    // first level-meter row (meter only)
-  ULONG ulMeterBars;    // bars drawn: the first channels' that fit the screen
 
   std::atomic<ULONG> ulResult;  // 0, or 27 after Esc
   std::atomic<LONG> lFileStep{0};  // playing a list: +1 next, -1 previous file (the keys)
@@ -402,18 +380,11 @@ class CRecord : public CDart {
   ULONG fPausedPosSet;
   CHeardLog heardLog;  // the play buffers of the device stream; under hmtxPos
 
-  // Text areas of the panel.
-  TextArea taFile;        // file line
-  TextArea taBytes;       // position in bytes; "open dev"
-  TextArea taElapsed;     // elapsed time
-  TextArea taRemaining;   // remaining time
-  TextArea taMessage;     // message line
-  TextArea taDriveSpace;  // drive-space line
-  TextArea taWait1;       // first waiting line
-  TextArea taWait2;       // second waiting line
-  TextArea taSpeed;       // speed line (playing)
 
   CRecordView* pView;  // never null; set before the run's threads start
+  // What the view keeps of this run (the console: where its panel stands);
+  // made by the view when it is attached, opaque to the engine.
+  std::shared_ptr<void> pViewState;
 
   // What the panel shows, under its own small lock (taken after hmtxPos,
   // never the other way round, and held only to copy).

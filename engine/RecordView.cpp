@@ -7,6 +7,7 @@
 void CRecord::SetView(CRecordView* pNewView) {
   YM_GUARD("CRecord::SetView");
   pView = pNewView ? pNewView : &NullRecordView();
+  pView->Attach(*this);
 }
 
 void CRecord::Status() {
@@ -45,10 +46,6 @@ void CRecord::StatusFinal() {
   pView->StatusFinal(*this);
 }
 
-void CRecord::Pegel(ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) {
-  YM_GUARD("Pegel");
-  pView->Pegel(*this, ulLevel, ulFull, ulRow, ulCol);
-}
 
 void CRecord::ShowRingFill() {
   YM_GUARD("CRecord::ShowRingFill");

@@ -1,8 +1,10 @@
-// CRecordView: what a run asks of the screen and the console's threads. The
-// run calls it for the position fields, the level bars and the resampler's
-// read-out, and to start the keyboard and mouse threads; the console
-// implements it. A run without a panel uses the null view, which draws
-// nothing and starts no thread.
+// CRecordView: what the engine tells the console. What the panel shows is
+// in the recorder's snapshot (RecordSnapshot.h), which the view reads and
+// formats; the engine tells it when a part changed off the audio thread
+// (drawn at once), when the audio thread stored a buffer (drawn later by a
+// thread of the view), the run's end, and starts the keyboard and mouse
+// threads through it. The console implements it. A run without a panel
+// uses the null view, which draws nothing and starts no thread.
 #pragma once
 
 #include "RecordSnapshot.h"
@@ -29,8 +31,9 @@ class CRecordView {
   // message row of the last panel drawn (the procedure may outlive the
   // recorder).
   virtual void ProcedureLine(PCSZ pchLine, ULONG cchLine) = 0;
-  // One level bar of the panel's width at (row, column).
-  virtual void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) = 0;
+  // The view is set on the recorder (before the run's threads start): it
+  // may keep its own state of the run in rec.pViewState.
+  virtual void Attach(CRecord& rec) { (void)rec; }
   // The keyboard thread (tidKey) and, playing, the mouse thread.
   virtual void StartKeyThread(CRecord& rec) = 0;
   virtual void StartMouseThread(CRecord& rec) = 0;

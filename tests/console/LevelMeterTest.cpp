@@ -77,10 +77,10 @@ class MeterTable : public ::testing::TestWithParam<MeterCase> {
     rec->ulFullScale = 32767;
     rec->ulPeakHold = 5;
     rec->wav.header.usFormatTag = 1;
-    rec->usPanelRow = static_cast<USHORT>(kRow - 8);
-    rec->usPanelCol = 0;
-    rec->usMeterRow = kRow;
-    rec->ulMeterBars = 2;  // the panel had room for both bars
+    PanelOf(*rec).usPanelRow = static_cast<USHORT>(kRow - 8);
+    PanelOf(*rec).usPanelCol = 0;
+    PanelOf(*rec).usMeterRow = kRow;
+    PanelOf(*rec).ulMeterBars = 2;  // the panel had room for both bars
   }
   void TearDown() override { delete rec; }
   CRecord* rec = nullptr;
@@ -162,7 +162,7 @@ TEST_F(MeterRecorder, EveryChannelHasItsBar) {
     SCOPED_TRACE(channels);
     rec->ulChannels = channels;
     rec->ulFrameBytes = 2 * channels;
-    rec->ulMeterBars = channels;
+    PanelOf(*rec).ulMeterBars = channels;
     std::vector<UCHAR> data;
     for (ULONG c = 0; c < channels; ++c) {
       const int s = 3000 * static_cast<int>(c + 1);
@@ -185,7 +185,7 @@ TEST_F(MeterRecorder, EveryChannelHasItsBar) {
 TEST_F(MeterRecorder, OnlyTheBarsThePanelHasRoomFor) {
   rec->ulChannels = 8;
   rec->ulFrameBytes = 16;
-  rec->ulMeterBars = 3;
+  PanelOf(*rec).ulMeterBars = 3;
   std::vector<UCHAR> data;
   for (int c = 0; c < 8; ++c) {
     const int s = 3000 * (c + 1);
@@ -241,15 +241,15 @@ TEST_F(MeterRecorder, FloatAndExtensibleFilesByTheirSampleFormat) {
 }
 
 TEST_F(MeterRecorder, PegelLevelZeroBlanksTheBar) {
-  rec->Pegel(32767, 32767, kRow, kCol);
+  Pegel(*rec, 32767, 32767, kRow, kCol);
   EXPECT_EQ(ScreenAttrs(kRow, kCol, 78), std::string(78, '\x0C'));
-  rec->Pegel(0, 32767, kRow, kCol);
+  Pegel(*rec, 0, 32767, kRow, kCol);
   EXPECT_EQ(ScreenChars(kRow, kCol, 78), std::string(78, ' '));
   EXPECT_EQ(ScreenAttrs(kRow, kCol, 78), std::string(78, '\x07'));
 }
 
 TEST_F(MeterRecorder, PegelWithoutFullScaleDrawsNothing) {
-  rec->Pegel(100, 0, kRow, kCol);
+  Pegel(*rec, 100, 0, kRow, kCol);
   EXPECT_EQ(ScreenChars(kRow, kCol, 78), std::string(78, ' '));
 }
 

@@ -40,7 +40,7 @@ class Panel : public ::testing::Test {
     rec->ulFrameBytes = 2 * ulChannels;
     rec->ulSamplesPerSec = 44100;
     ASSERT_EQ(VioSetCurPos(usRow, usCol, 0), NO_ERROR);
-    rec->GetCurPos();
+    GetCurPos(*rec);
     if (!fKeepClock) StopClock();
   }
   // A player of 16-bit PCM stereo with its meter and the clock thread running.
@@ -69,7 +69,7 @@ class Panel : public ::testing::Test {
     }
   }
   std::string Row(ULONG ulOffset, ULONG ulCol = 0, ULONG cch = 80) {
-    return ScreenChars(rec->usPanelRow + ulOffset, rec->usPanelCol + ulCol, cch);
+    return ScreenChars(PanelOf(*rec).usPanelRow + ulOffset, PanelOf(*rec).usPanelCol + ulCol, cch);
   }
   USHORT CursorRow() {
     USHORT usRow = 0, usCol = 0;
@@ -82,8 +82,8 @@ class Panel : public ::testing::Test {
 
 TEST_F(Panel, RecordingFrameAtTheCursor) {
   Make(true, 0, 2, 3);
-  EXPECT_EQ(rec->usPanelRow, 3);
-  EXPECT_EQ(rec->usPanelCol, 0);
+  EXPECT_EQ(PanelOf(*rec).usPanelRow, 3);
+  EXPECT_EQ(PanelOf(*rec).usPanelCol, 0);
   ExpectFrame(PanelFrameLines(FALSE, FALSE, 2));
   // The cursor waits one row below the panel's 10 lines.
   EXPECT_EQ(CursorRow(), 3 + 11);
@@ -96,7 +96,7 @@ TEST_F(Panel, PlayingStereoMeterTakes15Rows) {
   ASSERT_EQ(lines.size(), 14u);
   ExpectFrame(lines);
   EXPECT_EQ(CursorRow(), 2 + 15);
-  EXPECT_EQ(rec->usMeterRow, 2 + 8);
+  EXPECT_EQ(PanelOf(*rec).usMeterRow, 2 + 8);
 }
 
 TEST_F(Panel, OnTheLastRowTheScreenScrolls) {
@@ -104,7 +104,7 @@ TEST_F(Panel, OnTheLastRowTheScreenScrolls) {
   VioWrtCharStr(const_cast<PCH>(szMark), sizeof szMark - 1, 23, 0, 0);
   Make(true, 1, 2, 24);
   // 14 rows: the panel's 13 lines end on row 23, the cursor right below.
-  EXPECT_EQ(rec->usPanelRow, 24 - 13);
+  EXPECT_EQ(PanelOf(*rec).usPanelRow, 24 - 13);
   EXPECT_EQ(CursorRow(), 24);
   EXPECT_EQ(ScreenChars(24 - 14, 0, 10), "line above");
   ExpectFrame(PanelFrameLines(FALSE, TRUE, 2));
@@ -113,13 +113,13 @@ TEST_F(Panel, OnTheLastRowTheScreenScrolls) {
 TEST_F(Panel, PanelThatJustFitsKeepsTheCursorOnTheScreen) {
   // 11 rows from row 14 end at row 24: no scroll, the cursor on the last row.
   Make(true, 0, 2, 14);
-  EXPECT_EQ(rec->usPanelRow, 14);
+  EXPECT_EQ(PanelOf(*rec).usPanelRow, 14);
   EXPECT_EQ(CursorRow(), 24);
 }
 
 TEST_F(Panel, CursorTooFarRightMovesThePanelLeft) {
   Make(true, 0, 2, 1, 30);
-  EXPECT_EQ(rec->usPanelCol, 0);
+  EXPECT_EQ(PanelOf(*rec).usPanelCol, 0);
   EXPECT_EQ(Row(0), PanelFrameLines(FALSE, FALSE, 2)[0]);
 }
 
@@ -134,23 +134,23 @@ TEST_F(Panel, TextAreasAtTheirPlaces) {
   struct {
     const TextArea& ta;
     ULONG ulRow, ulCol, ulWidth;
-  } areas[] = {{rec->taFile, 3, 1, 78},       {rec->taBytes, 5, 1, 22},
-               {rec->taElapsed, 5, 23, 22},   {rec->taRemaining, 5, 45, 34},
-               {rec->taMessage, 6, 1, 78},    {rec->taDriveSpace, 6, 1, 48},
-               {rec->taWait1, 6, 49, 26},     {rec->taWait2, 6, 76, 2},
-               {rec->taSpeed, 1, 57, 21}};
+  } areas[] = {{PanelOf(*rec).taFile, 3, 1, 78},       {PanelOf(*rec).taBytes, 5, 1, 22},
+               {PanelOf(*rec).taElapsed, 5, 23, 22},   {PanelOf(*rec).taRemaining, 5, 45, 34},
+               {PanelOf(*rec).taMessage, 6, 1, 78},    {PanelOf(*rec).taDriveSpace, 6, 1, 48},
+               {PanelOf(*rec).taWait1, 6, 49, 26},     {PanelOf(*rec).taWait2, 6, 76, 2},
+               {PanelOf(*rec).taSpeed, 1, 57, 21}};
   for (const auto& a : areas) {
     EXPECT_EQ(a.ta.ulRow, 4 + a.ulRow);
     EXPECT_EQ(a.ta.ulCol, a.ulCol);
     EXPECT_EQ(a.ta.ulLines, 1u);
     EXPECT_EQ(a.ta.ulWidth, a.ulWidth);
   }
-  EXPECT_EQ(rec->ulMasterVolRow, 5u);
-  EXPECT_EQ(rec->ulMasterVolCol, 17u);
-  EXPECT_EQ(rec->ulVolumeRow, 5u);
-  EXPECT_EQ(rec->ulVolumeCol, 29u);
+  EXPECT_EQ(PanelOf(*rec).ulMasterVolRow, 5u);
+  EXPECT_EQ(PanelOf(*rec).ulMasterVolCol, 17u);
+  EXPECT_EQ(PanelOf(*rec).ulVolumeRow, 5u);
+  EXPECT_EQ(PanelOf(*rec).ulVolumeCol, 29u);
   // Without the meter the end-of-recording note lands on the message line.
-  EXPECT_EQ(rec->usMeterRow, 4 + 6);
+  EXPECT_EQ(PanelOf(*rec).usMeterRow, 4 + 6);
 }
 
 TEST_F(Panel, ClockThreadShowsTheTimeAndMasterVolume) {
@@ -188,7 +188,7 @@ TEST_F(Panel, ClockThreadLetsTheBarsFall) {
   EXPECT_EQ(strBar.substr(0, 50), std::string(50, '\xDB'));
   EXPECT_EQ(strBar.back(), ' ');
   rec->fEnded = 1;  // the run's end: no more redraws
-  rec->Pegel(0, 32767, rec->usMeterRow, 1);
+  Pegel(*rec, 0, 32767, PanelOf(*rec).usMeterRow, 1);
   rec->aulLevel[0] = 32767;
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(Row(8, 1, 78), std::string(78, ' '));
@@ -276,7 +276,7 @@ TEST_P(StatusFields, Written) {
   rec->ulSamplesPerSec = c.ulRate;
   rec->ullBytes = _qword::FromUll(c.ullBytes);
   rec->wav.qwEndPos = _qword::FromUll(c.ullEnd);
-  YmVioWrtCharStrAt(rec->taRemaining, "untouched");
+  YmVioWrtCharStrAt(PanelOf(*rec).taRemaining, "untouched");
   rec->Status();
   EXPECT_EQ(Row(5, 1, 22), std::string(c.pszBytes) + std::string(22 - strlen(c.pszBytes), ' '));
   std::string strElapsed(c.pszElapsed);
@@ -327,17 +327,17 @@ TEST_F(Panel, MarkerFollowsThePosition) {
   rec->ullBytes = 100u;
   rec->Status();
   EXPECT_EQ(Row(4), MarkAt(0));
-  EXPECT_EQ(ScreenAttrs(rec->usPanelRow + 4, 1, 1), "\x0E");
+  EXPECT_EQ(ScreenAttrs(PanelOf(*rec).usPanelRow + 4, 1, 1), "\x0E");
   rec->ullBytes = 100u + 39u * 2000u;
   rec->Status();
   EXPECT_EQ(Row(4), MarkAt(39));
-  EXPECT_EQ(ScreenAttrs(rec->usPanelRow + 4, 1, 40), std::string(39, '\x07') + "\x0E");
-  EXPECT_EQ(rec->ulMarkCell, 39u);
+  EXPECT_EQ(ScreenAttrs(PanelOf(*rec).usPanelRow + 4, 1, 40), std::string(39, '\x07') + "\x0E");
+  EXPECT_EQ(PanelOf(*rec).ulMarkCell, 39u);
   // The end of the window: cell 78 is kept on the last cell, 77.
   rec->ullBytes = 100u + 78u * 2000u;
   rec->Status();
   EXPECT_EQ(Row(4), MarkAt(77));
-  EXPECT_EQ(rec->ulMarkCell, 77u);
+  EXPECT_EQ(PanelOf(*rec).ulMarkCell, 77u);
   // Back to the start.
   rec->ullBytes = 100u;
   rec->Status();
@@ -353,7 +353,7 @@ TEST_F(Panel, ZeroLengthWindowKeepsTheMarkerOnTheFirstCell) {
   std::string s = PanelFrameLines(TRUE, FALSE, 2)[4];
   s[1] = '\xFE';
   EXPECT_EQ(Row(4), s);
-  EXPECT_EQ(rec->ulMarkCell, 0u);
+  EXPECT_EQ(PanelOf(*rec).ulMarkCell, 0u);
 }
 
 // The paced status: the audio thread's store wakes the panel thread, which
@@ -378,7 +378,7 @@ TEST_F(Panel, PacedStatusIsDrawnByThePanelThreadFromTheSnapshot) {
   // The same store again: nothing new to draw.
   PacedDrawn drawn;
   DrawPacedStatus(*rec, drawn);
-  YmVioWrtCharStrAt(rec->taBytes, "untouched");
+  YmVioWrtCharStrAt(PanelOf(*rec).taBytes, "untouched");
   DrawPacedStatus(*rec, drawn);
   EXPECT_EQ(Row(5, 1, 9), "untouched");
   rec->ullBytes = 8000u;
@@ -398,7 +398,7 @@ TEST_F(Panel, UnseenScreenGetsOnlyTheFinalStatusAndNoThreads) {
   rec->ulFrameBytes = 4;
   rec->ulSamplesPerSec = 44100;
   ASSERT_EQ(VioSetCurPos(0, 0, 0), NO_ERROR);
-  rec->GetCurPos();
+  GetCurPos(*rec);
   EXPECT_EQ(rec->tidClock, 0u);
   EXPECT_EQ(rec->tidPanel, 0u);
   rec->wav.qwEndPos = qwAllOnes;
@@ -509,9 +509,9 @@ TEST_F(Panel, ResamplerReadoutBesideTheVolumes) {
     ro.lOutLeft = c.lOutLeft;
     ro.lSourceLeft = c.lSourceLeft;
     ro.fConverted = c.fConverted;
-    YmVioWrtCharStr(rec->usPanelRow + 1, 36, "        ");
+    YmVioWrtCharStr(PanelOf(*rec).usPanelRow + 1, 36, "        ");
     DrawResampler(*rec, ro);
-    EXPECT_EQ(ScreenChars(rec->usPanelRow + 1u, 36, std::strlen(c.pszShown)), c.pszShown)
+    EXPECT_EQ(ScreenChars(PanelOf(*rec).usPanelRow + 1u, 36, std::strlen(c.pszShown)), c.pszShown)
         << c.lOutLeft << "/" << c.lSourceLeft;
     delete rec;
     rec = nullptr;

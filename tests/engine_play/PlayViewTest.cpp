@@ -14,9 +14,6 @@ namespace {
 // A view that notes every call.
 class CNotingView : public CRecordView {
  public:
-  struct Bar {
-    ULONG ulLevel, ulFull, ulRow, ulCol;
-  };
   void Status(CRecord&) override { ++cStatus; }
   void StatusPaced(CRecord& rec, bool fLast) override {
     vfPacedLast.push_back(fLast);
@@ -25,9 +22,6 @@ class CNotingView : public CRecordView {
   void StatusFinal(CRecord&) override { ++cFinal; }
   void Changed(CRecord&, PanelPart) override { ++cChanged; }
   void ProcedureLine(PCSZ, ULONG) override {}
-  void Pegel(CRecord&, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) override {
-    vBars.push_back({ulLevel, ulFull, ulRow, ulCol});
-  }
   void StartKeyThread(CRecord&) override { ++cKeyThreads; }
   void StartMouseThread(CRecord&) override { ++cMouseThreads; }
 
@@ -36,7 +30,6 @@ class CNotingView : public CRecordView {
   int cChanged = 0;
   std::vector<bool> vfPacedLast;
   std::vector<RecordSnapshot> vSnapshots;  // as each paced status found it
-  std::vector<Bar> vBars;
   int cKeyThreads = 0;
   int cMouseThreads = 0;
 };
@@ -125,7 +118,6 @@ TEST_F(PlayView, MeterOnStoresTheFillsPeaksInTheSnapshot) {
   CRecord& rec = OpenPlayer(Path("a.wav"), 128, &view);
   rec.fShowLevel = 1;
   EXPECT_EQ(FillOnce(rec, 128).ulResult, 128u);
-  EXPECT_TRUE(view.vBars.empty());  // nothing drawn on the filling thread
   const RecordSnapshot snap = rec.TakeSnapshot();
   EXPECT_EQ(snap.ulLevelSeq, 1u);
   ASSERT_EQ(snap.cLevels, 2u);
