@@ -28,12 +28,6 @@ CRecordView& ConsoleView();
 // that nothing drawn is ever seen.
 bool ScreenShown();
 
-// What the panel thread drew last: the snapshot's counters.
-struct PacedDrawn {
-  ULONG ulSeq = 0;
-  ULONG ulLevelSeq = 0;
-  ULONG ulReadoutSeq = 0;
-};
 // Draws the snapshot's paced parts when the audio thread stored a buffer
 // since drawn, and sends the screen to the terminal.
 void DrawPacedStatus(CRecord& rec, PacedDrawn& drawn);

@@ -8,6 +8,13 @@
 
 class CRecord;
 
+// What the paced draws drew last: the snapshot's counters.
+struct PacedDrawn {
+  ULONG ulSeq = 0;
+  ULONG ulLevelSeq = 0;
+  ULONG ulReadoutSeq = 0;
+};
+
 struct PanelPlace {
   // Screen positions of the panel's fixed fields.
   ULONG ulMasterVolRow = 0;
@@ -33,6 +40,10 @@ struct PanelPlace {
   TextArea taWait1 = {};       // first waiting line
   TextArea taWait2 = {};       // second waiting line
   TextArea taSpeed = {};       // speed line (playing)
+
+  // The panel thread's last draw; the run's end counts as one (under the
+  // console's draw lock).
+  PacedDrawn drawn;
 };
 
 // The place of the recorder's panel; a recorder that no console view was

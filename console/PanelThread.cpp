@@ -17,12 +17,11 @@ const ULONG PACE_MS = 50;
 void PanelThread(CRecord* pRecord) {
   YM_GUARD("PanelThread");
   CRecord& rec = *pRecord;
-  PacedDrawn drawn;
   for (;;) {
     if (DosWaitEventSem(rec.hevPanel, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
     ULONG ulPosts = 0;
     DosResetEventSem(rec.hevPanel, &ulPosts);
-    DrawPacedStatus(rec, drawn);
+    DrawPacedStatus(rec, PanelOf(rec).drawn);
     DosSleep(PACE_MS);
   }
 }

@@ -144,6 +144,8 @@ void CConsoleView::StatusFinal(CRecord& rec) {
     const RecordSnapshot snap = rec.TakeSnapshot();
     if (rec.fRecord) DrawRingFill(rec, snap);
     DrawPosition(rec, snap);
+    // What the panel thread has not drawn yet is older than this.
+    PanelOf(rec).drawn.ulSeq = snap.ulSeq;
   }
   VioShowBuf(0, 0, 0);
 }
