@@ -29,8 +29,8 @@ CRecordView& ConsoleView();
 bool ScreenShown();
 
 // Draws the snapshot's paced parts when the audio thread stored a buffer
-// since drawn, and sends the screen to the terminal.
-void DrawPacedStatus(CRecord& rec, PacedDrawn& drawn);
+// since drawn, and sends the screen to the terminal; false: nothing new.
+bool DrawPacedStatus(CRecord& rec, PacedDrawn& drawn);
 // One drawer of the snapshot's parts at a time (the panel thread, the key
 // and mouse threads, the run's own thread): the one that took the newest
 // snapshot draws last. There is one recorder at a time.
@@ -50,6 +50,6 @@ void ClockThread(CRecord* pRecord);
 // One level bar of the panel's width at (row, column)
 // (console/LevelMeter.cpp).
 void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol);
-// The panel thread (console/PanelThread.cpp): woken by the audio thread's
-// stores, it draws them at most every 50 ms.
+// The panel thread (console/PanelThread.cpp): it draws the audio thread's
+// stores every 50 ms, and waits for the next one when none came.
 void PanelThread(CRecord* pRecord);

@@ -3,6 +3,8 @@
 // recorder it is attached to (the engine holds it without knowing it).
 #pragma once
 
+#include <atomic>
+
 #include "VioWrt.h"
 #include "os2def.h"
 
@@ -44,6 +46,9 @@ struct PanelPlace {
   // The panel thread's last draw; the run's end counts as one (under the
   // console's draw lock).
   PacedDrawn drawn;
+  // The panel thread waits for the audio thread's next store (which then
+  // posts hevPanel); taken by the audio thread.
+  std::atomic<ULONG> fIdle{0};
 };
 
 // The place of the recorder's panel; a recorder that no console view was

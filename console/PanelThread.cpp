@@ -1,9 +1,9 @@
-// The panel thread: the audio thread stores a buffer's numbers in the
-// recorder's snapshot and posts hevPanel; this thread draws the newest
-// store and then rests 50 ms (a person sees no more, and the terminal is
-// sent no more often). Posts meanwhile leave the event posted, so that the
-// newest store is drawn right after the rest; with no post it waits without
-// waking.
+// The panel thread: every 50 ms (a person sees no more, and the terminal is
+// sent no more often) it draws what the audio thread stored in the
+// recorder's snapshot since the last draw. A tick that finds nothing new
+// marks the thread idle and waits on hevPanel, which the audio thread's next
+// store posts, so that a paused or ended run costs no wake-ups; while
+// buffers come, the audio thread only stores and makes no call.
 #include "ConsoleView.h"
 #include "Record.h"
 #include "Trap.h"
@@ -17,11 +17,19 @@ const ULONG PACE_MS = 50;
 void PanelThread(CRecord* pRecord) {
   YM_GUARD("PanelThread");
   CRecord& rec = *pRecord;
+  PanelPlace& place = PanelOf(rec);
   for (;;) {
+    DosSleep(PACE_MS);
+    if (DrawPacedStatus(rec, place.drawn)) continue;
+    place.fIdle = 1;
+    // A store made before the mark saw no idle thread to wake: looked for
+    // here once more.
+    if (rec.TakeSnapshot().ulSeq != place.drawn.ulSeq) {
+      place.fIdle = 0;
+      continue;
+    }
     if (DosWaitEventSem(rec.hevPanel, SEM_INDEFINITE_WAIT) != NO_ERROR) return;
     ULONG ulPosts = 0;
     DosResetEventSem(rec.hevPanel, &ulPosts);
-    DrawPacedStatus(rec, PanelOf(rec).drawn);
-    DosSleep(PACE_MS);
   }
 }

@@ -107,11 +107,11 @@ void DrawResampler(const CRecord& rec, const ResampleReadout& readout) {
                   "% 3ld/% 3ld ", readout.lOutLeft, readout.lSourceLeft);
 }
 
-void DrawPacedStatus(CRecord& rec, PacedDrawn& drawn) {
+bool DrawPacedStatus(CRecord& rec, PacedDrawn& drawn) {
   YM_GUARD("DrawPacedStatus");
   std::lock_guard<std::mutex> lock(g_mtxDraw);
   const RecordSnapshot snap = rec.TakeSnapshot();
-  if (snap.ulSeq == drawn.ulSeq) return;
+  if (snap.ulSeq == drawn.ulSeq) return false;
   drawn.ulSeq = snap.ulSeq;
   if (snap.fRecord) DrawRingFill(rec, snap);
   DrawPosition(rec, snap);
@@ -129,12 +129,14 @@ void DrawPacedStatus(CRecord& rec, PacedDrawn& drawn) {
   // The fields, the bars and what other threads wrote since the last time
   // go to the terminal together.
   VioShowBuf(0, 0, 0);
+  return true;
 }
 
 void CConsoleView::StatusPaced(CRecord& rec, bool) {
-  // The audio thread: only the panel thread's wake-up (the stream's last
-  // buffer is drawn by it too, and by the run's end).
-  if (rec.tidPanel) DosPostEventSem(rec.hevPanel);
+  // The audio thread: the panel thread is woken only when it waits for a
+  // store (the stream's last buffer is drawn by it too, and by the run's
+  // end).
+  if (PanelOf(rec).fIdle.exchange(0)) DosPostEventSem(rec.hevPanel);
 }
 
 void CConsoleView::StatusFinal(CRecord& rec) {
