@@ -22,9 +22,8 @@ void PanelThread(CRecord* pRecord) {
     DosSleep(PACE_MS);
     if (DrawPacedStatus(rec, place.drawn)) continue;
     place.fIdle = 1;
-    // A store made before the mark saw no idle thread to wake: looked for
-    // here once more.
-    if (rec.TakeSnapshot().ulSeq != place.drawn.ulSeq) {
+    // A store made before the mark saw no idle thread to wake: drawn here.
+    if (DrawPacedStatus(rec, place.drawn)) {
       place.fIdle = 0;
       continue;
     }
