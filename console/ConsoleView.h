@@ -1,7 +1,7 @@
 // The console's view of a run: the panel drawn from the recorder's
 // snapshot (the position fields, the ring's line, level bars, resampler
-// read-out) on the caller's thread or the panel thread, and the keyboard
-// and mouse threads.
+// read-out) on the caller's thread or the panel thread, the keyboard and
+// mouse threads, and Esc before them.
 #pragma once
 
 #include <mutex>
@@ -20,6 +20,7 @@ class CConsoleView : public CRecordView {
   void Attach(CRecord& rec) override;                     // console/Panel.cpp
   void StartKeyThread(CRecord& rec) override;             // console/KeyThread.cpp
   void StartMouseThread(CRecord& rec) override;           // console/MouseThread.cpp
+  bool EscTyped(CRecord& rec) override;                   // console/EscTyped.cpp
 };
 
 // The console view that the program hands its recorder/player.

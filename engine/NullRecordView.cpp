@@ -12,6 +12,7 @@ class CNullRecordView : public CRecordView {
   void ProcedureLine(PCSZ, ULONG) override {}
   void StartKeyThread(CRecord&) override {}
   void StartMouseThread(CRecord&) override {}
+  bool EscTyped(CRecord&) override { return false; }
 };
 
 }  // namespace

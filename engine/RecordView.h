@@ -2,9 +2,10 @@
 // in the recorder's snapshot (RecordSnapshot.h), which the view reads and
 // formats; the engine tells it when a part changed off the audio thread
 // (drawn at once), when the audio thread stored a buffer (drawn later by a
-// thread of the view), the run's end, and starts the keyboard and mouse
-// threads through it. The console implements it. A run without a panel
-// uses the null view, which draws nothing and starts no thread.
+// thread of the view), the run's end; it starts the keyboard and mouse
+// threads through it, and asks it for Esc while no keyboard thread runs.
+// The console implements it. A run without a panel uses the null view,
+// which draws nothing and starts no thread.
 #pragma once
 
 #include "RecordSnapshot.h"
@@ -37,6 +38,9 @@ class CRecordView {
   // The keyboard thread (tidKey) and, playing, the mouse thread.
   virtual void StartKeyThread(CRecord& rec) = 0;
   virtual void StartMouseThread(CRecord& rec) = 0;
+  // Before the keyboard thread runs (a recording waiting for a FIFO's
+  // reader): whether Esc has been typed meanwhile; other keys are dropped.
+  virtual bool EscTyped(CRecord& rec) = 0;
 };
 
 // The view of a run without a panel: it draws nothing and starts no thread.

@@ -24,6 +24,7 @@ class CNotingView : public CRecordView {
   void ProcedureLine(PCSZ, ULONG) override {}
   void StartKeyThread(CRecord&) override { ++cKeyThreads; }
   void StartMouseThread(CRecord&) override { ++cMouseThreads; }
+  bool EscTyped(CRecord&) override { return false; }
 
   int cStatus = 0;
   int cFinal = 0;
