@@ -10,9 +10,12 @@
 
 class CRecord;
 
-// What the paced draws drew last: the snapshot's counters.
+// What the paced draws drew last: the snapshot's counters, the time of the
+// store drawn, and the store last looked at.
 struct PacedDrawn {
   ULONG ulSeq = 0;
+  ULONGLONG ullStoredUs = 0;
+  ULONG ulSeqSeen = 0;
   ULONG ulLevelSeq = 0;
   ULONG ulReadoutSeq = 0;
 };

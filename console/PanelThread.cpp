@@ -1,6 +1,9 @@
 // The panel thread: every 50 ms (a person sees no more, and the terminal is
-// sent no more often) it draws what the audio thread stored in the
-// recorder's snapshot since the last draw. A tick that finds nothing new
+// sent no more often) it looks at what the audio thread stored in the
+// recorder's snapshot and draws a store made 50 ms or more after the one it
+// drew last (a sooner one at the next look, unless a newer store has come by
+// then), as the stores were paced when the audio thread drew them. A tick
+// that finds nothing new
 // marks the thread idle and waits on hevPanel, which the audio thread's next
 // store posts, so that a paused or ended run costs no wake-ups; while
 // buffers come, the audio thread only stores and makes no call.

@@ -43,6 +43,9 @@ void WriteField(const TextArea& ta, PSZ pszText, size_t cbText) {
 // One drawer of the panel's snapshot parts at a time (the panel thread, the
 // key and mouse threads, the run's end): the one that took the newest
 // snapshot draws last. There is one recorder at a time.
+// A person sees no more than this; the terminal is sent no more often.
+const ULONGLONG STATUS_INTERVAL_US = 50000;
+
 }  // namespace
 
 std::mutex g_mtxDraw;
@@ -112,7 +115,15 @@ bool DrawPacedStatus(CRecord& rec, PacedDrawn& drawn) {
   std::lock_guard<std::mutex> lock(g_mtxDraw);
   const RecordSnapshot snap = rec.TakeSnapshot();
   if (snap.ulSeq == drawn.ulSeq) return false;
-  drawn.ulSeq = snap.ulSeq;
+  // A store made less than 50 ms after the one drawn last waits for the
+  // next look: drawn then, unless a newer store has come meanwhile.
+  if (drawn.ulSeq && snap.ullStoredUs - drawn.ullStoredUs < STATUS_INTERVAL_US &&
+      snap.ulSeq != drawn.ulSeqSeen) {
+    drawn.ulSeqSeen = snap.ulSeq;
+    return true;
+  }
+  drawn.ulSeq = drawn.ulSeqSeen = snap.ulSeq;
+  drawn.ullStoredUs = snap.ullStoredUs;
   if (snap.fRecord) DrawRingFill(rec, snap);
   DrawPosition(rec, snap);
   // The bars of a buffer measured since the last time; once the run has
@@ -147,7 +158,8 @@ void CConsoleView::StatusFinal(CRecord& rec) {
     if (rec.fRecord) DrawRingFill(rec, snap);
     DrawPosition(rec, snap);
     // What the panel thread has not drawn yet is older than this.
-    PanelOf(rec).drawn.ulSeq = snap.ulSeq;
+    PanelOf(rec).drawn.ulSeq = PanelOf(rec).drawn.ulSeqSeen = snap.ulSeq;
+    PanelOf(rec).drawn.ullStoredUs = snap.ullStoredUs;
   }
   VioShowBuf(0, 0, 0);
 }

@@ -57,8 +57,11 @@ enum class PanelFile {
 };
 
 struct RecordSnapshot {
-  // Counts the audio thread's stores: a pacer draws a store once.
+  // Counts the audio thread's stores, and when the last was made
+  // (monotonic microseconds): a pacer draws a store once, and paces by the
+  // stores' times.
   ULONG ulSeq = 0;
+  ULONGLONG ullStoredUs = 0;
   ULONG fRecord = 0;
 
   // The position fields: the position shown (paused: the one heard), the

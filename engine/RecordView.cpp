@@ -1,5 +1,6 @@
 // The recorder/player's view: set once before the run, and the members
 // that store what the panel shows and tell the view.
+#include "Clock.h"
 #include "PosLock.h"
 #include "Record.h"
 #include "Trap.h"
@@ -23,6 +24,7 @@ void CRecord::Status() {
 // under the position mutex); the view's own thread draws them.
 void CRecord::StatusPaced(bool fLast) {
   YM_GUARD("CRecord::StatusPaced");
+  const ULONGLONG ullNow = MonotonicMicros();
   {
     std::lock_guard<std::mutex> lock(mtxSnapshot);
     if (fRecord) {
@@ -30,6 +32,7 @@ void CRecord::StatusPaced(bool fLast) {
       snapshot.ulRingSize = ringBuffer.ulSize;
     }
     ++snapshot.ulSeq;
+    snapshot.ullStoredUs = ullNow;
   }
   pView->StatusPaced(*this, fLast);
 }

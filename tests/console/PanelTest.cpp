@@ -381,11 +381,33 @@ TEST_F(Panel, PacedStatusIsDrawnByThePanelThreadFromTheSnapshot) {
   YmVioWrtCharStrAt(PanelOf(*rec).taBytes, "untouched");
   DrawPacedStatus(*rec, drawn);
   EXPECT_EQ(Row(5, 1, 9), "untouched");
+  // A store within 50 ms of the one drawn waits for the next look, unless
+  // a newer store comes by then (checked where the machine kept the stores
+  // within 50 ms of each other).
+  PacedDrawn paced;
+  rec->ullBytes = 6000u;
+  rec->StorePosition();
+  rec->StatusPaced(false);
+  EXPECT_TRUE(DrawPacedStatus(*rec, paced));
+  EXPECT_EQ(Row(5, 1, 13), "    6,000    ");
+  YmVioWrtCharStrAt(PanelOf(*rec).taBytes, "untouched");
+  const auto Soon = [&] { return rec->TakeSnapshot().ullStoredUs - paced.ullStoredUs < 50000; };
   rec->ullBytes = 8000u;
   rec->StorePosition();
-  rec->StatusPaced(true);
-  DrawPacedStatus(*rec, drawn);
-  EXPECT_EQ(Row(5, 1, 13), "    8,000    ");
+  rec->StatusPaced(false);
+  EXPECT_TRUE(DrawPacedStatus(*rec, paced));
+  if (Soon()) {
+    EXPECT_EQ(Row(5, 1, 9), "untouched");
+  }
+  rec->ullBytes = 12000u;
+  rec->StorePosition();
+  rec->StatusPaced(false);
+  EXPECT_TRUE(DrawPacedStatus(*rec, paced));
+  if (Soon()) {
+    EXPECT_EQ(Row(5, 1, 9), "untouched");
+  }
+  EXPECT_TRUE(DrawPacedStatus(*rec, paced));  // no newer store: drawn now
+  EXPECT_EQ(Row(5, 1, 13), "   12,000    ");
 }
 
 // Where no terminal shows the screen, no clock or panel thread is started
