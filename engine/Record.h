@@ -18,7 +18,7 @@
 //   engine/Record.cpp        construction, destruction, RecordExit, WaitForWriter
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
 //   engine/RecordFifo.cpp    WaitForFifoReader (recording into a FIFO)
-//   engine/RecordRun.cpp     Start, Run, EndOfStream
+//   engine/RecordRun.cpp     Start, Run, EndOfStream, StreamHeld
 //   engine/RecordDrain.cpp   DrainRing, RunDebugPlayback
 //   engine/RecordSignal.cpp  InterruptRoutine (SIGINT, SIGTERM, SIGHUP)
 //   engine/RecordVolume.cpp  SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
@@ -27,8 +27,7 @@
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
 //   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
 //   engine/RecordHeard.cpp   StreamStarts, PauseAtHeard (the position heard)
-//   engine/Resample.cpp      Resample, Resample16, Resample8 (engine/Resampler.cpp
-//                            converts)
+//   engine/Resample.cpp      Resample (engine/Resampler.cpp converts)
 //   engine/MeasureLevel.cpp  MeasureLevel
 //   engine/RecordView.cpp    SetView, and Status, StatusPaced, StatusFinal,
 //                            ShowRingFill, which the view draws
@@ -54,6 +53,7 @@
 #include "RecordView.h"
 #include "Resampler.h"
 #include "RunOptions.h"
+#include "SpeedDivisors.h"
 #include "Wav.h"
 #include "_qword.h"
 #include "os2cp.h"
@@ -189,21 +189,24 @@ class CRecord : public CDart {
   // Fills one play buffer; returns the bytes to play, 0 to end the stream.
   // Virtual operation 4 of CDart.
   ULONG ReadHandler(PVOID pBuffer, ULONG cbBuffer) override;
-  // A new device stream: the log of its buffers starts afresh.
+  // A new device stream: the log of its buffers starts afresh (a taken
+  // stream at ullCarriedBytes, what it played before this file).
   void StreamStarts() override;
+  // The stream is held at the end of the file (the next file of the list
+  // continues it): the run ends as at the end of the stream, the device
+  // stays open.
+  void StreamHeld() override;
   // Playing, just paused: the position fields hold the position heard, not
   // where filling the queue left the file; seeks add up from there.
   void PauseAtHeard();
   // Sets mode (1 real, 0 block) and speed, decomposes the speed, shows the
   // speed line.
   void ViewSpeed(ULONG fMode, double dNewSpeed);
-  // Convert the first cbSource bytes of memWork into cbOut bytes at pOut;
-  // ulFrame numbers the output frames. Resample takes the form of the
-  // file's format (silence for one that does not play) and returns the
-  // read-out for the view; Resample16 and Resample8 return cbOut.
+  // Converts the first cbSource bytes of memWork into cbOut bytes at pOut;
+  // ulFrame numbers the output frames. Takes the form of the file's format
+  // (silence for one that does not play) and returns the read-out for the
+  // view.
   ResampleReadout Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
-  ULONG Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
-  ULONG Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   // The high mode (band-limited resampling at every speed): SetQuality
   // turns it on (1) or off (0) and shows the speed line; a file whose format
   // it cannot take, or a machine without the library, stays in the real or
@@ -323,7 +326,7 @@ class CRecord : public CDart {
   std::atomic<TID> tidMouse;     // mouse thread (playing); ended before the object goes
   HEV hevStop;       // posted when the run is to end
   std::atomic<ULONG> fNewFile;  // continue the recording in a new file
-  ULONG aulDiv[4];   // speed divisors; 0 ends the list
+  ULONG aulDiv[SPEED_DIVISORS];  // speed divisors; 0 ends the list
   ULONG ulSpeedStep; // integer part of the speed
   double dSpeed;     // speed factor
   ULONG fReal;       // speed mode: 1 real, 0 block
@@ -376,7 +379,7 @@ class CRecord : public CDart {
   _qword qwPausedPos;
   ULONG fPausedPosSet;
   CHeardLog heardLog;  // the play buffers of the device stream; under hmtxPos
-
+  ULONGLONG ullCarriedBytes = 0;  // set before Start: bytes a taken stream played before
 
   CRecordView* pView;  // never null; set before the run's threads start
   // What the view keeps of this run (the console: where its panel stands);

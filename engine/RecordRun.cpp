@@ -79,7 +79,7 @@ ULONG CRecord::Run(double dEndTime) {
   wav.CancelPipe();
   if (fShowLevel) Show(PanelPart::MeterCleared);
   if (fRecord) DrainRing();
-  Close();
+  if (!IsHeld()) Close();  // a held stream goes on with the next file
   StatusFinal();
   return ulResult;
 }
@@ -88,6 +88,15 @@ void CRecord::DeviceLost(PCSZ pszReason) {
   YM_GUARD("CRecord::DeviceLost");
   ReportRunError(CString("%s", pszReason));
   EndOfStream();
+}
+
+void CRecord::StreamHeld() {
+  YM_GUARD("CRecord::StreamHeld");
+  fEnded = 1;
+  // Not waited for here: the stream plays on, and this thread is to serve
+  // it; the exit routine waits for the keyboard thread's end.
+  if (tidKey) YmKillThread(tidKey, 0);
+  DosPostEventSem(hevStop);
 }
 
 void CRecord::EndOfStream() {
