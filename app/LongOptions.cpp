@@ -118,6 +118,7 @@ CString TakeLongOptions(PCSZ pszCommandLine, ULONG ulStage, CRunSettings& rs) {
       }
       strValue = Unquoted(pchValue, pch);
     }
+    if (word.pRow->fImpliesRecord) rs.fRecord = 1;
     word.pRow->pfnSet(rs, word.pRow->ulType == LONGVAL_NONE ? nullptr : strValue.Text());
   }
   strRest.Append(&chZero, 1);
