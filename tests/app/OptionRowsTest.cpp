@@ -5,6 +5,7 @@
 // implication column marks.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -81,9 +82,32 @@ Words ReadmeOptionWords(const std::string& strDoc, int* pcTables) {
   return words;
 }
 
+// The text of a manual line after its macro (".B", ".BR", ...), with "\-"
+// as "-", font changes ("\fB") dropped and quotes and commas as blanks.
+std::string ManualText(const std::string& strLine) {
+  std::string strText;
+  const size_t iBegin = strLine.find(' ');
+  if (iBegin == std::string::npos) return strText;
+  for (size_t i = iBegin + 1; i < strLine.size(); ++i) {
+    if (strLine[i] == '\\' && i + 1 < strLine.size()) {
+      if (strLine[i + 1] == '-') strText += '-';
+      i += strLine[i + 1] == 'f' ? 2 : 1;
+    } else {
+      strText += strLine[i] == '"' || strLine[i] == ',' ? ' ' : strLine[i];
+    }
+  }
+  return strText;
+}
+
+// The words of a text that begin with "/" or "--", each cut at ":" or "=".
+void AddOptionWords(const std::string& strText, const std::string& strWhere, Words* pWords) {
+  std::istringstream in(strText);
+  for (std::string strToken; in >> strToken;)
+    if (strToken[0] == '/' || strToken.rfind("--", 0) == 0) (*pWords)[OptionWord(strToken)] = strWhere;
+}
+
 // The heads of the ".TP" entries of the OPTIONS section (".B /r",
-// ".BI /f: n", ".BR /sp \", \" /sl", ".BI \\-\\-device= NAME ..."): the words
-// that begin with "/" or "--".
+// ".BI /f: n", ".BR /sp \", \" /sl", ".BI \\-\\-device= NAME ...").
 Words ManualOptionWords(const std::string& strDoc) {
   Words words;
   const size_t iBegin = strDoc.find(".SH OPTIONS");
@@ -92,23 +116,55 @@ Words ManualOptionWords(const std::string& strDoc) {
   std::istringstream in(strDoc.substr(iBegin, iEnd - iBegin));
   bool fAfterTp = false;
   for (std::string strLine; std::getline(in, strLine);) {
-    const bool fHead = fAfterTp;
+    if (fAfterTp) AddOptionWords(ManualText(strLine), strLine, &words);
     fAfterTp = strLine.rfind(".TP", 0) == 0;
-    if (!fHead) continue;
-    std::string strText;
-    for (size_t i = strLine.find(' ') + 1; i < strLine.size() && i != 0; ++i) {
-      if (strLine[i] == '\\' && i + 1 < strLine.size()) {
-        if (strLine[i + 1] == '-') strText += '-';
-        i += strLine[i + 1] == 'f' ? 2 : 1;  // "\-" or a font change "\fB"
-      } else {
-        strText += strLine[i] == '"' || strLine[i] == ',' ? ' ' : strLine[i];
-      }
-    }
-    std::istringstream words_in(strText);
-    for (std::string strToken; words_in >> strToken;)
-      if (strToken[0] == '/' || strToken.rfind("--", 0) == 0) words[OptionWord(strToken)] = strLine;
   }
   return words;
+}
+
+// The options that the documents say the usage text leaves out: the
+// README's sentence and the manual's list after "Options that the usage
+// text leaves out:".
+Words ReadmeLeftOut(const std::string& strDoc) {
+  Words words;
+  const size_t iBegin = strDoc.find("The usage text leaves out ");
+  if (iBegin == std::string::npos) return words;
+  std::string strText = strDoc.substr(iBegin, strDoc.find("\n\n", iBegin) - iBegin);
+  for (char& ch : strText)
+    if (ch == '`' || ch == ',' || ch == '.') ch = ' ';
+  AddOptionWords(strText, "README", &words);
+  return words;
+}
+
+Words ManualLeftOut(const std::string& strDoc) {
+  Words words;
+  const size_t iBegin = strDoc.find("Options that the usage text leaves out:\n");
+  if (iBegin == std::string::npos) return words;
+  std::istringstream in(strDoc.substr(iBegin));
+  std::string strLine;
+  std::getline(in, strLine);
+  while (std::getline(in, strLine)) {
+    if (strLine == "and") continue;
+    if (strLine.rfind(".B", 0) != 0) break;
+    AddOptionWords(ManualText(strLine), strLine, &words);
+    if (strLine.back() == '.') break;  // ".BR /ExcSignal ." ends the list
+  }
+  return words;
+}
+
+std::string UsageScreen() {
+  ::testing::internal::CaptureStdout();
+  ShowUsage(nullptr);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+// Whether the screen names the option anywhere ("/sp" but not "/sl").
+bool NamedOnScreen(const std::string& strScreen, const std::string& strName) {
+  for (size_t i = strScreen.find(strName); i != std::string::npos; i = strScreen.find(strName, i + 1)) {
+    const char ch = i + strName.size() < strScreen.size() ? strScreen[i + strName.size()] : ' ';
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-') return true;
+  }
+  return false;
 }
 
 TEST(OptionRows, ReadmeTablesNameEveryRowAndNoOther) {
@@ -129,9 +185,7 @@ TEST(OptionRows, ManualEntriesNameEveryRowAndNoOther) {
 // Each row's usage lines stand once on the screen, and every line there that
 // begins with an option begins the usage lines of that option's row.
 TEST(OptionRows, UsageScreenOptionLinesAreTheRows) {
-  ::testing::internal::CaptureStdout();
-  ShowUsage(nullptr);
-  const std::string strScreen = ::testing::internal::GetCapturedStdout();
+  const std::string strScreen = UsageScreen();
   size_t cUsage = 0;
   for (const OPTIONROW& row : aOptionRows) {
     if (!row.pszUsage) continue;
@@ -156,6 +210,26 @@ TEST(OptionRows, UsageScreenOptionLinesAreTheRows) {
     EXPECT_EQ(strScreen.compare(i, std::string(pRow->pszUsage).size(), pRow->pszUsage), 0) << strLine;
   }
   EXPECT_EQ(cOptionLines, cUsage);
+}
+
+TEST(OptionRows, DocumentsNameWhatTheUsageScreenLeavesOut) {
+  const std::string strScreen = UsageScreen();
+  Words leftOut;
+  for (const std::string& strName : RowNames())
+    if (!NamedOnScreen(strScreen, strName)) leftOut[strName] = "";
+  EXPECT_GE(leftOut.size(), 9u);  // "/sl" ... "/ExcSignal" at least
+  const std::pair<const char*, Words> documents[] = {
+      {"the README", ReadmeLeftOut(Content(SONILO_README))},
+      {"the manual", ManualLeftOut(Content(SONILO_MAN_PAGE))},
+  };
+  for (const auto& document : documents) {
+    for (const auto& name : leftOut)
+      EXPECT_EQ(document.second.count(name.first), 1u)
+          << name.first << " is not on the usage screen, " << document.first << " does not say so";
+    for (const auto& word : document.second)
+      EXPECT_EQ(leftOut.count(word.first), 1u)
+          << word.first << ": " << document.first << " says the usage screen leaves it out";
+  }
 }
 
 // Every option of the parser's table on its own before a file name: the
