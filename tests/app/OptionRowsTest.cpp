@@ -147,7 +147,7 @@ Words ManualLeftOut(const std::string& strDoc) {
     if (strLine == "and") continue;
     if (strLine.rfind(".B", 0) != 0) break;
     AddOptionWords(ManualText(strLine), strLine, &words);
-    if (strLine.back() == '.') break;  // ".BR /ExcSignal ." ends the list
+    if (strLine.back() == '.') break;  // ".BR \\-\\-quality ." ends the list
   }
   return words;
 }
