@@ -194,7 +194,8 @@ constexpr OPTIONENTRIES MakeOptionEntries() {
     for (ULONG i = 0; i < 2; ++i) {
       PCSZ pszName = row.apszNames[i];
       if (!pszName && i > 0) continue;
-      entries.a[c++] = YMARGENTRY{pszName ? pszName + 1 : nullptr, row.ulId, row.ulType, nullptr, 0};
+      PCSZ pszEntry = pszName ? pszName + 1 : nullptr;  // without the "/"
+      entries.a[c++] = YMARGENTRY{pszEntry, row.ulId, row.ulType, nullptr, 0};
     }
   }
   return entries;

@@ -75,7 +75,8 @@ Words ReadmeOptionWords(const std::string& strDoc, int* pcTables) {
     for (size_t i = strCell.find('`'); i != std::string::npos; i = strCell.find('`', i + 1)) {
       const size_t iEnd = strCell.find('`', i + 1);
       if (iEnd == std::string::npos) break;
-      words[OptionWord(strCell.substr(i + 1, iEnd - i - 1))] = "Usage line " + std::to_string(iLine);
+      const std::string strToken = strCell.substr(i + 1, iEnd - i - 1);
+      words[OptionWord(strToken)] = "Usage line " + std::to_string(iLine);
       i = iEnd;
     }
   }
@@ -103,7 +104,8 @@ std::string ManualText(const std::string& strLine) {
 void AddOptionWords(const std::string& strText, const std::string& strWhere, Words* pWords) {
   std::istringstream in(strText);
   for (std::string strToken; in >> strToken;)
-    if (strToken[0] == '/' || strToken.rfind("--", 0) == 0) (*pWords)[OptionWord(strToken)] = strWhere;
+    if (strToken[0] == '/' || strToken.rfind("--", 0) == 0)
+      (*pWords)[OptionWord(strToken)] = strWhere;
 }
 
 // The heads of the ".TP" entries of the OPTIONS section (".B /r",
@@ -160,7 +162,8 @@ std::string UsageScreen() {
 
 // Whether the screen names the option anywhere ("/sp" but not "/sl").
 bool NamedOnScreen(const std::string& strScreen, const std::string& strName) {
-  for (size_t i = strScreen.find(strName); i != std::string::npos; i = strScreen.find(strName, i + 1)) {
+  for (size_t i = strScreen.find(strName); i != std::string::npos;
+       i = strScreen.find(strName, i + 1)) {
     const char ch = i + strName.size() < strScreen.size() ? strScreen[i + strName.size()] : ' ';
     if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-') return true;
   }
@@ -207,7 +210,8 @@ TEST(OptionRows, UsageScreenOptionLinesAreTheRows) {
     const OPTIONROW* pRow = FindOptionRow(OptionWord(strLine).c_str());
     ASSERT_NE(pRow, nullptr) << strLine;
     ASSERT_NE(pRow->pszUsage, nullptr) << strLine;
-    EXPECT_EQ(strScreen.compare(i, std::string(pRow->pszUsage).size(), pRow->pszUsage), 0) << strLine;
+    const std::string strUsage = pRow->pszUsage;
+    EXPECT_EQ(strScreen.compare(i, strUsage.size(), strUsage), 0) << strLine;
   }
   EXPECT_EQ(cOptionLines, cUsage);
 }
