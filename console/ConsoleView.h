@@ -1,5 +1,5 @@
 // The console's view of a run: the panel's position fields, level bars and
-// resampler read-out, and the keyboard and mouse threads.
+// resampler read-out, the keyboard and mouse threads, and Esc before them.
 #pragma once
 
 #include "RecordView.h"
@@ -13,6 +13,7 @@ class CConsoleView : public CRecordView {
   void ShowResampler(CRecord& rec, const ResampleReadout& readout) override;
   void StartKeyThread(CRecord& rec) override;             // console/KeyThread.cpp
   void StartMouseThread(CRecord& rec) override;           // console/MouseThread.cpp
+  bool EscTyped(CRecord& rec) override;                   // console/EscTyped.cpp
 };
 
 // The console view that the program hands its recorder/player.

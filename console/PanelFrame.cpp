@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "KeyTable.h"
 #include "PanelLayout.h"
 #include "Trap.h"
 
@@ -42,27 +43,29 @@ std::string Blank(ULONG ulWidth) {
   return std::string(ulWidth, ' ');
 }
 
-const std::string strUpDown = {static_cast<char>(CH_ARROW_UP), static_cast<char>(CH_ARROW_DOWN)};
-const std::string strLeft(1, static_cast<char>(CH_ARROW_LEFT));
-const std::string strRight(1, static_cast<char>(CH_ARROW_RIGHT));
-
+// The legends' cells come from the key table's rows.
 void AddRecordLegend(std::vector<std::string>& lines) {
   YM_GUARD("AddRecordLegend");
-  lines.push_back(Rule(CH_TEE_RIGHT, CH_TEE_DOWN, CH_TEE_LEFT, {8, 11, 14, 8, 33}));
-  lines.push_back(Cells({"ESC exit", "space pause", "shift+" + strUpDown + " M.vol",
-                         strUpDown + " R.vol", Blank(33)}));
-  lines.push_back(Rule(CH_BOTTOM_LEFT, CH_TEE_UP, CH_BOTTOM_RIGHT, {8, 11, 14, 8, 33}));
+  const std::initializer_list<ULONG> widths = {8, 11, 14, 8, 33};
+  lines.push_back(Rule(CH_TEE_RIGHT, CH_TEE_DOWN, CH_TEE_LEFT, widths));
+  lines.push_back(Cells({RecordLegend(1), RecordLegend(2), RecordLegend(3), RecordLegend(4),
+                         Blank(33)}));
+  lines.push_back(Rule(CH_BOTTOM_LEFT, CH_TEE_UP, CH_BOTTOM_RIGHT, widths));
 }
 
 void AddPlayLegend(std::vector<std::string>& lines) {
   YM_GUARD("AddPlayLegend");
   const std::initializer_list<ULONG> widths = {4, 5, 8, 3, 5, 4, 13, 14, 14};
+  static_assert(KEY_LEGEND_PLAY_CELLS == 9, "a width for every cell of the play legend");
   lines.push_back(Rule(CH_TEE_RIGHT, CH_TEE_DOWN, CH_TEE_LEFT, widths));
-  lines.push_back(Cells({"ESC ", "space", "shift+" + strUpDown, strUpDown + " ", "  +- ", " M  ",
-                         "     " + strLeft + "    " + strRight + "  ", "    PgUp PgDn ",
-                         "    B         "}));
-  lines.push_back(Cells({"exit", "pause", " M.vol  ", "vol", "speed", "mode", "1s back/forw.",
-                         "10s back/forw.", "play backw.   "}));
+  std::string strKeys(1, static_cast<char>(CH_VERTICAL));
+  std::string strActions = strKeys;
+  for (ULONG ulCell = 1; ulCell <= KEY_LEGEND_PLAY_CELLS; ulCell++) {
+    strKeys = strKeys + PlayLegendKeys(ulCell) + static_cast<char>(CH_VERTICAL);
+    strActions = strActions + PlayLegendAction(ulCell) + static_cast<char>(CH_VERTICAL);
+  }
+  lines.push_back(strKeys);
+  lines.push_back(strActions);
   lines.push_back(Rule(CH_BOTTOM_LEFT, CH_TEE_UP, CH_BOTTOM_RIGHT, widths));
 }
 

@@ -4,24 +4,13 @@
 #include "Trap.h"
 #include "VioWrt.h"
 
-namespace {
-
-void ShowOnce(CRecord& rec) {
-  YM_GUARD("ShowOnce");
+void ShowPipeNotice(CRecord& rec) {
+  YM_GUARD("ShowPipeNotice");
   if (rec.fPipeTold.exchange(1)) return;
   YmVioWrtCharStrAt(rec.taWait1, "input is a pipe: no seeks");
 }
 
-}  // namespace
-
-bool RefusedOnPipe(CRecord& rec) {
-  YM_GUARD("RefusedOnPipe");
-  if (!rec.wav.IsPipe()) return false;
-  ShowOnce(rec);
-  return true;
-}
-
 void TellPipeRefusal(CRecord& rec) {
   YM_GUARD("TellPipeRefusal");
-  if (rec.wav.fPipeSeekRefused) ShowOnce(rec);
+  if (rec.wav.fPipeSeekRefused) ShowPipeNotice(rec);
 }

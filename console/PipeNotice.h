@@ -3,8 +3,8 @@
 
 class CRecord;
 
-// Whether the input is a pipe; then the notice goes to the message row, the
-// first time only, and the caller leaves the position alone.
-bool RefusedOnPipe(CRecord& rec);
+// The notice on the message row, the first time only (a seek or a turn that
+// the run refused for its pipe).
+void ShowPipeNotice(CRecord& rec);
 // After the start position was set: the notice when the pipe refused it.
 void TellPipeRefusal(CRecord& rec);

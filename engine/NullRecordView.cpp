@@ -11,6 +11,7 @@ class CNullRecordView : public CRecordView {
   void ShowResampler(CRecord&, const ResampleReadout&) override {}
   void StartKeyThread(CRecord&) override {}
   void StartMouseThread(CRecord&) override {}
+  bool EscTyped(CRecord&) override { return false; }
 };
 
 }  // namespace

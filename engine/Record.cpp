@@ -31,7 +31,6 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       pszFileName(nullptr),
       ulFileNumber(0),
       ucSilence(0),
-      ulMouseState(0),
       hMouse(0),
       fPaused(0),
       ulVolume(100),

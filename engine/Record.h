@@ -4,8 +4,9 @@
 // record path), ReadHandler fills play buffers (the play path),
 // EndOfStream ends the run.
 //
-// All fields are public: the console threads (panel, level meter, keyboard,
-// mouse) read and change them directly. Single 32-bit words that several
+// All fields are public: the console threads (panel, level meter) read
+// them; the keyboard and mouse threads change the run only through the
+// commands of CRecordControl (RecordControl.h). Single 32-bit words that several
 // threads read and write (fEnded, fNewFile, fPaused, the volumes, the level
 // peaks, the result) are atomic and taken without a lock.
 //
@@ -31,9 +32,10 @@
 //   engine/MeasureLevel.cpp  MeasureLevel
 //   engine/RecordView.cpp    SetView, and Status, StatusPaced, Pegel, which the
 //                            view draws
-//   console/                 GetCurPos, ClockThread, KeyThread, MouseThread (the
-//                            engine calls none of them: the view starts the key
-//                            and mouse threads) and the console's view
+//   engine/RecordControl*.cpp the console's commands (RecordControl.h)
+//   console/                 GetCurPos, ClockThread (the engine calls neither),
+//                            the key and mouse threads (the view starts them)
+//                            and the console's view
 //   engine/RecordRexx.cpp    SetRexx, PipeWrite, RexxExit, the connect and
 //                            Rexx threads (the control pipe)
 #pragma once
@@ -236,10 +238,6 @@ class CRecord : public CDart {
   // Draws one level bar of usPanelWidth cells at (row, column): the view's
   // Pegel.
   void Pegel(ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol);
-  // The keyboard thread (console/; the view starts it).
-  static void KeyThread(CRecord* pRecord);
-  // The mouse thread (playing; console/, the view starts it).
-  static void MouseThread(CRecord* pRecord);
 
   // ------------------------------------------------- control pipe, Rexx
   // Stores the procedure name; with an existing procedure file creates the
@@ -279,14 +277,13 @@ class CRecord : public CDart {
   PCSZ pszFileName;       // from the command line; empty: standard output
   ULONG ulFileNumber;     // counter of numbered file names
   UCHAR ucSilence;        // the byte that plays as silence (SilenceByte)
-  ULONG ulMouseState;     // event bits of the last mouse event read
   HMOU hMouse;            // MouOpen; 0 when there is no mouse
   std::atomic<ULONG> fPaused;
-  ULONG fNoMasterTold = 0;  // "no master volume control" has been shown
+  std::atomic<ULONG> fNoMasterTold{0};  // "no master volume control" has been shown
   std::atomic<ULONG> fPipeTold{0};  // the key, mouse and start threads: the pipe notice shown
   std::atomic<ULONG> ulVolume;  // percent, volume (playing) or gain (recording)
   std::atomic<ULONG> ulMasterVolume;  // percent
-  ULONG fVolumeSet;       // the program has set the volume
+  std::atomic<ULONG> fVolumeSet;  // the program or a key has set the volume (read by Start)
 
   // Control pipe and Rexx hook.
   PCSZ pszRexx;                          // procedure name, or null

@@ -1,27 +1,16 @@
 // A FIFO as the recording's file: opening it for writing needs a reader.
-// The wait for one goes in steps of 100 ms and ends with Esc or a signal.
+// The wait for one goes in steps of 100 ms and ends with Esc (which the
+// view reads: the keyboard thread starts only once the file is open) or a
+// signal.
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
-#include "os2vio.h"
 
 namespace {
 
 const ULONG READER_POLL_MS = 100;
-const UCHAR KEY_ESC = 0x1B;
 const ULONG PROBE_FLAGS = OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW;
 const ULONG PROBE_MODE = OPEN_SHARE_DENYNONE | OPEN_ACCESS_WRITEONLY;
-
-// Esc typed meanwhile (the keyboard thread starts only once the file is open).
-bool EscTyped() {
-  YM_GUARD("EscTyped");
-  KBDKEYINFO key = {};
-  while (KbdCharIn(&key, IO_NOWAIT, 0) == NO_ERROR && key.fbStatus != 0) {
-    if (key.chChar == KEY_ESC) return true;
-    key = KBDKEYINFO{};
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -48,7 +37,7 @@ bool CRecord::WaitForFifoReader(HFILE* phfHold) {
     if (rc != ERROR_PIPE_BUSY) return true;
     if (!fShown) YmVioWrtNameAt(taFile, "waiting for a reader of ", szOutName);
     fShown = true;
-    if (EscTyped()) {
+    if (pView->EscTyped(*this)) {
       ulResult = YM_RECORD_RESULT_ESC;
       fEnded = 1;
     }

@@ -1,7 +1,7 @@
 // CRecordView: what a run asks of the screen and the console's threads. The
 // run calls it for the position fields, the level bars and the resampler's
-// read-out, and to start the keyboard and mouse threads; the console
-// implements it. A run without a panel uses the null view, which draws
+// read-out, to start the keyboard and mouse threads, and for Esc while no
+// keyboard thread runs; the console implements it. A run without a panel uses the null view, which draws
 // nothing and starts no thread.
 #pragma once
 
@@ -26,6 +26,9 @@ class CRecordView {
   // The keyboard thread (tidKey) and, playing, the mouse thread.
   virtual void StartKeyThread(CRecord& rec) = 0;
   virtual void StartMouseThread(CRecord& rec) = 0;
+  // Before the keyboard thread runs (a recording waiting for a FIFO's
+  // reader): whether Esc has been typed meanwhile; other keys are dropped.
+  virtual bool EscTyped(CRecord& rec) = 0;
 };
 
 // The view of a run without a panel: it draws nothing and starts no thread.

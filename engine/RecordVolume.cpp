@@ -59,8 +59,7 @@ void CRecord::ChangeVolume(LONG lStep) {
 
 void CRecord::TellNoMasterVolume() {
   YM_GUARD("CRecord::TellNoMasterVolume");
-  if (fNoMasterTold) return;
-  fNoMasterTold = 1;
+  if (fNoMasterTold.exchange(1)) return;
   YmVioWrtCharStrAt(taMessage, "no master volume control");
 }
 

@@ -11,6 +11,7 @@
 #include "KeyActions.h"
 #include "Oscillator.h"
 #include "Record.h"
+#include "RecordControl.h"
 #include "ScreenModel.h"
 #include "Thread.h"
 
@@ -222,6 +223,8 @@ TEST_F(Keys, WaveformsOnlyWithTheOscillator) {
 
 TEST_F(Keys, EscEndsTheRun) {
   MakeRecorder();
+  EXPECT_EQ(DoKey(*rec, Char(0x1B)), KEY_ENDS_RUN);
+  EXPECT_EQ(rec->fEnded, 0u);  // the keyboard thread sends the End command
   EndByKey(*rec);
   EXPECT_EQ(rec->ulResult, 27u);
   EXPECT_EQ(rec->fEnded, 1u);
@@ -331,6 +334,25 @@ TEST_F(Keys, SeekKeysTuneTheOscillator) {
   Press(Char('F'));
   Press(Extended(0x4D));  // the file again: a second on
   EXPECT_EQ(rec->ullBytes.Ull(), 2000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The seek keys and a click on the progress row go through one command: 38
+// presses of Right and a click on cell 38 of a 77 s file show one position.
+TEST_F(Keys, SeekKeysAndTheProgressRowLandTogether) {
+  MakePlayer(77);  // 2000 bytes a second, one second a cell
+  for (int i = 0; i < 38; i++) Press(Extended(0x4D));
+  const std::string strByKeys = Row(5, 0, 80);
+  EXPECT_EQ(rec->ullBytes.Ull(), 38u * 2000u);
+  Press(Extended(0x47));  // Home
+  EXPECT_EQ(rec->ullBytes.Ull(), 0u);
+  CRecordControl(*rec).Seek(SeekTarget::Part(38, 77));  // what the mouse thread sends
+  RefreshAfterKey(*rec);
+  EXPECT_EQ(rec->ullBytes.Ull(), 38u * 2000u);
+  EXPECT_EQ(Row(5, 0, 80), strByKeys);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Cell under the pointer and seek target of a click on the progress row.
+// Cell under the pointer and seek target of a click on the progress row
+// (part cell of the window's 77 parts).
 #include <gtest/gtest.h>
 
 #include "MouseSeek.h"
+#include "WindowPart.h"
 
 namespace {
 
@@ -22,29 +24,30 @@ TEST(MouseCell, InsideAndOutsideThePanel) {
   EXPECT_EQ(ulCell, 99u);
 }
 
-TEST(MouseSeekTarget, Cells) {
+TEST(WindowPartPosition, Cells) {
   // 77 * 1000 frames of 4 bytes after a start of 44.
   const _qword qwStart = 44u, qwEnd = 44u + 77u * 1000u * 4u;
-  EXPECT_EQ(MouseSeekTarget(0, qwStart, qwEnd, 4).Ull(), 44u);
-  EXPECT_EQ(MouseSeekTarget(1, qwStart, qwEnd, 4).Ull(), 44u + 4000u);
-  EXPECT_EQ(MouseSeekTarget(38, qwStart, qwEnd, 4).Ull(), 44u + 38u * 4000u);
-  EXPECT_EQ(MouseSeekTarget(77, qwStart, qwEnd, 4), qwEnd);
-  EXPECT_EQ(MouseSeekTarget(78, qwStart, qwEnd, 4).Ull(), qwEnd.Ull() + 4000u);
+  EXPECT_EQ(WindowPartPosition(0, 77, qwStart, qwEnd, 4).Ull(), 44u);
+  EXPECT_EQ(WindowPartPosition(1, 77, qwStart, qwEnd, 4).Ull(), 44u + 4000u);
+  EXPECT_EQ(WindowPartPosition(38, 77, qwStart, qwEnd, 4).Ull(), 44u + 38u * 4000u);
+  EXPECT_EQ(WindowPartPosition(77, 77, qwStart, qwEnd, 4), qwEnd);
+  EXPECT_EQ(WindowPartPosition(78, 77, qwStart, qwEnd, 4).Ull(), qwEnd.Ull() + 4000u);
 }
 
-TEST(MouseSeekTarget, StepsAreWholeFrames) {
+TEST(WindowPartPosition, StepsAreWholeFrames) {
   // 1000 frames of 6 bytes: 12 frames a step (1000 div 77).
-  EXPECT_EQ(MouseSeekTarget(1, 0u, 6000u, 6).Ull(), 72u);
-  EXPECT_EQ(MouseSeekTarget(77, 0u, 6000u, 6).Ull(), 77u * 72u);
-  EXPECT_EQ(MouseSeekTarget(10, 0u, 6000u, 6).Ull() % 6, 0u);
+  EXPECT_EQ(WindowPartPosition(1, 77, 0u, 6000u, 6).Ull(), 72u);
+  EXPECT_EQ(WindowPartPosition(77, 77, 0u, 6000u, 6).Ull(), 77u * 72u);
+  EXPECT_EQ(WindowPartPosition(10, 77, 0u, 6000u, 6).Ull() % 6, 0u);
 }
 
-TEST(MouseSeekTarget, DegenerateRanges) {
-  EXPECT_EQ(MouseSeekTarget(40, 100u, 100u, 4).Ull(), 100u);
-  EXPECT_EQ(MouseSeekTarget(40, 100u, 50u, 4).Ull(), 100u);
-  EXPECT_EQ(MouseSeekTarget(40, 100u, 5000u, 0).Ull(), 100u);
+TEST(WindowPartPosition, DegenerateRanges) {
+  EXPECT_EQ(WindowPartPosition(40, 77, 100u, 100u, 4).Ull(), 100u);
+  EXPECT_EQ(WindowPartPosition(40, 77, 100u, 50u, 4).Ull(), 100u);
+  EXPECT_EQ(WindowPartPosition(40, 77, 100u, 5000u, 0).Ull(), 100u);
   // Fewer frames than steps: every cell is the start.
-  EXPECT_EQ(MouseSeekTarget(77, 0u, 76u * 4u, 4).Ull(), 0u);
+  EXPECT_EQ(WindowPartPosition(77, 77, 0u, 76u * 4u, 4).Ull(), 0u);
+  EXPECT_EQ(WindowPartPosition(40, 0, 100u, 5000u, 4).Ull(), 100u);  // no parts
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class CNotingView : public CRecordView {
   void ShowResampler(CRecord&, const ResampleReadout& ro) override { vReadouts.push_back(ro); }
   void StartKeyThread(CRecord&) override { ++cKeyThreads; }
   void StartMouseThread(CRecord&) override { ++cMouseThreads; }
+  bool EscTyped(CRecord&) override { return false; }
 
   int cStatus = 0;
   std::vector<bool> vfPacedLast;
