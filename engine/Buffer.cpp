@@ -205,7 +205,7 @@ void CBuffer::WakeReader() {
   lock.Release();
 }
 
-APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
+APIRET CBuffer::Read(CByteSink& sink, ULONG cb, ULONG ulTimeout) {
   YM_GUARD("CBuffer::Read");
   APIRET rcResult = NO_ERROR;
   bool fLate = false;  // the wait for a batch timed out: what there is goes now
@@ -244,16 +244,16 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
     const ULONG cbPiece = Min3(cb, cbFill, cbSize - ulReadPos);
     const PBYTE pbPiece = pbBuffer + ulReadPos;
     const ULONG ulResetsBefore = ulResets;
-    // The file write runs without the lock, so that the recording callback
+    // The sink's write runs without the lock, so that the recording callback
     // never waits for the disk: the producer stores only into the free part
     // of the ring, and the piece stays counted in ulFill until it is written.
     fFileWrite = 1;
     lock.Release();
     ULONG cbWritten = 0;
-    rcResult = wav.Write(pbPiece, cbPiece, &cbWritten);
+    rcResult = sink.Write(pbPiece, cbPiece, &cbWritten);
     const bool fLocked = Lock(SEM_INDEFINITE_WAIT);
     fFileWrite = 0;
-    // What reached the file is out of the ring, also when the write then
+    // What the sink took is out of the ring, also when the write then
     // failed: taking those bytes again would write them twice. A Reset
     // meanwhile has dropped them already.
     ULONG cbTaken = cbWritten < cbPiece ? cbWritten : cbPiece;
@@ -272,7 +272,7 @@ APIRET CBuffer::Read(CWav& wav, ULONG cb, ULONG ulTimeout) {
     if (fLocked) lock.Release();
     cb = cbTaken < cb ? cb - cbTaken : 0;
     fTook = true;
-    // A file that takes nothing without an error would make no progress.
+    // A sink that takes nothing without an error would make no progress.
     if (!cb || !ulTimeout || fWoken || rcResult != NO_ERROR || !cbTaken) return rcResult;
   }
 }

@@ -1,10 +1,11 @@
 // CBuffer: the thread-safe byte ring between the recording callback and the
 // disk. One producer stores recorded buffers with Write; one consumer takes
-// the bytes out with Read, which writes them straight into the WAV file and
-// moves the read position only by what the file accepted. The file write
-// runs without the ring's lock (the piece stays counted in ulFill until it
-// is taken out), so a stalled disk or reader of standard output does not
-// hold up the recording callback while the ring has room.
+// the bytes out with Read, which writes them straight into a byte sink (the
+// WAV file being recorded) and moves the read position only by what the
+// sink took. The sink's write runs without the ring's lock (the piece stays
+// counted in ulFill until it is taken out), so a stalled disk or reader of
+// standard output does not hold up the recording callback while the ring
+// has room.
 //
 // Once the ring has held more than 1 MiB and then runs empty, its block is
 // replaced by a fresh one of the same size, so that the pages touched by a
@@ -24,8 +25,8 @@
 
 #include <atomic>
 
+#include "ByteSink.h"
 #include "RingLock.h"
-#include "Wav.h"
 #include "os2cp.h"
 
 enum : ULONG {
@@ -54,10 +55,10 @@ class CBuffer {
   // Stores cb bytes, waiting for space as needed within ulTimeout ms.
   // Returns the size of the last piece copied (0 after a failed wait).
   ULONG Write(const void* pSource, ULONG cb, ULONG ulTimeout);
-  // Takes up to cb bytes out into wav (CWav::Write), waiting for data within
-  // ulTimeout ms. Returns the last file result (0 when nothing was tried).
-  // Bytes that the file did not accept stay in the ring.
-  APIRET Read(CWav& wav, ULONG cb, ULONG ulTimeout);
+  // Takes up to cb bytes out into sink, waiting for data within ulTimeout
+  // ms. Returns the sink's last result (0 when nothing was tried). Bytes
+  // that the sink did not take stay in the ring.
+  APIRET Read(CByteSink& sink, ULONG cb, ULONG ulTimeout);
   // From now on a Read waits until cb bytes (at most what it asked for and
   // the ring's capacity) are stored before it writes; one whose time-out
   // passes first writes what there is. 0 or 1: every stored byte counts.

@@ -7,6 +7,7 @@
 // second and after the last piece.
 #include <cstring>
 
+#include "ByteSink.h"
 #include "Clock.h"
 #include "FormatQword.h"
 #include "Mathe.h"
@@ -33,11 +34,6 @@ const ULONG STDOUT_READ_TIMEOUT_MS = 200;
 const ULONGLONG HEADER_REFRESH_US = 1000000;
 // The free-space check and the ring and disk lines, at most this often.
 const ULONGLONG LINES_US = 100000;
-
-bool IsDiskFull(APIRET rc) {
-  YM_GUARD("IsDiskFull");
-  return rc == ERROR_DISK_FULL || rc == YM_DISKFULL_NO_SPACE;
-}
 
 // "write error 112, disk full: Take.wav"; the code's meaning where it has a
 // common one.

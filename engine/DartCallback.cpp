@@ -40,7 +40,7 @@ bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG 
 }
 
 LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
-  YM_GUARD("APIENTRY MixRecordHandler");
+  YM_GUARD("CDart::MixRecordHandler");
   CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
   if (!pDart) return 0;
   CDartCount inside(pDart->cCallbacks);
@@ -65,7 +65,7 @@ LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFl
 }
 
 LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
-  YM_GUARD("APIENTRY MixPlayHandler");
+  YM_GUARD("CDart::MixPlayHandler");
   CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
   if (!pDart) return 1;
   CDartCount inside(pDart->cCallbacks);

@@ -27,8 +27,7 @@
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
 //   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
 //   engine/RecordHeard.cpp   StreamStarts, PauseAtHeard (the position heard)
-//   engine/Resample.cpp      Resample, Resample16, Resample8 (engine/Resampler.cpp
-//                            converts)
+//   engine/Resample.cpp      Resample (engine/Resampler.cpp converts)
 //   engine/MeasureLevel.cpp  MeasureLevel
 //   engine/RecordView.cpp    SetView, and Status, StatusPaced, Pegel, which the
 //                            view draws
@@ -50,6 +49,7 @@
 #include "RecordView.h"
 #include "Resampler.h"
 #include "RunOptions.h"
+#include "SpeedDivisors.h"
 #include "VioWrt.h"
 #include "Wav.h"
 #include "_qword.h"
@@ -194,13 +194,11 @@ class CRecord : public CDart {
   // Sets mode (1 real, 0 block) and speed, decomposes the speed, shows the
   // speed line.
   void ViewSpeed(ULONG fMode, double dNewSpeed);
-  // Convert the first cbSource bytes of memWork into cbOut bytes at pOut;
-  // ulFrame numbers the output frames. Resample takes the form of the
-  // file's format (silence for one that does not play) and returns the
-  // read-out for the view; Resample16 and Resample8 return cbOut.
+  // Converts the first cbSource bytes of memWork into cbOut bytes at pOut;
+  // ulFrame numbers the output frames. Takes the form of the file's format
+  // (silence for one that does not play) and returns the read-out for the
+  // view.
   ResampleReadout Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
-  ULONG Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
-  ULONG Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut);
   // The high mode (band-limited resampling at every speed): SetQuality
   // turns it on (1) or off (0) and shows the speed line; a file whose format
   // it cannot take, or a machine without the library, stays in the real or
@@ -303,7 +301,7 @@ class CRecord : public CDart {
   std::atomic<TID> tidMouse;     // mouse thread (playing); ended before the object goes
   HEV hevStop;       // posted when the run is to end
   std::atomic<ULONG> fNewFile;  // continue the recording in a new file
-  ULONG aulDiv[4];   // speed divisors; 0 ends the list
+  ULONG aulDiv[SPEED_DIVISORS];  // speed divisors; 0 ends the list
   ULONG ulSpeedStep; // integer part of the speed
   double dSpeed;     // speed factor
   ULONG fReal;       // speed mode: 1 real, 0 block

@@ -19,6 +19,6 @@ void CRecord::StatusPaced(bool fLast) {
 }
 
 void CRecord::Pegel(ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) {
-  YM_GUARD("Pegel");
+  YM_GUARD("CRecord::Pegel");
   pView->Pegel(*this, ulLevel, ulFull, ulRow, ulCol);
 }

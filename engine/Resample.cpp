@@ -1,6 +1,6 @@
 // CRecord::Resample: the play path's resampler fed from the recorder/player's
-// source window, speed and interpolation state. Resample takes the form of
-// the file's format; Resample16 and Resample8 name two of them.
+// source window, speed and interpolation state, in the form of the file's
+// format.
 #include <cstring>
 
 #include "Record.h"
@@ -59,16 +59,4 @@ ResampleReadout CRecord::Resample(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULO
     return ResampleReadout();
   }
   return ResampleBuffer(form, InputOf(*this, ulFrame, pOut, cbSource, cbOut), resample);
-}
-
-ULONG CRecord::Resample16(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut) {
-  YM_GUARD("CRecord::Resample16");
-  ResampleBuffer(ResampleForm::Int16, InputOf(*this, ulFrame, pOut, cbSource, cbOut), resample);
-  return cbOut;
-}
-
-ULONG CRecord::Resample8(ULONG ulFrame, PVOID pOut, ULONG cbSource, ULONG cbOut) {
-  YM_GUARD("CRecord::Resample8");
-  ResampleBuffer(ResampleForm::Bytes, InputOf(*this, ulFrame, pOut, cbSource, cbOut), resample);
-  return cbOut;
 }

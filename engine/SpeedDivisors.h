@@ -1,8 +1,7 @@
-// How many speed divisors a run holds: the length of CRecord's divisor list.
+// How many speed divisors a run holds: the length of the divisor list that
+// ViewSpeed computes and the resampler takes (CRecord::aulDiv).
 #pragma once
 
-#include <type_traits>
+#include "os2def.h"
 
-#include "Record.h"
-
-constexpr ULONG SPEED_DIVISORS = std::extent_v<decltype(CRecord::aulDiv)>;
+constexpr ULONG SPEED_DIVISORS = 4;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+#include "ByteSink.h"
 #include "File.h"
 #include "Mem.h"
 #include "Oscillator.h"
@@ -53,7 +54,7 @@ enum : ULONG {
   WAV_FLAG_WRITE_THROUGH = 2,
 };
 
-class CWav {
+class CWav : public CByteSink {
  public:
   // Closed, no oscillator, frequencies 1000 Hz, no window limits.
   CWav();
@@ -90,12 +91,13 @@ class CWav {
   // the rest of the buffer is set to zero bytes. Returns the bytes read, or
   // cb while the oscillator runs (it fills the buffer instead).
   ULONG Read(PVOID pBuffer, ULONG cb);
-  // Writes cb bytes at the end of the data; *pcbWritten (may be null) gets
-  // the bytes that reached the file. On a full disk (112, 10112) writes as
-  // much as fits in whole frames, halving the piece after each refusal.
-  // Never throws and writes no message: the caller reports the error. A file
-  // that takes nothing without an error answers ERROR_WRITE_FAULT.
-  APIRET Write(const void* pBuffer, ULONG cb, PULONG pcbWritten);
+  // The byte sink of a recording (CBuffer::Read): writes cb bytes at the
+  // end of the data; *pcbWritten (may be null) gets the bytes that reached
+  // the file. On a full disk (112, 10112) writes as much as fits in whole
+  // frames, halving the piece after each refusal. Never throws and writes
+  // no message: the caller reports the error. A file that takes nothing
+  // without an error answers ERROR_WRITE_FAULT.
+  APIRET Write(const void* pBuffer, ULONG cb, PULONG pcbWritten) override;
   // Rewrites the file's two size fields for the data written so far,
   // leaving the write position where it is (crash safety of a long
   // recording). 0 when nothing is to be done (not writing, standard output).

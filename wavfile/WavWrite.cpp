@@ -1,17 +1,8 @@
 // CWav: writing sample data, with the retry in smaller pieces of whole
 // frames when the disk is full.
+#include "ByteSink.h"
 #include "Trap.h"
 #include "Wav.h"
-
-namespace {
-
-// The two codes after which a smaller piece may still fit.
-bool IsDiskFull(APIRET rc) {
-  YM_GUARD("IsDiskFull");
-  return rc == ERROR_DISK_FULL || rc == YM_DISKFULL_NO_SPACE;
-}
-
-}  // namespace
 
 void CWav::Advance(ULONG cb) {
   YM_GUARD("CWav::Advance");

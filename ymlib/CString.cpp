@@ -18,7 +18,7 @@ CString::CString(const CString& other) : CMem() {
 }
 
 void CString::InitFormat(PCSZ pszFormat, ...) {
-  YM_GUARD("CString::CString( PSZ, ... )");
+  YM_GUARD("CString::InitFormat");
   va_list args;
   va_start(args, pszFormat);
   AssignFormat(pszFormat, args);
@@ -92,7 +92,7 @@ ULONG CString::AssignFormat(PCSZ pszFormat, va_list args) {
 }
 
 ULONG CString::AppendFormatArgs(PCSZ pszFormat, ...) {
-  YM_GUARD("CString::AppendPrintf");
+  YM_GUARD("CString::AppendFormatArgs");
   va_list args;
   va_start(args, pszFormat);
   const ULONG ulOffset = AppendFormat(pszFormat, args);
@@ -101,7 +101,7 @@ ULONG CString::AppendFormatArgs(PCSZ pszFormat, ...) {
 }
 
 ULONG CString::AssignFormatArgs(PCSZ pszFormat, ...) {
-  YM_GUARD("CString::AssignPrintf");
+  YM_GUARD("CString::AssignFormatArgs");
   va_list args;
   va_start(args, pszFormat);
   const ULONG ulOffset = AssignFormat(pszFormat, args);

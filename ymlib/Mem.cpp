@@ -101,7 +101,7 @@ PVOID CMem::AddSize(ULONG cb) {
 }
 
 ULONG CMem::Add(const void* pvSource, ULONG cb) {
-  YM_GUARD("CMem::Add( PSZ, ULONG )");
+  YM_GUARD("CMem::Add");
   const ULONG ulOffset = ulLength;
   // A source inside the block itself would move with it.
   const bool fOwnBytes = IsInside(this, pvSource);

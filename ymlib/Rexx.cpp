@@ -32,7 +32,7 @@ const char kCommandEnv[] = "SYSTEM";
 // its own, which would keep a signal from ending the program's run; they go
 // back to the layer.
 rexx::LONG InitExit(rexx::LONG, rexx::LONG, rexx::PEXIT) {
-  YM_GUARD("YmRexxInitExit");
+  YM_GUARD("InitExit");
   DosReclaimInterruptSignals();
   return RXEXIT_HANDLED;
 }

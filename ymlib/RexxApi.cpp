@@ -18,7 +18,7 @@ bool Lookup(HMODULE hmod, PCSZ pszName, F* ppfn) {
 }
 
 bool Load(CRexxApi* pApi) {
-  YM_GUARD("LoadRexxApi");
+  YM_GUARD("Load");
   char szFail[64];
   HMODULE hmod = 0;
   if (DosLoadModule(szFail, sizeof szFail, "REXX", &hmod) != NO_ERROR) return false;

@@ -106,7 +106,7 @@ void ThreadEntry(ULONG_PTR ulStart) {
   YMTHREADSTART start = *pCreatorsRecord;  // from here on only the copy is used
   YMTERMINATION termination;
   RegisterTermination(&termination, ThreadEnd, reinterpret_cast<ULONG_PTR>(&start));
-  YM_GUARD("_YmThread");
+  YM_GUARD("ThreadEntry");
   DosPostEventSem(start.hevStart);
   DosReleaseMutexSem(start.hmtxStart);
   mustComplete.Leave();
@@ -125,7 +125,7 @@ APIRET CheckEnded(TID tid) {
 
 TID YmCreateThreadWords(PTID ptid, PFNYMTHREADPROC pfnProc, PFNYMTHREADINVOKE pfnInvoke,
                         ULONG cbStack, ULONG cArgs, const ULONG_PTR* aulArgs) {
-  YM_GUARD("YmCreateThread");
+  YM_GUARD("YmCreateThreadWords");
   CYmMustComplete mustComplete;
   YMTHREADSTART start = {};
   start.pfnProc = pfnProc;

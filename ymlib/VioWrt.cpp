@@ -78,7 +78,7 @@ void FillArea(const TextArea& ta, const char* pch, ULONG cch) {
 }  // namespace
 
 ULONG YmVioWrtCharStr(ULONG ulRow, ULONG ulCol, PCSZ pszText) {
-  YM_GUARD("APIENTRY YmVioWrtCharStr");
+  YM_GUARD("YmVioWrtCharStr");
   EnterMustComplete();
   ULONG cch = pszText ? static_cast<ULONG>(std::strlen(pszText)) : 0;
   Write(pszText, cch, ulRow, ulCol);
@@ -87,7 +87,7 @@ ULONG YmVioWrtCharStr(ULONG ulRow, ULONG ulCol, PCSZ pszText) {
 }
 
 ULONG YmVioWrtCharStrV(ULONG ulRow, ULONG ulCol, PCSZ pszFormat, va_list args) {
-  YM_GUARD("APIENTRY YmVioWrtCharStr");
+  YM_GUARD("YmVioWrtCharStrV");
   if (!pszFormat) return 0;
   EnterMustComplete();
   ULONG cb = BufferSize(pszFormat, args);
@@ -108,7 +108,7 @@ ULONG YmVioWrtCharStrF(ULONG ulRow, ULONG ulCol, PCSZ pszFormat, ...) {
 }
 
 ULONG YmVioWrtCharStrAt(const TextArea& ta, PCSZ pszText) {
-  YM_GUARD("APIENTRY YmVioWrtCharStrAt");
+  YM_GUARD("YmVioWrtCharStrAt");
   EnterMustComplete();
   ULONG cch = pszText ? static_cast<ULONG>(std::strlen(pszText)) : 0;
   FillArea(ta, pszText, cch);
@@ -117,7 +117,7 @@ ULONG YmVioWrtCharStrAt(const TextArea& ta, PCSZ pszText) {
 }
 
 ULONG YmVioWrtCharStrAtV(const TextArea& ta, PCSZ pszFormat, va_list args) {
-  YM_GUARD("APIENTRY YmVioWrtCharStrAt");
+  YM_GUARD("YmVioWrtCharStrAtV");
   EnterMustComplete();
   ULONG cchFull = 0;
   if (pszFormat) {

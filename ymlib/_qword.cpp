@@ -23,7 +23,7 @@ double RoundHalfEven(double d) {
 }  // namespace
 
 void YmQwordTruncation(ULONG ulLine, ULONG ulHigh, ULONG ulLow) {
-  YM_GUARD("_qword::Truncation");
+  YM_GUARD("YmQwordTruncation");
   // On standard error: standard output may carry recorded samples. The
   // trap report's writer adds the line that names the report.
   std::fprintf(stderr, "Exception in _qword, line %lu, 64 bit to 32 bit truncation\n"

@@ -92,7 +92,7 @@ T NotLoaded() {
 }  // namespace
 
 HMODULE MciLibLoadModules(PCSZ pszMciApiName, PCSZ pszMdmName) {
-  YM_GUARD("MciLibLoad");
+  YM_GUARD("MciLibLoadModules");
   CHAR szFailName[100] = "";
   HMODULE hmod = 0;
   if (DosLoadModule(szFailName, sizeof szFailName, pszMciApiName, &hmod) != NO_ERROR) return 0;

@@ -1,5 +1,5 @@
 // CBuffer under load: a producer storing pieces of odd sizes and a consumer
-// draining into a file, concurrently; every byte must arrive once and in
+// draining into a sink, concurrently; every byte must arrive once and in
 // order, through many wraps, waits and block renewals.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Buffer.h"
-#include "WavFixture.h"
+#include "MemorySink.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ struct StressCase {
   ULONG cbBatch;     // SetBatch (0: none); the producer's end calls Flush
 };
 
-class RingStress : public WavDir, public ::testing::WithParamInterface<StressCase> {};
+class RingStress : public ::testing::TestWithParam<StressCase> {};
 
 TEST_P(RingStress, EveryByteArrivesOnceAndInOrder) {
   const StressCase& c = GetParam();
@@ -39,9 +39,8 @@ TEST_P(RingStress, EveryByteArrivesOnceAndInOrder) {
   ring.SetSize(c.cbRing);
   ASSERT_EQ(ring.Capacity(), c.cbRing);
   ring.SetBatch(c.cbBatch);
-  CWav wav;
-  WavFormat f{8, 8000, 1, 1};
-  ASSERT_EQ(OpenMessage(wav, Path("stress.wav"), WAV_MODE_CREATE, &f), "");
+  MemorySink sink;
+  sink.Reserve(c.cbTotal);
 
   std::atomic<bool> fDone{false};
   std::thread producer([&] {
@@ -61,25 +60,23 @@ TEST_P(RingStress, EveryByteArrivesOnceAndInOrder) {
   APIRET rc = NO_ERROR;
   ULONG cReads = 0;
   while (rc == NO_ERROR && !(fDone && ring.ulFill == 0)) {
-    rc = ring.Read(wav, c.cbRead, 100);
+    rc = ring.Read(sink, c.cbRead, 100);
     ++cReads;
   }
   producer.join();
   EXPECT_EQ(rc, NO_ERROR);
   EXPECT_EQ(ring.ulFill, 0u);
   EXPECT_GT(cReads, c.cbTotal / c.cbRead / 2);
-  wav.Close();
 
-  const std::string s = ReadFile(Path("stress.wav"));
-  ASSERT_EQ(s.size(), 44 + c.cbTotal);
+  const std::string s = sink.Data();
+  ASSERT_EQ(s.size(), c.cbTotal);
   size_t iFirstBad = c.cbTotal;
   for (size_t i = 0; i < c.cbTotal; ++i)
-    if (s[44 + i] != stream[i]) {
+    if (s[i] != stream[i]) {
       iFirstBad = i;
       break;
     }
   EXPECT_EQ(iFirstBad, c.cbTotal) << "first wrong byte";
-  EXPECT_EQ(GetLe32(s, 40), c.cbTotal);
 }
 
 INSTANTIATE_TEST_SUITE_P(

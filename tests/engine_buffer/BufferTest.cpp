@@ -1,11 +1,9 @@
-// CBuffer: pieces and wrapping, waits and their time-outs, file errors, the
-// memory release rule and the size fallback.
+// CBuffer: pieces and wrapping, waits and their time-outs, a sink's errors
+// (refused writes, a full disk, a write that stalls), the memory release
+// rule and the size fallback. The ring drains into a sink in memory.
 #include <gtest/gtest.h>
 
-#include "SmallTmpfsDir.h"
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +12,7 @@
 #include <thread>
 
 #include "Buffer.h"
-#include "WavFixture.h"
+#include "MemorySink.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SONILO_ASAN 1
@@ -33,23 +31,15 @@ long ElapsedMs(Clock::time_point t0) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
 }
 
-class Ring : public WavDir {
+class Ring : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WavDir::SetUp();
-    ring_.Init();
-  }
-  // An 8-bit mono file to drain into (a frame is one byte).
-  void OpenSink(CWav& wav, const std::string& strName) {
-    WavFormat f{8, 8000, 1, 1};
-    ASSERT_EQ(OpenMessage(wav, Path(strName), WAV_MODE_CREATE, &f), "");
-  }
+  void SetUp() override { ring_.Init(); }
   ULONG Put(const std::string& s, ULONG ulTimeout = SEM_INDEFINITE_WAIT) {
     return ring_.Write(s.data(), static_cast<ULONG>(s.size()), ulTimeout);
   }
-  std::string Data(const std::string& strName) { return ReadFile(Path(strName)).substr(44); }
 
   CBuffer ring_;
+  MemorySink sink_;
 };
 
 TEST_F(Ring, SetSizeGivesTheCapacity) {
@@ -67,82 +57,67 @@ TEST_F(Ring, WriteLargerThanTheFreeSpaceWithoutWaiting) {
   EXPECT_EQ(ring_.ulFill, 1000u);
   EXPECT_EQ(ring_.ulWritePos, 0u);
   EXPECT_EQ(Put("x", 0), 0u) << "full, no time to wait";
-  CWav wav;
-  OpenSink(wav, "a.wav");
-  EXPECT_EQ(ring_.Read(wav, 5000, 0), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 5000, 0), NO_ERROR);
   EXPECT_EQ(ring_.ulFill, 0u);
-  wav.Close();
-  EXPECT_EQ(Data("a.wav"), Pattern(1000));
+  EXPECT_EQ(sink_.Data(), Pattern(1000));
 }
 
 TEST_F(Ring, WriteLargerThanTheFreeSpaceWaitsForTheReader) {
   ring_.SetSize(1000);
   ASSERT_EQ(Put(Pattern(600)), 600u);
-  CWav wav;
-  OpenSink(wav, "b.wav");
   std::thread reader([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (int i = 0; i < 100 && wav.qwDataSize < _qword(3000u); ++i) ring_.Read(wav, 333, 100);
+    for (int i = 0; i < 100 && sink_.Size() < 3000; ++i) ring_.Read(sink_, 333, 100);
   });
   const auto t0 = Clock::now();
   EXPECT_GT(Put(Pattern(2400, 600)), 0u);
   EXPECT_GE(ElapsedMs(t0), 40) << "the writer waited for space";
   reader.join();
-  wav.Close();
-  EXPECT_EQ(Data("b.wav"), Pattern(3000));
+  EXPECT_EQ(sink_.Data(), Pattern(3000));
 }
 
 TEST_F(Ring, WrappedWriteTakesTwoPassesAndReturnsTheSecondPiece) {
   ring_.SetSize(1000);
-  CWav wav;
-  OpenSink(wav, "c.wav");
   ASSERT_EQ(Put(Pattern(700)), 700u);
-  ASSERT_EQ(ring_.Read(wav, 500, 0), NO_ERROR);
+  ASSERT_EQ(ring_.Read(sink_, 500, 0), NO_ERROR);
   EXPECT_EQ(ring_.ulReadPos, 500u);
   EXPECT_EQ(Put(Pattern(500, 700)), 200u) << "300 to the end of the block, then 200 at 0";
   EXPECT_EQ(ring_.ulWritePos, 200u);
   EXPECT_EQ(ring_.ulFill, 700u);
-  ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
+  ASSERT_EQ(ring_.Read(sink_, 4096, 0), NO_ERROR);
   EXPECT_EQ(ring_.ulFill, 200u) << "time-out 0: one piece, to the end of the block";
   EXPECT_EQ(ring_.ulReadPos, 0u);
   ASSERT_EQ(Put(Pattern(300, 1200)), 300u);
-  ASSERT_EQ(ring_.Read(wav, 400, 100), NO_ERROR);
+  ASSERT_EQ(ring_.Read(sink_, 400, 100), NO_ERROR);
   EXPECT_EQ(ring_.ulFill, 100u);
-  ASSERT_EQ(ring_.Read(wav, 4096, 100), NO_ERROR) << "waits for more after the last byte";
+  ASSERT_EQ(ring_.Read(sink_, 4096, 100), NO_ERROR) << "waits for more after the last byte";
   EXPECT_EQ(ring_.ulFill, 0u);
   EXPECT_EQ(ring_.ulReadPos, 0u);
   EXPECT_EQ(ring_.ulWritePos, 0u);
-  wav.Close();
-  EXPECT_EQ(Data("c.wav"), Pattern(1500));
+  EXPECT_EQ(sink_.Data(), Pattern(1500));
 }
 
-TEST_F(Ring, ReadOnAnEmptyRingTimesOutWithoutTouchingTheFile) {
+TEST_F(Ring, ReadOnAnEmptyRingTimesOutWithoutTouchingTheSink) {
   ring_.SetSize(1000);
-  CWav wav;
-  OpenSink(wav, "d.wav");
   const auto t0 = Clock::now();
-  EXPECT_EQ(ring_.Read(wav, 4096, 100), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 4096, 100), NO_ERROR);
   const long lMs = ElapsedMs(t0);
   EXPECT_GE(lMs, 100);
   EXPECT_LT(lMs, 1000);
-  EXPECT_EQ(wav.qwDataSize, _qword());
-  EXPECT_EQ(wav.file.QuerySize(), _qword(44u));
+  EXPECT_EQ(sink_.Writes(), 0u) << "nothing to write: the sink is not called";
 }
 
 TEST_F(Ring, ReadIsWokenByAWrite) {
   ring_.SetSize(1000);
-  CWav wav;
-  OpenSink(wav, "e.wav");
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Put("hello");
   });
   const auto t0 = Clock::now();
-  EXPECT_EQ(ring_.Read(wav, 5, SEM_INDEFINITE_WAIT), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 5, SEM_INDEFINITE_WAIT), NO_ERROR);
   EXPECT_LT(ElapsedMs(t0), 4000) << "woken by the post, not by a 5 s slice";
   writer.join();
-  wav.Close();
-  EXPECT_EQ(Data("e.wav"), "hello");
+  EXPECT_EQ(sink_.Data(), "hello");
 }
 
 // A reader with a batch size: it is not woken for every stored piece but
@@ -150,21 +125,16 @@ TEST_F(Ring, ReadIsWokenByAWrite) {
 // the batch let it take what there is.
 class RingBatch : public Ring {
  protected:
-  // Bytes of data in the file on disk (what the reader has written so far).
-  long DiskBytes(const std::string& strName) {
-    struct stat st = {};
-    return ::stat(Path(strName).c_str(), &st) == 0 ? static_cast<long>(st.st_size) - 44 : -1;
-  }
+  // Bytes the reader has written so far.
+  long DiskBytes() { return static_cast<long>(sink_.Size()); }
 };
 
 TEST_F(RingBatch, WaitsForTheWholeBatchThenWritesItAtOnce) {
   ring_.SetSize(1000);
   ring_.SetBatch(300);
-  CWav wav;
-  OpenSink(wav, "ba.wav");
   std::atomic<bool> fDone{false};
   std::thread reader([&] {
-    ring_.Read(wav, 300, 5000);
+    ring_.Read(sink_, 300, 5000);
     fDone = true;
   });
   Put(Pattern(100));
@@ -172,38 +142,32 @@ TEST_F(RingBatch, WaitsForTheWholeBatchThenWritesItAtOnce) {
   Put(Pattern(100, 100));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(fDone) << "200 of 300 bytes: the reader still waits";
-  EXPECT_EQ(DiskBytes("ba.wav"), 0) << "nothing written before the batch is whole";
+  EXPECT_EQ(DiskBytes(), 0) << "nothing written before the batch is whole";
   const auto t0 = Clock::now();
   Put(Pattern(100, 200));
   reader.join();
   EXPECT_LT(ElapsedMs(t0), 2000) << "woken by the store that completed the batch";
   EXPECT_EQ(ring_.ulFill, 0u);
-  wav.Close();
-  EXPECT_EQ(Data("ba.wav"), Pattern(300));
+  EXPECT_EQ(sink_.Data(), Pattern(300));
 }
 
 TEST_F(RingBatch, TimeOutWritesWhatThereIs) {
   ring_.SetSize(1000);
   ring_.SetBatch(300);
-  CWav wav;
-  OpenSink(wav, "bb.wav");
   ASSERT_EQ(Put(Pattern(120)), 120u);
   const auto t0 = Clock::now();
-  EXPECT_EQ(ring_.Read(wav, 300, 100), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 300, 100), NO_ERROR);
   const long lMs = ElapsedMs(t0);
   EXPECT_GE(lMs, 100) << "waited for the rest of the batch";
   EXPECT_LT(lMs, 1000);
   EXPECT_EQ(ring_.ulFill, 0u);
-  wav.Close();
-  EXPECT_EQ(Data("bb.wav"), Pattern(120));
+  EXPECT_EQ(sink_.Data(), Pattern(120));
 }
 
 TEST_F(RingBatch, FlushWakesAWaitingReaderAndEndsTheBatching) {
   ring_.SetSize(1000);
   ring_.SetBatch(300);
-  CWav wav;
-  OpenSink(wav, "bc.wav");
-  std::thread reader([&] { ring_.Read(wav, 300, SEM_INDEFINITE_WAIT); });
+  std::thread reader([&] { ring_.Read(sink_, 300, SEM_INDEFINITE_WAIT); });
   Put(Pattern(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto t0 = Clock::now();
@@ -213,10 +177,9 @@ TEST_F(RingBatch, FlushWakesAWaitingReaderAndEndsTheBatching) {
   EXPECT_EQ(ring_.ulFill, 0u);
   Put(Pattern(10, 50));
   const auto t1 = Clock::now();
-  EXPECT_EQ(ring_.Read(wav, 300, 5000), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 300, 5000), NO_ERROR);
   EXPECT_LT(ElapsedMs(t1), 2000) << "after Flush a read waits for no batch";
-  wav.Close();
-  EXPECT_EQ(Data("bc.wav"), Pattern(60));
+  EXPECT_EQ(sink_.Data(), Pattern(60));
 }
 
 // The end of the input with nothing left: the waiting reader returns at once
@@ -225,12 +188,10 @@ TEST_F(RingBatch, FlushWakesAWaitingReaderAndEndsTheBatching) {
 TEST_F(RingBatch, FlushOfAnEmptyRingEndsTheWaitAtOnce) {
   ring_.SetSize(1000);
   ring_.SetBatch(300);
-  CWav wav;
-  OpenSink(wav, "be.wav");
   std::atomic<long> lReadMs{-1};
   std::thread reader([&] {
     const auto t0 = Clock::now();
-    ring_.Read(wav, 300, 4000);
+    ring_.Read(sink_, 300, 4000);
     lReadMs = ElapsedMs(t0);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -239,10 +200,9 @@ TEST_F(RingBatch, FlushOfAnEmptyRingEndsTheWaitAtOnce) {
   reader.join();
   EXPECT_LT(lReadMs, 2000) << "woken by Flush, not by its 4 s time-out";
   const auto t1 = Clock::now();
-  EXPECT_EQ(ring_.Read(wav, 300, 4000), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 300, 4000), NO_ERROR);
   EXPECT_LT(ElapsedMs(t1), 2000) << "a flushed empty ring has nothing to wait for";
-  wav.Close();
-  EXPECT_EQ(Data("be.wav"), "");
+  EXPECT_EQ(sink_.Data(), "");
 }
 
 // WakeReader ends one wait for a batch: a waiting reader writes what there
@@ -250,33 +210,30 @@ TEST_F(RingBatch, FlushOfAnEmptyRingEndsTheWaitAtOnce) {
 TEST_F(RingBatch, WakeReaderEndsOneWaitForTheBatch) {
   ring_.SetSize(1000);
   ring_.SetBatch(300);
-  CWav wav;
-  OpenSink(wav, "bf.wav");
   std::atomic<long> lReadMs{-1};
   std::thread reader([&] {
     const auto t0 = Clock::now();
-    ring_.Read(wav, 300, 4000);
+    ring_.Read(sink_, 300, 4000);
     lReadMs = ElapsedMs(t0);
   });
   Put(Pattern(70));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(DiskBytes("bf.wav"), 0) << "70 of 300 bytes: the reader still waits";
+  EXPECT_EQ(DiskBytes(), 0) << "70 of 300 bytes: the reader still waits";
   ring_.WakeReader();
   reader.join();
   EXPECT_LT(lReadMs, 2000) << "woken by WakeReader, not by its 4 s time-out";
   EXPECT_EQ(ring_.ulFill, 0u);
-  EXPECT_EQ(DiskBytes("bf.wav"), 70);
+  EXPECT_EQ(DiskBytes(), 70);
 
   ring_.WakeReader();  // no reader waits: the next one returns at once
   const auto t1 = Clock::now();
-  EXPECT_EQ(ring_.Read(wav, 300, 4000), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 300, 4000), NO_ERROR);
   EXPECT_LT(ElapsedMs(t1), 2000);
   Put(Pattern(20, 70));
   const auto t2 = Clock::now();
-  EXPECT_EQ(ring_.Read(wav, 300, 300), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 300, 300), NO_ERROR);
   EXPECT_GE(ElapsedMs(t2), 300) << "the wake was used up: the batch is waited for again";
-  wav.Close();
-  EXPECT_EQ(Data("bf.wav"), Pattern(90));
+  EXPECT_EQ(sink_.Data(), Pattern(90));
 }
 
 // Cut to the ring's size less the space that wakes a waiting writer (a
@@ -285,12 +242,10 @@ TEST_F(RingBatch, WakeReaderEndsOneWaitForTheBatch) {
 TEST_F(RingBatch, ABatchAboveWhatTheRingCanHoldIsCut) {
   ring_.SetSize(200);
   ring_.SetBatch(65536);
-  CWav wav;
-  OpenSink(wav, "bd.wav");
   ASSERT_EQ(Put(Pattern(150)), 150u);
-  std::thread reader([&] { ring_.Read(wav, 65536, 5000); });
+  std::thread reader([&] { ring_.Read(sink_, 65536, 5000); });
   const auto t0 = Clock::now();
-  while (DiskBytes("bd.wav") < 150 && ElapsedMs(t0) < 3000)
+  while (DiskBytes() < 150 && ElapsedMs(t0) < 3000)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_LT(ElapsedMs(t0), 1000) << "150 of 200 bytes are a whole batch";
   // The producer fills the ring and waits; the reader must take it all.
@@ -298,60 +253,49 @@ TEST_F(RingBatch, ABatchAboveWhatTheRingCanHoldIsCut) {
   ring_.Flush();
   reader.join();
   EXPECT_LT(ElapsedMs(t0), 2500) << "no stall of writer and reader waiting for each other";
-  wav.Close();
-  EXPECT_EQ(Data("bd.wav"), Pattern(550));
+  EXPECT_EQ(sink_.Data(), Pattern(550));
 }
 
-TEST_F(Ring, FailedFileWriteKeepsTheData) {
+TEST_F(Ring, FailedSinkWriteKeepsTheData) {
   ring_.SetSize(1000);
-  WriteFile(Path("r.wav"), Riff(Chunk("fmt ", FmtFields(1, 1, 8000, 8)) + Chunk("data", "ab")));
-  CWav wav;  // opened for reading: every write is refused
-  WavFormat f;
-  ASSERT_EQ(OpenMessage(wav, Path("r.wav"), WAV_MODE_READ, &f), "");
+  MemorySink refusing;  // as a file opened for reading: every write is refused
+  refusing.Refuse(ERROR_ACCESS_DENIED);
   ASSERT_EQ(Put(Pattern(300)), 300u);
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(ring_.Read(wav, 4096, 100), static_cast<APIRET>(ERROR_ACCESS_DENIED));
-  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ring_.Read(refusing, 4096, 100), static_cast<APIRET>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(ring_.ulFill, 300u);
   EXPECT_EQ(ring_.ulReadPos, 0u);
-  // The data is still there for a file that takes it.
-  CWav sink;
-  OpenSink(sink, "f.wav");
-  EXPECT_EQ(ring_.Read(sink, 4096, 0), NO_ERROR);
-  sink.Close();
-  EXPECT_EQ(Data("f.wav"), Pattern(300));
+  // The data is still there for a sink that takes it.
+  EXPECT_EQ(ring_.Read(sink_, 4096, 0), NO_ERROR);
+  EXPECT_EQ(sink_.Data(), Pattern(300));
 }
 
-TEST_F(Ring, ReadWithoutAnOpenFileMakesNoProgressAndReturns) {
+TEST_F(Ring, ReadIntoASinkThatTakesNothingMakesNoProgressAndReturns) {
   ring_.SetSize(1000);
   ASSERT_EQ(Put(Pattern(10)), 10u);
-  CWav wav;  // no file: writes take nothing and report nothing
+  sink_.TakeNothing();  // as a file that is not open: takes nothing, reports nothing
   const auto t0 = Clock::now();
-  EXPECT_EQ(ring_.Read(wav, 10, SEM_INDEFINITE_WAIT), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 10, SEM_INDEFINITE_WAIT), NO_ERROR);
   EXPECT_LT(ElapsedMs(t0), 1000);
   EXPECT_EQ(ring_.ulFill, 10u);
 }
 
 TEST_F(Ring, BlockIsRenewedAfterMoreThan1MiB) {
   ring_.SetSize(2u << 20);
-  CWav wav;
-  OpenSink(wav, "g.wav");
   const PBYTE pbFirst = ring_.pbBuffer;
   ASSERT_EQ(Put(Pattern(BUFFER_RELEASE_THRESHOLD)), 0x100000u);  // exactly 1 MiB: kept
-  while (ring_.ulFill) ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
+  while (ring_.ulFill) ASSERT_EQ(ring_.Read(sink_, 4096, 0), NO_ERROR);
   EXPECT_EQ(ring_.pbBuffer, pbFirst);
   EXPECT_EQ(ring_.ulHighWater, 0x100000u);
 
   ASSERT_GT(Put(Pattern(BUFFER_RELEASE_THRESHOLD + 1, 1)), 0u);
   EXPECT_EQ(ring_.ulHighWater, 0x100001u);
-  while (ring_.ulFill) ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
+  while (ring_.ulFill) ASSERT_EQ(ring_.Read(sink_, 4096, 0), NO_ERROR);
   EXPECT_NE(ring_.pbBuffer, pbFirst) << "a fresh block";
   EXPECT_EQ(ring_.ulHighWater, 0u);
   EXPECT_EQ(ring_.Capacity(), 2u << 20);
   ASSERT_EQ(Put("after"), 5u);
-  ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
-  wav.Close();
-  EXPECT_TRUE(Data("g.wav") == Pattern(0x100000) + Pattern(0x100001, 1) + "after");
+  ASSERT_EQ(ring_.Read(sink_, 4096, 0), NO_ERROR);
+  EXPECT_TRUE(sink_.Data() == Pattern(0x100000) + Pattern(0x100001, 1) + "after");
 }
 
 TEST_F(Ring, ResetEmptiesAndWakesAWaitingWriter) {
@@ -374,16 +318,14 @@ TEST_F(Ring, ARingWithoutABlockHasCapacity0AndEveryWriteWaits) {
   const auto t0 = Clock::now();
   EXPECT_EQ(Put("abc", 100), 0u);
   EXPECT_GE(ElapsedMs(t0), 100);
-  CWav wav;
-  EXPECT_EQ(ring_.Read(wav, 10, 0), NO_ERROR);
+  EXPECT_EQ(ring_.Read(sink_, 10, 0), NO_ERROR);
+  EXPECT_EQ(sink_.Writes(), 0u);
 }
 
 TEST_F(Ring, SetSizeOnAFilledRingKeepsItsBytesInOrder) {
   ring_.SetSize(1000);
-  CWav wav;
-  OpenSink(wav, "h.wav");
   ASSERT_EQ(Put(Pattern(700)), 700u);
-  ASSERT_EQ(ring_.Read(wav, 500, 0), NO_ERROR);
+  ASSERT_EQ(ring_.Read(sink_, 500, 0), NO_ERROR);
   ASSERT_EQ(Put(Pattern(500, 700)), 200u);  // wrapped: 700 stored
   ring_.SetSize(100);                       // too small for them: refused
   EXPECT_EQ(ring_.Capacity(), 1000u);
@@ -391,16 +333,16 @@ TEST_F(Ring, SetSizeOnAFilledRingKeepsItsBytesInOrder) {
   EXPECT_EQ(ring_.Capacity(), 4000u);
   EXPECT_EQ(ring_.ulFill, 700u);
   ASSERT_EQ(Put(Pattern(100, 1200)), 100u);
-  while (ring_.ulFill) ASSERT_EQ(ring_.Read(wav, 4096, 0), NO_ERROR);
-  wav.Close();
-  EXPECT_EQ(Data("h.wav"), Pattern(1300));
+  while (ring_.ulFill) ASSERT_EQ(ring_.Read(sink_, 4096, 0), NO_ERROR);
+  EXPECT_EQ(sink_.Data(), Pattern(1300));
 }
 
 TEST(RingWithoutInit, CallsFailWithoutHarm) {
   CBuffer ring;
   EXPECT_EQ(ring.Write("abc", 3, SEM_INDEFINITE_WAIT), 0u);
-  CWav wav;
-  EXPECT_EQ(ring.Read(wav, 3, SEM_INDEFINITE_WAIT), NO_ERROR);
+  MemorySink sink;
+  EXPECT_EQ(ring.Read(sink, 3, SEM_INDEFINITE_WAIT), NO_ERROR);
+  EXPECT_EQ(sink.Writes(), 0u);
   ring.Reset();
   ring.SetSize(100);
   EXPECT_EQ(ring.Capacity(), 100u);
@@ -436,35 +378,32 @@ void LiftAddressSpaceLimit() {
   _exit(ring.Capacity() == (16u << 20) / 10 ? 0 : 3);
 }
 
-[[noreturn]] void ResetUnderALimit(const std::string& strSink) {
+[[noreturn]] void ResetUnderALimit() {
   CBuffer ring;
   ring.Init();
   ring.SetSize(2u << 20);
   const std::string s = Pattern(1536u << 10);
   if (ring.Write(s.data(), static_cast<ULONG>(s.size()), 0) != s.size()) _exit(2);
-  CWav wav;
-  WavFormat f{8, 8000, 1, 1};
-  if (OpenMessage(wav, strSink, WAV_MODE_CREATE, &f) != "") _exit(3);
-  // One piece first, so that what the file and the thread layer set up on
-  // first use is there before the limit.
-  if (ring.Read(wav, 4096, 0) != NO_ERROR) _exit(11);
+  MemorySink sink;
+  sink.Reserve(s.size() + 4);  // the sink takes no memory under the limit
+  // One piece first, so that what the thread layer sets up on first use is
+  // there before the limit.
+  if (ring.Read(sink, 4096, 0) != NO_ERROR) _exit(11);
   const PBYTE pbOld = ring.pbBuffer;
   if (!LimitAddressSpace(7u << 18)) _exit(4);  // 1.75 MiB: less than a new block
   while (ring.ulFill)
-    if (ring.Read(wav, 65536, 0) != NO_ERROR) _exit(5);
+    if (ring.Read(sink, 65536, 0) != NO_ERROR) _exit(5);
   if (ring.pbBuffer != pbOld || ring.Capacity() != (2u << 20)) _exit(6);
   if (ring.ulHighWater <= BUFFER_RELEASE_THRESHOLD) _exit(7);  // tried again next time
   if (ring.Write("tail", 4, 0) != 4) _exit(8);
-  if (ring.Read(wav, 4, 0) != NO_ERROR || ring.ulFill) _exit(9);
+  if (ring.Read(sink, 4, 0) != NO_ERROR || ring.ulFill) _exit(9);
   LiftAddressSpaceLimit();
-  wav.Close();
-  _exit(ReadFile(strSink).substr(44) == s + "tail" ? 0 : 10);
+  _exit(sink.Data() == s + "tail" ? 0 : 10);
 }
 
-class RingUnderLimit : public WavDir {
+class RingUnderLimit : public ::testing::Test {
  protected:
   void SetUp() override {
-    WavDir::SetUp();
 #ifdef SONILO_ASAN
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #endif
@@ -476,94 +415,56 @@ TEST_F(RingUnderLimit, SetSizeFallsBackToATenth) {
 }
 
 TEST_F(RingUnderLimit, ResetKeepsTheOldBlockWhenNoNewOneIsHad) {
-  EXPECT_EXIT(ResetUnderALimit(Path("sink.wav")), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ResetUnderALimit(), ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------- a disk that fills up
 
-class RingDiskFull : public SmallTmpfsDir {};
-
-TEST_F(RingDiskFull, BytesThatReachedTheFileLeaveTheRingTheRestStays) {
+TEST(RingDiskFull, BytesThatReachedTheSinkLeaveTheRingTheRestStays) {
   CBuffer ring;
   ring.Init();
   ring.SetSize(2u << 20);
-  const std::string s = Pattern(1536u << 10);  // more than the file system holds
+  const std::string s = Pattern(1536u << 10);  // more than the disk holds
   ASSERT_EQ(ring.Write(s.data(), static_cast<ULONG>(s.size()), 0), s.size());
-  CWav full;
-  WavFormat f{16, 44100, 1, 2};
-  ASSERT_EQ(OpenMessage(full, mount_ + "/full.wav", WAV_MODE_CREATE, &f), "");
+  MemorySink full;
+  full.LimitTo((1u << 20) - 4093);  // no whole number of pieces
   APIRET rc = NO_ERROR;
-  ::testing::internal::CaptureStderr();
   while (ring.ulFill && rc == NO_ERROR) rc = ring.Read(full, 4096, 0);
-  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, static_cast<APIRET>(YM_DISKFULL_NO_SPACE));
-  full.Close();
-  const std::string strOnDisk = ReadFile(mount_ + "/full.wav").substr(44);
-  ASSERT_GT(strOnDisk.size(), 0u);
+  EXPECT_TRUE(IsDiskFull(rc));
+  const std::string strOnDisk = full.Data();
+  ASSERT_EQ(strOnDisk.size(), (1u << 20) - 4093);
   EXPECT_EQ(ring.ulFill, s.size() - strOnDisk.size());
 
-  CWav rest;
-  WavFormat f2{16, 44100, 1, 2};
-  ASSERT_EQ(OpenMessage(rest, Path("rest.wav"), WAV_MODE_CREATE, &f2), "");
+  MemorySink rest;
   while (ring.ulFill) ASSERT_EQ(ring.Read(rest, 4096, 0), NO_ERROR);
-  rest.Close();
-  EXPECT_TRUE(strOnDisk + ReadFile(Path("rest.wav")).substr(44) == s)
-      << "every byte once, in order";
+  EXPECT_TRUE(strOnDisk + rest.Data() == s) << "every byte once, in order";
 }
 
-}  // namespace
+// ------------------------------------------- a sink write that stalls
 
-// ------------------------------------------- a file write that stalls
-
-namespace {
-
-class RingStall : public WavDir {};
-
-// The sink is a FIFO whose reader pauses: the ring's file write blocks in
-// the middle of a piece. The producer must still store into the free space
-// at once, without waiting for the disk.
-TEST_F(RingStall, AStalledFileWriteDoesNotHoldUpTheProducer) {
-  const std::string strFifo = Path("fifo");
-  ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+// The sink's write blocks in the middle of a piece (a disk that stalls, a
+// reader of standard output that pauses). The producer must still store
+// into the free space at once, without waiting for the sink.
+TEST(RingStall, AStalledSinkWriteDoesNotHoldUpTheProducer) {
   const std::string strFirst = Pattern(256u << 10);
-  std::string strReceived;
-  std::atomic<bool> fPaused{true};
-  std::thread consumer([&] {
-    std::ifstream in(strFifo, std::ios::binary);
-    char ach[65536];
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the pipe fills
-    fPaused = false;
-    while (in.read(ach, sizeof ach) || in.gcount() > 0) strReceived.append(ach, in.gcount());
+  CBuffer ring;
+  ring.Init();
+  ring.SetSize(1u << 20);
+  MemorySink sink;
+  sink.Stall();
+  ASSERT_EQ(ring.Write(strFirst.data(), static_cast<ULONG>(strFirst.size()), 0), strFirst.size());
+  std::thread writer([&] {
+    while (ring.ulFill) ring.Read(sink, 4096, 100);
   });
-  {
-    CBuffer ring;
-    ring.Init();
-    ring.SetSize(1u << 20);
-    CWav wav;
-    WavFormat f{8, 8000, 1, 1};
-    // Opens do not wait for a FIFO's reader (231 until it is there).
-    std::string strOpen;
-    for (int i = 0; i < 500; ++i) {
-      strOpen = OpenMessage(wav, strFifo, WAV_MODE_REPLACE, &f);
-      if (strOpen.find("rc = 231") == std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(strOpen, "");
-    ASSERT_EQ(ring.Write(strFirst.data(), static_cast<ULONG>(strFirst.size()), 0), strFirst.size());
-    std::thread writer([&] {
-      while (ring.ulFill) ring.Read(wav, 4096, 100);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    ASSERT_TRUE(fPaused) << "the test needs the pipe still full here";
-    const auto t0 = Clock::now();
-    EXPECT_EQ(ring.Write("more", 4, 0), 4u) << "time-out 0: the mutex is free during the write";
-    EXPECT_LT(ElapsedMs(t0), 50);
-    writer.join();
-    wav.Close();
-  }
-  consumer.join();
-  EXPECT_EQ(strReceived.size(), 44 + strFirst.size() + 4) << "no header rewritten into a pipe";
-  EXPECT_TRUE(strReceived.substr(44) == strFirst + "more");
+  sink.WaitForAWrite();
+  const auto t0 = Clock::now();
+  EXPECT_EQ(ring.Write("more", 4, 0), 4u) << "time-out 0: the lock is free during the write";
+  EXPECT_LT(ElapsedMs(t0), 50);
+  EXPECT_EQ(sink.Size(), 0u) << "the sink still holds its first write";
+  sink.Resume();
+  writer.join();
+  EXPECT_TRUE(sink.Data() == strFirst + "more");
 }
 
 }  // namespace

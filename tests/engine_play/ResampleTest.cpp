@@ -1,9 +1,12 @@
-// The resamplers: real mode below and above speed 1, block mode, both
-// directions, 16-bit and 8-bit forms, and the edges of the source window.
+// The resampler at the speeds that ViewSpeed decomposes: real mode below
+// and above speed 1, block mode, both directions, 16-bit and 8-bit forms,
+// and the edges of the source window; and CRecord::Resample, which feeds it
+// in the form of the file's format.
 #include <cstring>
 #include <string>
 
 #include "PlayFixture.h"
+#include "Resampler.h"
 
 namespace {
 
@@ -14,21 +17,45 @@ std::vector<int16_t> Ramp16(int c) {
   return v;
 }
 
+// The resampler's input at the recorder's speed as ViewSpeed decomposed it,
+// over the given source and output.
+ResampleInput InputAtSpeed(const CRecord& rec, ULONG ulFrame, const std::vector<uint8_t>& source,
+                           std::vector<uint8_t>& out) {
+  ResampleInput in;
+  in.pSource = source.data();
+  in.cbSource = static_cast<ULONG>(source.size());
+  in.pOut = out.data();
+  in.cbOut = static_cast<ULONG>(out.size());
+  in.ulFrame = ulFrame;
+  in.ulChannels = rec.ulChannels;
+  in.fReal = rec.fReal;
+  in.dSpeed = rec.dSpeed;
+  in.ulSpeedStep = rec.ulSpeedStep;
+  in.paulDiv = rec.aulDiv;
+  in.fBackward = rec.fBackward;
+  in.ucSilence = rec.ucSilence;
+  return in;
+}
+
+// The samples resampled into cOutSamples, the interpolation state carried in
+// the recorder from one call to the next.
 std::vector<int16_t> Resample16(CRecord& rec, ULONG ulFrame, const std::vector<int16_t>& source,
                                 ULONG cOutSamples) {
-  SetSource(rec, Bytes16(source));
+  const std::vector<uint8_t> bytes = Bytes16(source);
   std::vector<uint8_t> out(cOutSamples * 2, 0x5A);
-  EXPECT_EQ(rec.Resample16(ulFrame, out.data(), static_cast<ULONG>(source.size() * 2),
-                           static_cast<ULONG>(out.size())),
-            out.size());
+  const ResampleReadout ro =
+      ResampleBuffer(ResampleForm::Int16, InputAtSpeed(rec, ulFrame, bytes, out), rec.resample);
+  EXPECT_TRUE(ro.fConverted);
   return Samples16(out);
 }
 
+// 8-bit data as unsigned PCM: frames taken together are averaged.
 std::vector<uint8_t> Resample8(CRecord& rec, ULONG ulFrame, const std::vector<uint8_t>& source,
                                ULONG cbOut) {
-  SetSource(rec, source);
   std::vector<uint8_t> out(cbOut, 0x5A);
-  EXPECT_EQ(rec.Resample8(ulFrame, out.data(), static_cast<ULONG>(source.size()), cbOut), cbOut);
+  const ResampleReadout ro =
+      ResampleBuffer(ResampleForm::Bytes, InputAtSpeed(rec, ulFrame, source, out), rec.resample);
+  EXPECT_TRUE(ro.fConverted);
   return out;
 }
 
@@ -146,6 +173,8 @@ TEST_F(ResampleTest, BlockModeFasterPlaysTheWindowStart) {
   EXPECT_EQ(Resample16(rec, 0, V16{0, 1, 2, 3, 4, 5}, 8), (V16{4, 5, 2, 3, 0, 1, 4, 5}));
 }
 
+// Through CRecord::Resample, which takes the form and the averaging from the
+// file's format.
 TEST_F(ResampleTest, EightBitHoldsTheBase) {
   const V8 src = {10, 40, 70, 100, 130, 160, 190, 220};
   // PCM averages the frames taken together; A-law and mu-law keep the last.
@@ -160,7 +189,10 @@ TEST_F(ResampleTest, EightBitHoldsTheBase) {
   for (const auto& c : cases) {
     CRecord& rec = Player(8, 1, c.ulTag);
     rec.ViewSpeed(1, 0.5);
-    EXPECT_EQ(Resample8(rec, 0, src, 12), c.expect) << c.ulTag;
+    SetSource(rec, src);
+    V8 out(12, 0x5A);
+    EXPECT_TRUE(rec.Resample(0, out.data(), static_cast<ULONG>(src.size()), 12).fConverted);
+    EXPECT_EQ(out, c.expect) << c.ulTag;
   }
 }
 

@@ -1,12 +1,12 @@
 // The run's error result: each reason once, on a line of its own, from any
-// thread; the entry turns a reported error into exit code 1000.
+// thread (tests/app/RunErrorEntryTest.cpp: the entry turns it into exit
+// code 1000).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Entry.h"
 #include "RunError.h"
 
 namespace {
@@ -33,41 +33,6 @@ TEST(RunError, EachReasonOnceOnALineOfItsOwn) {
   EXPECT_TRUE(fOneOrder || fOtherOrder) << strErr;
   ResetRunError();
   EXPECT_FALSE(RunErrorReported());
-}
-
-LONG StageReportingAnError(const CRunSettings&) {
-  ReportRunError(CString("the device is lost"));
-  return 27;  // ended as by Esc, but the error outranks it
-}
-
-LONG StageThrowingTheSameReason(const CRunSettings&) {
-  ReportRunError(CString("the device is lost"));
-  throw CString("the device is lost");
-}
-
-LONG StageEndingByItself(const CRunSettings&) { return 0; }
-
-TEST(RunError, AReportedErrorMakesTheEntryReturn1000) {
-  struct Case {
-    const char* pszName;
-    PFNRUNSTAGE pfn;
-    LONG lExit;
-    const char* pszStderr;
-  };
-  const Case aCases[] = {
-      {"reported", StageReportingAnError, YM_EXIT_RUN_ERROR, "\nthe device is lost\n"},
-      {"reported and thrown", StageThrowingTheSameReason, YM_EXIT_RUN_ERROR,
-       "\nthe device is lost\n"},
-      // The error of an earlier run in the process is forgotten.
-      {"ended by itself", StageEndingByItself, 0, ""},
-  };
-  for (const Case& c : aCases) {
-    SCOPED_TRACE(c.pszName);
-    ::testing::internal::CaptureStderr();
-    const LONG lExit = ProgramEntry(c.pfn, "take");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.pszStderr);
-    EXPECT_EQ(lExit, c.lExit);
-  }
 }
 
 }  // namespace
