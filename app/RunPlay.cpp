@@ -5,6 +5,7 @@
 
 #include "ConsoleView.h"
 #include "MixBufferSize.h"
+#include "PosLock.h"
 #include "PipeNotice.h"
 #include "QuietView.h"
 #include "Record.h"
@@ -33,11 +34,39 @@ ULONG PlayBufferSize(PCSZ pszFileName, ULONG ulGiven, const CStreamFormat& fmt) 
   return ulSize;
 }
 
+// Between the files of a list: the device stream of the file that ended,
+// held for the next one, and the bytes it has played.
+struct HeldStream {
+  explicit HeldStream(ULONG fDebug) : dart(fDebug) {}
+  CDart dart;
+  ULONGLONG ullBytes = 0;
+};
+
+// The device for the file: the held stream when it is set up for this
+// format and these buffers (the file's bytes follow the last ones played),
+// else a device opened anew once the held stream has played out.
+void OpenDevice(const CRunSettings& rs, CRecord& rec, HeldStream& held, ULONG ulMixBufSize,
+                const CStreamFormat& fmt) {
+  YM_GUARD("OpenDevice");
+  if (held.dart.HeldStreamFits(rec.ulBufferCount, ulMixBufSize, fmt.ulBits, fmt.ulRate, fmt.ulTag,
+                               fmt.ulChannels, rec.WaveExt) &&
+      rec.TakeHeldStream(held.dart)) {
+    CPosLock lock(rec.hmtxPos);  // the key thread runs already
+    rec.ullCarriedBytes = held.ullBytes;
+    return;
+  }
+  held.dart.EndHeldStream();
+  rec.Open(1, rs.usDevice, ulMixBufSize, fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels,
+           rs.ulSource);
+}
+
 // One file of the run: k of n (n 1: the run has one file). *plStep gets
 // the key's step to the next file (+1 by default). A file that cannot be
 // opened, with several files, is reported and skipped (result 0, step +1);
-// device errors end the whole run.
-LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFiles, LONG* plStep) {
+// device errors end the whole run. A file that plays to its end with a file
+// after it leaves the device stream in held, for the next file to go on.
+LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFiles, LONG* plStep,
+              HeldStream& held) {
   YM_GUARD("PlayFile");
   *plStep = 1;
   CRecord rec(rs.opt, pszFileName, YM_OPEN_PLAY, rs.fShowLevel, rs.ulNoiseLevel, rs.ulTrailTime,
@@ -75,8 +104,9 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
   rec.ulMixBufSize = ulMixBufSize;
   // The device refuses a format it cannot play before the work buffer is
   // spent on it.
-  rec.Open(1, rs.usDevice, ulMixBufSize, fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels,
-           rs.ulSource);
+  OpenDevice(rs, rec, held, ulMixBufSize, fmt);
+  // Started paused, every file waits for its key: such files play apart.
+  rec.fHoldAtEnd = ulFile < cFiles && !rs.opt.fPauseOnStart && !rs.opt.fDebug;
   rec.memWork.SetLength(WORK_BUFFERS * ulMixBufSize + WORK_EXTRA_FRAMES * rec.wav.BlockAlign());
   if (rs.fSpeedGiven) {  // "--speed", "--quality": before the first buffer
     rec.fReal = rs.fReal;
@@ -89,6 +119,13 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
   }
   const LONG lResult = static_cast<LONG>(rec.Run(-1.0));
   if (rec.lFileStep) *plStep = rec.lFileStep;
+  if (rec.IsHeld()) {
+    {
+      CPosLock lock(rec.hmtxPos);
+      held.ullBytes = rec.heardLog.StreamBytes();
+    }
+    held.dart.TakeHeldStream(rec);
+  }
   return lResult;
 }
 
@@ -97,14 +134,17 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
 LONG RunPlay(const CRunSettings& rs) {
   YM_GUARD("RunPlay");
   const ULONG cFiles = 1 + static_cast<ULONG>(rs.vstrMoreFiles.size());
+  HeldStream held(rs.opt.fDebug);
   LONG lFile = 0;
   while (lFile < static_cast<LONG>(cFiles)) {
     PCSZ pszName = lFile == 0 ? rs.szFileName : rs.vstrMoreFiles[lFile - 1].Text();
     LONG lStep = 1;
-    const LONG lResult = PlayFile(rs, pszName, static_cast<ULONG>(lFile) + 1, cFiles, &lStep);
+    const LONG lResult =
+        PlayFile(rs, pszName, static_cast<ULONG>(lFile) + 1, cFiles, &lStep, held);
     if (lResult != 0) return lResult;  // Esc or a signal ends the whole run
     lFile += lStep;
     if (lFile < 0) lFile = 0;  // "<" on the first file plays it again
   }
+  held.dart.EndHeldStream();  // the files after the last one held it could not play
   return 0;
 }

@@ -86,6 +86,8 @@ ULONG CDart::ReadHandler(PVOID, ULONG) {
 
 void CDart::StreamStarts() { YM_GUARD("CDart::StreamStarts"); }
 
+void CDart::StreamHeld() { YM_GUARD("CDart::StreamHeld"); }
+
 void CDart::ThrowMciError(PCSZ pszLabel, ULONG ulResult) {
   YM_GUARD("CDart::ThrowMciError");
   CHAR szText[YM_DART_ERROR_TEXT_SIZE + 1] = "";

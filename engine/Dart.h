@@ -25,6 +25,17 @@
 // Constructed with fNoCommands set (the run's "/debug") no command is sent
 // at all: Open prepares nothing and Start queues nothing.
 //
+// Holding a playback (files of one format one after the other on one
+// stream): with fHoldAtEnd set, a ReadHandler that returns 0 does not end
+// the stream. The buffers that come back are kept unfilled (StreamHeld
+// tells the owner once) while the device plays what is queued; another
+// object takes the stream with TakeHeldStream and its Start fills and queues
+// the kept buffers, so that its first bytes follow the last ones directly;
+// EndHeldStream plays out what is queued and closes. The event routines find
+// the owner in every descriptor's user word, which TakeHeldStream rewrites;
+// a routine that found the old owner goes on to the new one. Lock order: the
+// giving object's hmtxDart before the taking one's.
+//
 // A derived class closes the device in its own destructor, so that no
 // callback reaches it while it is being destroyed. The destructor (and a
 // new Open) waits for event routines that were still on their way in when
@@ -70,6 +81,10 @@ class CDart {
   // Called by Start (hmtxDart held) before it fills a playback's buffers: a
   // new device stream begins. Default: nothing.
   virtual void StreamStarts();
+  // Called (hmtxDart held; on the mixer's thread, or in Start for a source
+  // shorter than the queue) when the stream is held at the end of the data.
+  // Default: nothing.
+  virtual void StreamHeld();
 
   // ---------------------------------------------------------- commands
   // Sends one command; a result whose low 16 bits are not 0 is thrown as a
@@ -99,6 +114,19 @@ class CDart {
   // Stops and releases everything; never throws; only the first call of a
   // series does work.
   void Close() noexcept(false);  // a killed thread may end here
+
+  // A held playback (see above). IsHeld: the stream is held now.
+  // HeldStreamFits: it is set up for ulCount buffers of ulBufferSize bytes
+  // in that format (with tag 0xFFFE also that extension). TakeHeldStream:
+  // takes the held stream of `from` (which is then closed); false when it
+  // holds none; Start then resumes it. EndHeldStream: the queued buffers play
+  // to their end, then the device closes (bounded wait; nothing is queued
+  // while none is held).
+  bool IsHeld();
+  bool HeldStreamFits(ULONG ulCount, ULONG ulBufferSize, ULONG ulBits, ULONG ulRate, ULONG ulTag,
+                      ULONG ulChannels, const MCI_MIX_WAVEEXT& Ext);
+  bool TakeHeldStream(CDart& from);
+  void EndHeldStream();
 
   // Playing volume (playing) or recording gain (recording), percent.
   void SetVolume(ULONG ulPercent);
@@ -137,6 +165,9 @@ class CDart {
   std::atomic<USHORT> usDeviceID;   // 0 while no device is open
   ULONG fStarted;                   // 1 from a successful Open until Close
   ULONG fPlay;                      // 1 playing, 0 recording
+  std::atomic<ULONG> fHoldAtEnd{0}; // set by the owner: hold the stream at the end of the data
+  ULONG fHeld = 0;                  // the stream is held (under hmtxDart)
+  ULONG cHeldBuffers = 0;           // held: descriptors back from the mixer, from ulCurrentBuffer on
   HMTX hmtxDart;                    // serialises callbacks, Open, Start, Pause, Close
   std::atomic<ULONG> cPauseThreads; // pause threads that may still use the object
   std::atomic<ULONG> cCallbacks;    // event routines inside the object
@@ -147,8 +178,18 @@ class CDart {
  private:
   // The pause thread: Pause from outside the mixer's callback thread.
   static void PauseThread(CDart* pDart);
-  // Refills descriptor ulCurrentBuffer and gives it to the mixer.
-  void Refill();
+  // Refills descriptor ulCurrentBuffer and gives it to the mixer; false
+  // when the stream is held instead (the descriptor waits).
+  bool Refill();
+  // The event routine of a playback for the owner found in the descriptor;
+  // true when the stream went to another owner meanwhile (dispatch again).
+  bool PlayEvent(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags);
+  // Start of a taken stream: fills and queues the held descriptors.
+  void ResumeHeld();
+  // Play event routines under way in the process (counted before the owner
+  // is read from the descriptor), so that a stream's old owner is left alone
+  // once none that read it can still run.
+  static std::atomic<ULONG> cPlayDispatches;
   // Waits (at most the Close time-out) until no event routine of an earlier
   // stream is inside the object: one that waited for hmtxDart while Close
   // stopped the stream may still be running after Close.

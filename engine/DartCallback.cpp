@@ -21,6 +21,12 @@ void StoreIfChanged(std::atomic<T>& a, T v) {
   if (a.load(std::memory_order_relaxed) != v) a.store(v);
 }
 
+// The object in a descriptor's user word; TakeHeldStream rewrites it while
+// the mixer runs.
+CDart* OwnerOf(const MCI_MIX_BUFFER& Buffer) {
+  return reinterpret_cast<CDart*>(__atomic_load_n(&Buffer.ulUserParm, __ATOMIC_ACQUIRE));
+}
+
 // The calling thread's ID, asked once per thread (a thread the layer does
 // not know, ID 0, asks again).
 TID CallbackThreadID() {
@@ -30,6 +36,8 @@ TID CallbackThreadID() {
 }
 
 }  // namespace
+
+std::atomic<ULONG> CDart::cPlayDispatches{0};
 
 // No guard: runs for every buffer, under the event routine's guard.
 bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG ulFlags) {
@@ -41,7 +49,7 @@ bool CDart::TakeStreamState(ULONG ulStatus, const MCI_MIX_BUFFER& Buffer, ULONG 
 
 LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
   YM_GUARD("CDart::MixRecordHandler");
-  CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
+  CDart* pDart = pBuffer ? OwnerOf(*pBuffer) : nullptr;
   if (!pDart) return 0;
   CDartCount inside(pDart->cCallbacks);
   LONG lResult = 0;
@@ -66,22 +74,30 @@ LONG CDart::MixRecordHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFl
 
 LONG CDart::MixPlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
   YM_GUARD("CDart::MixPlayHandler");
-  CDart* pDart = pBuffer ? reinterpret_cast<CDart*>(pBuffer->ulUserParm) : nullptr;
-  if (!pDart) return 1;
-  CDartCount inside(pDart->cCallbacks);
+  CDartCount dispatching(cPlayDispatches);  // before the owner is read
+  for (;;) {
+    CDart* pDart = pBuffer ? OwnerOf(*pBuffer) : nullptr;
+    if (!pDart) return 1;
+    if (!pDart->PlayEvent(ulStatus, pBuffer, ulFlags)) return 1;
+  }
+}
+
+bool CDart::PlayEvent(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) {
+  CDartCount inside(cCallbacks);
   try {
-    CDartLock lock(pDart->hmtxDart, pDart->cClosing);
-    if (!lock.Held()) return 1;  // being closed
-    StoreIfChanged(pDart->tidCallback, CallbackThreadID());
-    if (!pDart->fStarted || !pDart->pMixBuffers) return 1;
-    if (pDart->TakeStreamState(ulStatus, *pBuffer, ulFlags)) {
-      pDart->DeviceLostBy(pBuffer->ulReserved2);
-      return 1;
+    CDartLock lock(hmtxDart, cClosing);
+    if (!lock.Held()) return false;  // being closed
+    if (OwnerOf(*pBuffer) != this) return true;  // the stream was taken meanwhile
+    StoreIfChanged(tidCallback, CallbackThreadID());
+    if (!fStarted || !pMixBuffers) return false;
+    if (TakeStreamState(ulStatus, *pBuffer, ulFlags)) {
+      DeviceLostBy(pBuffer->ulReserved2);
+      return false;
     }
-    pDart->PlayHandler(ulStatus, pBuffer, ulFlags);
+    PlayHandler(ulStatus, pBuffer, ulFlags);
   } catch (ULONG) {
   }
-  return 1;
+  return false;
 }
 
 // The descriptor handed back is the one at ulCurrentBuffer, not necessarily
@@ -104,18 +120,31 @@ void CDart::PlayHandler(ULONG ulStatus, PMCI_MIX_BUFFER pBuffer, ULONG ulFlags) 
       EndOfStream();  // the last buffer has been played
       return;
     }
-    Refill();
+    if (!Refill()) return;
   } else if (ulFlags == (MIX_WRITE_COMPLETE | MIX_STREAM_ERROR)) {
-    if (ulStatus == ERROR_DEVICE_UNDERRUN) Refill();
+    if (ulStatus == ERROR_DEVICE_UNDERRUN && !Refill()) return;
   }
   if (++ulCurrentBuffer >= ulBufferCount) ulCurrentBuffer = 0;
 }
 
-void CDart::Refill() {
+// Held, the descriptors that come back wait from ulCurrentBuffer on (they
+// come back in the order they were queued).
+bool CDart::Refill() {
+  if (fHeld) {
+    ++cHeldBuffers;
+    return false;
+  }
   ULONG cb = ReadHandler(pMixBuffers[ulCurrentBuffer].pBuffer, BufferParms.ulBufferSize);
-  if (!fStarted || !pMixBuffers) return;  // the handler closed the device
+  if (!fStarted || !pMixBuffers) return true;  // the handler closed the device
+  if (cb == 0 && fHoldAtEnd) {
+    fHeld = 1;
+    cHeldBuffers = 1;
+    StreamHeld();
+    return false;
+  }
   MCI_MIX_BUFFER& Next = pMixBuffers[ulCurrentBuffer];
   Next.ulFlags = cb ? 0 : MIX_BUFFER_EOS;
   Next.ulBufferLength = cb;
   MixSetupParms.pmixWrite(MixSetupParms.ulMixHandle, &Next, 1);
+  return true;
 }

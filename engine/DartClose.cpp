@@ -34,6 +34,8 @@ void CDart::Close() {
   }
   MCI_GENERIC_PARMS GenericParms = {};
   bool fKeepDescriptors = false;
+  fHeld = 0;
+  cHeldBuffers = 0;
   if (fStarted) {
     fStarted = 0;
     SendDirect(usDeviceID, MCI_STOP, MCI_WAIT, &GenericParms);

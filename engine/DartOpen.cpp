@@ -79,6 +79,10 @@ void CDart::Open(ULONG fPlayFlag, USHORT usIndex, ULONG ulBufferSize, ULONG ulBi
 void CDart::Start() {
   YM_GUARD("CDart::Start");
   CSem lock(hmtxDart, -1);
+  if (fHeld && pMixBuffers && fPlay) {  // a taken stream goes on
+    ResumeHeld();
+    return;
+  }
   ulCurrentBuffer = 0;
   if (!pMixBuffers) return;  // not open
   ULONG ulResult = 0;
@@ -86,9 +90,18 @@ void CDart::Start() {
     if (!MixSetupParms.pmixWrite) return;  // debug mode: no mixer
     CKeepPriority keep;  // the fills run on the caller, which stays as it is
     StreamStarts();
+    ULONG cQueued = ulBufferCount;
     for (ULONG ul = 0; ul < ulBufferCount; ++ul) {
       ULONG cb = ReadHandler(pMixBuffers[ul].pBuffer, BufferParms.ulBufferSize);
       if (!pMixBuffers) return;  // the handler closed the device
+      if (cb == 0 && fHoldAtEnd && fStarted) {  // shorter than the queue: held at once
+        fHeld = 1;
+        cHeldBuffers = ulBufferCount - ul;
+        ulCurrentBuffer = ul;
+        cQueued = ul;
+        StreamHeld();
+        break;
+      }
       pMixBuffers[ul].ulBufferLength = cb;
       if (cb && fStarted) {
         pMixBuffers[ul].ulFlags = 0;
@@ -97,7 +110,7 @@ void CDart::Start() {
         break;
       }
     }
-    ulResult = MixSetupParms.pmixWrite(MixSetupParms.ulMixHandle, pMixBuffers, ulBufferCount);
+    if (cQueued) ulResult = MixSetupParms.pmixWrite(MixSetupParms.ulMixHandle, pMixBuffers, cQueued);
     if (ulResult & 0xFFFF) ThrowMciError("MIX_WRITE", ulResult);
   } else {
     if (!MixSetupParms.pmixRead) return;

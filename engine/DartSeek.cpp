@@ -2,6 +2,7 @@
 // mixer and the device hold is dropped, and the buffers are filled anew
 // from the new position.
 #include "Dart.h"
+#include "Sem.h"
 #include "Trap.h"
 
 void CDart::DropQueued() {
@@ -9,6 +10,9 @@ void CDart::DropQueued() {
   if (!fStarted || !fPlay || !usDeviceID) return;
   MCI_GENERIC_PARMS GenericParms = {};
   SendDirect(usDeviceID, MCI_STOP, MCI_WAIT, &GenericParms);
+  CSem lock(hmtxDart, -1);
+  fHeld = 0;  // every descriptor is back: Requeue fills them all
+  cHeldBuffers = 0;
 }
 
 void CDart::Requeue(ULONG fPaused) {

@@ -4,9 +4,9 @@
 
 CHeardLog::CHeardLog(ULONG ulEntries) : entries_(ulEntries ? ulEntries : 1) {}
 
-void CHeardLog::Restart() {
+void CHeardLog::Restart(ULONGLONG ullStart) {
   ulNext_ = cLogged_ = 0;
-  ullBytes_ = 0;
+  ullBytes_ = ullStart;
 }
 
 // No guard: runs for every buffer, under ReadHandler's.

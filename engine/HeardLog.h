@@ -13,8 +13,11 @@ class CHeardLog {
  public:
   // ulEntries: at least the buffers that can be filled and not yet heard.
   explicit CHeardLog(ULONG ulEntries);
-  // Restart: a new stream begins; nothing is known.
-  void Restart();
+  // Restart: a new stream begins, or goes on after ullStart bytes that
+  // played another file; nothing is known.
+  void Restart(ULONGLONG ullStart = 0);
+  // The stream bytes logged (from the start of the stream).
+  ULONGLONG StreamBytes() const { return ullBytes_; }
   // Add: the next buffer, cb bytes of the stream, played the file from
   // qwFrom to qwTo (backwards: qwTo below qwFrom).
   void Add(ULONG cb, _qword qwFrom, _qword qwTo);

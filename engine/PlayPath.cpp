@@ -5,8 +5,9 @@
 // reads again, and lets a resampler convert it.
 //
 // End of the stream: the fill whose read reaches the window end still plays
-// its bytes (padded with silence); the next fill, which finds nothing new to
-// read, returns 0. Once the user has moved, sped or turned the playback
+// its bytes (padded with silence; at speed 1 forwards without the padding
+// when the stream is to be held for the next file); the next fill, which
+// finds nothing new to read, returns 0. Once the user has moved, sped or turned the playback
 // (fInteractive) it never ends by itself: it goes on in silence.
 #include <cstring>
 
@@ -175,20 +176,27 @@ ULONG CRecord::ReadHandler(PVOID pBuffer, ULONG cbBuffer) {
   }
 
   bool fNew = false;
+  ULONG cbPlain = 0;  // speed 1 forwards: the bytes read
   const _qword qwFrom = wav.GetBytePos();
-  if (HighReady())
+  if (HighReady()) {
     FillHigh(pb, cbBuffer, ulAlign, &fNew);
-  else if (dSpeed == 1.0)
-    fNew = FillSpeedOne(*this, pb, cbBuffer, ulAlign) > 0;
-  else
+  } else if (dSpeed == 1.0) {
+    const ULONG cbRead = FillSpeedOne(*this, pb, cbBuffer, ulAlign);
+    fNew = cbRead > 0;
+    if (!fBackward) cbPlain = cbRead;
+  } else {
     FillResampled(*this, pb, cbBuffer, ulAlign, &fNew);
+  }
   ULONG ulResult = fNew || fInteractive ? cbBuffer : 0;
+  // The next file follows on this stream: the file's last bytes go without
+  // the silence behind them.
+  if (fHoldAtEnd && !fInteractive && cbPlain && cbPlain < cbBuffer) ulResult = cbPlain;
   heardLog.Add(ulResult, qwFrom, wav.GetBytePos());
   DosReleaseMutexSem(hmtxPos);
 
   StatusPaced(ulResult == 0);
   if (ulResult) {
-    ullFrames += cbBuffer / ulAlign;
+    ullFrames += ulResult / ulAlign;
     if (fShowLevel) MeasureLevel(pb, ulResult);
     if (opt.fDebug && hfGraph) SendGraph(*this, pb, ulResult);
   }

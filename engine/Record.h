@@ -18,7 +18,7 @@
 //   engine/Record.cpp        construction, destruction, RecordExit, WaitForWriter
 //   engine/RecordOpen.cpp    OpenFile and the output file's name and file system
 //   engine/RecordFifo.cpp    WaitForFifoReader (recording into a FIFO)
-//   engine/RecordRun.cpp     Start, Run, EndOfStream
+//   engine/RecordRun.cpp     Start, Run, EndOfStream, StreamHeld
 //   engine/RecordDrain.cpp   DrainRing, RunDebugPlayback
 //   engine/RecordSignal.cpp  InterruptRoutine (SIGINT, SIGTERM, SIGHUP)
 //   engine/RecordVolume.cpp  SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
@@ -186,8 +186,13 @@ class CRecord : public CDart {
   // Fills one play buffer; returns the bytes to play, 0 to end the stream.
   // Virtual operation 4 of CDart.
   ULONG ReadHandler(PVOID pBuffer, ULONG cbBuffer) override;
-  // A new device stream: the log of its buffers starts afresh.
+  // A new device stream: the log of its buffers starts afresh (a taken
+  // stream at ullCarriedBytes, what it played before this file).
   void StreamStarts() override;
+  // The stream is held at the end of the file (the next file of the list
+  // continues it): the run ends as at the end of the stream, the device
+  // stays open.
+  void StreamHeld() override;
   // Playing, just paused: the position fields hold the position heard, not
   // where filling the queue left the file; seeks add up from there.
   void PauseAtHeard();
@@ -367,6 +372,7 @@ class CRecord : public CDart {
   _qword qwPausedPos;
   ULONG fPausedPosSet;
   CHeardLog heardLog;  // the play buffers of the device stream; under hmtxPos
+  ULONGLONG ullCarriedBytes = 0;  // set before Start: bytes a taken stream played before
 
   // Text areas of the panel.
   TextArea taFile;        // file line

@@ -7,7 +7,8 @@
 void CRecord::StreamStarts() {
   YM_GUARD("CRecord::StreamStarts");
   CPosLock lock(hmtxPos);
-  heardLog.Restart();
+  heardLog.Restart(ullCarriedBytes);
+  ullCarriedBytes = 0;  // a stream after a seek starts at 0
 }
 
 void CRecord::PauseAtHeard() {

@@ -82,7 +82,7 @@ ULONG CRecord::Run(double dEndTime) {
     for (ULONG c = 0; c < ulMeterBars; ++c) Pegel(0, ulFullScale, usMeterRow + c, usPanelCol + 1);
   }
   if (fRecord) DrainRing();
-  Close();
+  if (!IsHeld()) Close();  // a held stream goes on with the next file
   StatusPaced(true);  // the final position and ring fill
   return ulResult;
 }
@@ -91,6 +91,15 @@ void CRecord::DeviceLost(PCSZ pszReason) {
   YM_GUARD("CRecord::DeviceLost");
   ReportRunError(CString("%s", pszReason));
   EndOfStream();
+}
+
+void CRecord::StreamHeld() {
+  YM_GUARD("CRecord::StreamHeld");
+  fEnded = 1;
+  // Not waited for here: the stream plays on, and this thread is to serve
+  // it; the exit routine waits for the keyboard thread's end.
+  if (tidKey) YmKillThread(tidKey, 0);
+  DosPostEventSem(hevStop);
 }
 
 void CRecord::EndOfStream() {

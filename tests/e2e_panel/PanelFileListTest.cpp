@@ -39,6 +39,48 @@ TEST(PanelFileList, NextPreviousAndEsc) {
   EXPECT_EQ(RowsWith(pane.Rows(), "3 of 3"), 1u) << "Esc ends the run, not the file";
 }
 
+long Digits(const std::string& s) {
+  std::string d;
+  for (char c : s)
+    if (c >= '0' && c <= '9') d += c;
+  return d.empty() ? -1 : std::stol(d);
+}
+
+// The second file goes on on the first one's device stream: pausing shows
+// its own position heard (not the stream's), and a seek moves in it.
+TEST(PanelFileList, TheNextFileOnTheSameStreamPausesAndSeeksAsItsOwn) {
+  if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
+  const long kBytesPerSecond = 176400;
+  PanelPane pane;
+  WriteToneWav(pane.Dir() + "/one.wav", 1);
+  WriteToneWav(pane.Dir() + "/two.wav", 20);
+  const std::string strTrace = pane.Dir() + "/trace";
+  pane.Start("one.wav two.wav", "sim:", "SONILO_AUDIO_TRACE=" + strTrace);
+  ASSERT_TRUE(pane.WaitFor("playing file 2 of 2: two.wav"));
+  SleepMs(800);
+  pane.Keys("Space");
+  ASSERT_TRUE(pane.WaitFor("paused"));
+  SleepMs(300);  // the fields settle on the paused position
+  // Every file draws its panel under the one before: the second one's.
+  int T = -1;
+  const std::vector<std::string> vRows = pane.Rows();
+  for (size_t i = 0; i < vRows.size(); ++i)
+    if (vRows[i].find("playing file 2 of 2") != std::string::npos) T = static_cast<int>(i) - 3;
+  ASSERT_GE(T, 0);
+  const long lShown = Digits(pane.Text(T + 5, 1, 13));
+  EXPECT_GT(lShown, kBytesPerSecond / 4) << pane.Text(T + 5, 1, 40);
+  EXPECT_LT(lShown, kBytesPerSecond * 3 / 2) << pane.Text(T + 5, 1, 40);
+  pane.Keys("Right");
+  EXPECT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) {
+    return Digits(pane.Text(T + 5, 1, 13)) == lShown + kBytesPerSecond;
+  })) << lShown << " " << pane.Text(T + 5, 1, 40);
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.WaitUntil([&](const std::vector<std::string>&) { return pane.ExitCode() != -1; }));
+  EXPECT_EQ(pane.ExitCode(), 27);
+  EXPECT_EQ(std::system(("test $(grep -c ' open index=' '" + strTrace + "') -eq 1").c_str()), 0)
+      << "the two files on one open of the device";
+}
+
 TEST(PanelFileList, QuietDrawsNothingAndTakesEsc) {
   if (!PanelPane::Available()) GTEST_SKIP() << "tmux is not installed";
   PanelPane pane;

@@ -46,8 +46,8 @@ struct ThreeFiles {
   }
 };
 
-// Every file word plays, in order, each in its own format; --device wins
-// over the device list.
+// Every file word plays, in order, each in its own format (a and b on one
+// setup of the device); --device wins over the device list.
 TEST(PlayFileList, EveryFilePlaysInOrder) {
   RecordChild child;
   ThreeFiles files;
@@ -60,7 +60,7 @@ TEST(PlayFileList, EveryFilePlaysInOrder) {
   for (size_t i : Positions(strOut, {files.strA, files.strB, files.strC}))
     EXPECT_NE(i, std::string::npos) << "a file's bytes are missing or out of order";
   const std::string strTrace = child.Trace();
-  EXPECT_EQ(CountOf(strTrace, "setup mode=play rate=8000 channels=1"), 2u) << strTrace;
+  EXPECT_EQ(CountOf(strTrace, "setup mode=play rate=8000 channels=1"), 1u) << strTrace;
   EXPECT_EQ(CountOf(strTrace, "setup mode=play rate=11025 channels=2"), 1u) << strTrace;
   EXPECT_LT(strTrace.find("rate=8000"), strTrace.find("rate=11025")) << strTrace;
   EXPECT_NE(strTrace.find("name=" + AppendDevice(child)), std::string::npos) << strTrace;

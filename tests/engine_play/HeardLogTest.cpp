@@ -54,4 +54,25 @@ TEST(HeardLog, KeepsTheNewestBuffersAndFollowsTheWrap) {
   EXPECT_EQ(At(log, static_cast<ULONG>(ullOldest - 1000)), ullPos - 3 * ullBuffer);
 }
 
+// A stream that goes on from an earlier file: the log starts where that
+// file's bytes end; while they still sound, the new file stands at its start.
+TEST(HeardLog, GoesOnAfterTheBytesOfAnEarlierFile) {
+  CHeardLog log(8);
+  const ULONGLONG ullBefore = 6000;  // the earlier file, 1500 frames
+  log.Restart(ullBefore);
+  EXPECT_EQ(log.StreamBytes(), ullBefore);
+  log.Add(400, _qword(0u), _qword(400u));
+  log.Add(400, _qword(400u), _qword(800u));
+  EXPECT_EQ(log.StreamBytes(), ullBefore + 800);
+  const struct {
+    ULONG ulFrames;
+    ULONGLONG ullWant;
+  } cases[] = {{0, 0}, {1000, 0}, {1500, 0}, {1550, 200}, {1600, 400}, {1700, 800}};
+  for (const auto& c : cases) EXPECT_EQ(At(log, c.ulFrames), c.ullWant) << c.ulFrames;
+  log.Restart();  // a seek: a stream of its own from 0
+  EXPECT_EQ(log.StreamBytes(), 0u);
+  log.Add(400, _qword(4000u), _qword(4400u));
+  EXPECT_EQ(At(log, 50), 4200u);
+}
+
 }  // namespace
