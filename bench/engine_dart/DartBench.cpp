@@ -97,7 +97,9 @@ BENCHMARK(BM_DartAlsaNull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 // 44100 Hz stereo 16-bit, 8192-byte buffers (46 ms each), 3 s of audio,
 // filled by copying as a player does.
 void BM_DartRealTimeCpu(benchmark::State& state) {
-  setenv("SONILO_AUDIO_DEVICES", "sim:pace=real", 1);
+  // SONILO_SEEK_DEVICES: another device list (an ALSA PCM of a sound server).
+  const char* devices = getenv("SONILO_SEEK_DEVICES");
+  setenv("SONILO_AUDIO_DEVICES", devices && *devices ? devices : "sim:pace=real", 1);
   unsetenv("SONILO_AUDIO_TRACE");
   if (!ModulesLoaded()) {
     state.SkipWithError("the multimedia modules could not be loaded");
@@ -142,7 +144,13 @@ SeekTimes ReadSeekTimes(const std::string& path, double bytesPerSecond) {
     if (lines[i].find(" start") != std::string::npos && ++starts == 2) stop = i;
   }
   SeekTimes t;
+  // A device that knows when a write sounds only once its stream runs (ALSA)
+  // gives no time for the writes before: their bytes sound just before the
+  // first write that has one.
+  unsigned long untimed = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
+    size_t done = lines[i].find(" done len=");
+    if (i > stop && t.firstNew < 0 && done != std::string::npos) untimed += std::stoul(lines[i].substr(done + 10));
     size_t at = lines[i].find("heard at=");
     if (at == std::string::npos) continue;
     double when = 0;
@@ -151,7 +159,7 @@ SeekTimes ReadSeekTimes(const std::string& path, double bytesPerSecond) {
     size_t l = lines[i].find("len=");
     if (l != std::string::npos) len = std::stoul(lines[i].substr(l + 4));
     if (i < stop) t.oldEnd = when + len / bytesPerSecond;
-    if (i > stop && t.firstNew < 0) t.firstNew = when;
+    if (i > stop && t.firstNew < 0) t.firstNew = when - untimed / bytesPerSecond;
   }
   return t;
 }
@@ -160,10 +168,13 @@ SeekTimes ReadSeekTimes(const std::string& path, double bytesPerSecond) {
 // buffers of 46 ms, Arg buffers as /bufcnt): the seek drops what is queued
 // and refills, as the keys and the mouse do. Counters: the latency until
 // the new position sounds (ms and mixer buffers, the worst of the runs), and
-// how much old audio the device and the mixer held at the seek.
+// how much old audio the device and the mixer held at the seek. On the
+// simulated device, or on the devices in SONILO_SEEK_DEVICES.
 void BM_DartSeekHeard(benchmark::State& state) {
   std::string trace = "/tmp/sonilo-seek-bench-" + std::to_string(getpid()) + ".trace";
-  setenv("SONILO_AUDIO_DEVICES", "sim:pace=real", 1);
+  // SONILO_SEEK_DEVICES: another device list (an ALSA PCM of a sound server).
+  const char* devices = getenv("SONILO_SEEK_DEVICES");
+  setenv("SONILO_AUDIO_DEVICES", devices && *devices ? devices : "sim:pace=real", 1);
   setenv("SONILO_AUDIO_TRACE", trace.c_str(), 1);
   if (!ModulesLoaded()) {
     state.SkipWithError("the multimedia modules could not be loaded");

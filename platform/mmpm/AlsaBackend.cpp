@@ -45,6 +45,10 @@ void InstallHandler() {
 
 // Capture through the file plugin: the bytes read first in a transfer (see Open).
 constexpr ULONG kLeadBytes = 2048;
+// Playing through a sound server: a period of at least a sixth of a second,
+// at least three periods to the buffer (see Configure).
+constexpr snd_pcm_uframes_t kServerPeriodsPerSecond = 6;
+constexpr unsigned kServerPeriods = 3;
 
 snd_pcm_format_t AlsaFormat(SampleKind kind) {
   switch (kind) {
@@ -164,13 +168,8 @@ bool AlsaBackend::OpenThroughPlug(const std::string& plug, const AudioFormat& fo
   return true;
 }
 
-bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) {
-  AlsaErrorCapture capture;
-  if (snd_pcm_state(pcm_) > SND_PCM_STATE_PREPARED) snd_pcm_drop(pcm_);
+bool AlsaBackend::SetSizes(snd_pcm_uframes_t period, unsigned periods, std::string* pWhy) {
   if (!SetFormat(hw_, pWhy)) return false;
-  snd_pcm_uframes_t period = ulPeriodBytes / format_.FrameBytes();
-  if (period == 0) period = 1;
-  unsigned periods = ulPeriods < 2 ? 2 : (ulPeriods > 16 ? 16 : ulPeriods);
   int dir = 0;
   int rc = snd_pcm_hw_params_set_period_size_near(pcm_, hw_, &period, &dir);
   if (rc >= 0) rc = snd_pcm_hw_params_set_periods_near(pcm_, hw_, &periods, &dir);
@@ -179,6 +178,37 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
     *pWhy = Describe("buffer set-up failed", rc);
     return false;
   }
+  return true;
+}
+
+bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) {
+  AlsaErrorCapture capture;
+  if (snd_pcm_state(pcm_) > SND_PCM_STATE_PREPARED) snd_pcm_drop(pcm_);
+  snd_pcm_uframes_t period = ulPeriodBytes / format_.FrameBytes();
+  if (period == 0) period = 1;
+  unsigned periods = ulPeriods < 2 ? 2 : (ulPeriods > 16 ? 16 : ulPeriods);
+  // An external plug-in (a sound server's: PulseAudio, PipeWire) that plays
+  // gets a buffer of about half a second, as aplay asks for, in periods of
+  // whole mixer buffers and at least a sixth of a second, three or more to
+  // the buffer (more where the mixer's buffers hold more). The server and
+  // its plug-in's thread wake once per period, no more often than for
+  // aplay's quarter-buffer periods; the mixer still moves one buffer per
+  // transfer, several one after the other when a period's room comes. A
+  // plug-in that cannot pause keeps one period per buffer: its pause lets
+  // the device run dry, and that would take half a second.
+  const snd_pcm_type_t type = snd_pcm_type(pcm_);
+  const bool server = type == SND_PCM_TYPE_IOPLUG || type == SND_PCM_TYPE_EXTPLUG;
+  bool serverSizes = false;
+  if (server && play_) {
+    const snd_pcm_uframes_t least = format_.rate / kServerPeriodsPerSecond;
+    const snd_pcm_uframes_t serverPeriod = (least + period - 1) / period * period;
+    const snd_pcm_uframes_t wanted = period * periods;
+    unsigned serverPeriods = static_cast<unsigned>((wanted + serverPeriod - 1) / serverPeriod);
+    if (serverPeriods < kServerPeriods) serverPeriods = kServerPeriods;
+    std::string why;
+    serverSizes = SetSizes(serverPeriod, serverPeriods, &why) && snd_pcm_hw_params_can_pause(hw_) != 0;
+  }
+  if (!serverSizes && !SetSizes(period, periods, pWhy)) return false;
   // The file's speakers: as the device's channel map where it takes one,
   // else by putting the samples in the device's order.
   reorder_ = play_ && !ApplyChannelMap(pcm_, format_.channelMask, format_.channels) &&
@@ -188,16 +218,16 @@ bool AlsaBackend::Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* p
   // An external plug-in (a sound server's) counts its room from the
   // server's estimate; such a stream that has not started yet stalled when
   // given several buffers at once. It gets one buffer per transfer.
-  const snd_pcm_type_t type = snd_pcm_type(pcm_);
-  batches_ = type != SND_PCM_TYPE_IOPLUG && type != SND_PCM_TYPE_EXTPLUG;
+  batches_ = !server;
   snd_pcm_uframes_t buffer = 0;
+  int dir = 0;
   snd_pcm_hw_params_get_buffer_size(hw_, &buffer);
   snd_pcm_hw_params_get_period_size(hw_, &period, &dir);
   periodFrames_ = period;
   bufferFrames_ = buffer;
   snd_pcm_sw_params_t* sw;
   snd_pcm_sw_params_alloca(&sw);
-  rc = snd_pcm_sw_params_current(pcm_, sw);
+  int rc = snd_pcm_sw_params_current(pcm_, sw);
   if (rc >= 0) rc = snd_pcm_sw_params_set_avail_min(pcm_, sw, period);
   if (rc >= 0) rc = snd_pcm_sw_params_set_start_threshold(pcm_, sw, play_ ? buffer : 1);
   if (rc >= 0) rc = snd_pcm_sw_params(pcm_, sw);
@@ -226,6 +256,7 @@ IoResult AlsaBackend::Write(const uint8_t* pData, ULONG cb) {
   ULONG fb = format_.FrameBytes();
   uint8_t tail[16 * 32];  // a partial last frame, completed with silence
   ULONG whole = cb / fb * fb;
+  lastWriteFrames_ = (cb + fb - 1) / fb;
   if (whole < cb) {
     std::memset(tail, format_.SilenceByte(), fb);
     std::memcpy(tail, pData + whole, cb - whole);
@@ -357,6 +388,16 @@ ULONG AlsaBackend::Delay() {
   if (snd_pcm_delay(pcm_, &n) != 0 || n <= 0) return 0;
   uint64_t cb = static_cast<uint64_t>(n) * format_.FrameBytes();
   return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(cb);
+}
+
+bool AlsaBackend::HeardAt(std::chrono::steady_clock::time_point* pWhen) const {
+  if (!pcm_ || !play_ || hwPaused_ || softPaused_ || snd_pcm_state(pcm_) != SND_PCM_STATE_RUNNING) return false;
+  snd_pcm_sframes_t delay = 0;
+  if (snd_pcm_delay(pcm_, &delay) != 0) return false;
+  const snd_pcm_sframes_t before = delay - static_cast<snd_pcm_sframes_t>(lastWriteFrames_);
+  *pWhen = std::chrono::steady_clock::now() +
+           std::chrono::nanoseconds(before * 1000000000ll / static_cast<long long>(format_.rate ? format_.rate : 1));
+  return true;
 }
 
 void AlsaBackend::Pause(bool fOn) {

@@ -1,5 +1,6 @@
 // The ALSA audio device: one PCM opened non-blocking, interleaved access,
-// one period per mixer buffer (a transfer may span several buffers).
+// one period per mixer buffer (a transfer may span several buffers); a
+// sound server's plug-in plays in periods of several buffers (Configure).
 // Transfers and the drain wait in poll on the PCM's descriptors and an event
 // descriptor that Interrupt signals, so that a stop or close ends a wait at
 // once.
@@ -23,9 +24,13 @@ class AlsaBackend : public Backend {
   IoResult Write(const uint8_t* pData, ULONG cb) override;
   IoResult Read(uint8_t* pData, ULONG cb, ULONG* pcbGot, ULONG* pulLost) override;
   ULONG Room() override;
+  ULONG PeriodBytes() const override { return static_cast<ULONG>(periodFrames_ * format_.FrameBytes()); }
+  ULONG BufferBytes() const override { return static_cast<ULONG>(bufferFrames_ * format_.FrameBytes()); }
   // Delay: the device's delay; 0 while a pause runs that the device could
   // not do (what it held plays out).
   ULONG Delay() override;
+  // HeardAt: from the device's delay, once the stream runs.
+  bool HeardAt(std::chrono::steady_clock::time_point* pWhen) const override;
   bool Batches() const override { return batches_; }
   void Drain() override;
   void Pause(bool fOn) override;
@@ -41,6 +46,9 @@ class AlsaBackend : public Backend {
  private:
   std::string Describe(const char* what, int err) const;
   bool SetFormat(snd_pcm_hw_params_t* hw, std::string* pWhy);
+  // SetSizes: the format with periods of about `period` frames, about
+  // `periods` of them to the buffer, installed.
+  bool SetSizes(snd_pcm_uframes_t period, unsigned periods, std::string* pWhy);
   // Opens the plug device that converts for a device that refused the
   // sample format; says so in one line on standard error.
   bool OpenThroughPlug(const std::string& plug, const AudioFormat& format, std::string* pWhy);
@@ -78,6 +86,7 @@ class AlsaBackend : public Backend {
   snd_pcm_uframes_t bufferFrames_ = 0;
   snd_pcm_uframes_t leadFrames_ = 0;  // capture: read first in a transfer (see Open)
   bool caughtUp_ = false;  // the last Read waited for data
+  snd_pcm_uframes_t lastWriteFrames_ = 0;  // frames of the last Write
   static constexpr snd_pcm_uframes_t kReorderFrames = 1024;
   bool reorder_ = false;   // playing: samples go in the device's channel order
   unsigned char from_[32] = {};  // the file's channel for each of the device's

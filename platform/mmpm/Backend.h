@@ -28,8 +28,8 @@ class Backend {
   virtual ~Backend() = default;
   // Open: *pWhy explains a failure (device name, direction and reason).
   virtual bool Open(const AudioFormat& format, bool fPlay, std::string* pWhy) = 0;
-  // Configure: one device period per mixer buffer of ulPeriodBytes, ulPeriods
-  // buffers in all.
+  // Configure: for ulPeriods mixer buffers of ulPeriodBytes; the device's
+  // period is one buffer or, where the back-end says so, several.
   virtual bool Configure(ULONG ulPeriodBytes, ULONG ulPeriods, std::string* pWhy) = 0;
   // Write: returns when the bytes are in the device (a partial last frame is
   // completed with silence where the device needs whole frames).
@@ -64,6 +64,10 @@ class Backend {
   // ReopenMs: how long a lost device is tried again before the stream ends.
   virtual int ReopenMs() const { return 10000; }
   virtual std::string LastError() const = 0;
+  // PeriodBytes, BufferBytes: the device's period and buffer as configured;
+  // 0 when the device does not say.
+  virtual ULONG PeriodBytes() const { return 0; }
+  virtual ULONG BufferBytes() const { return 0; }
   // Delay: bytes written that have not sounded yet (paused: those the pause
   // holds back); 0 when the device does not say.
   virtual ULONG Delay() { return 0; }

@@ -90,9 +90,12 @@ ULONG Mixer::Allocate(ULONG ulCount, ULONG cb, PMCI_MIX_BUFFER pList) {
   block->size = cb;
   std::string why;
   bool ok;
+  ULONG periodBytes, bufferBytes;
   {
     std::lock_guard<std::mutex> io(io_);
     ok = backend_->Configure(cb, ulCount, &why);
+    periodBytes = backend_->PeriodBytes();
+    bufferBytes = backend_->BufferBytes();
   }
   if (!ok) return Error(MCIERR_HARDWARE, why);
   for (ULONG i = 0; i < ulCount; ++i) {
@@ -111,6 +114,9 @@ ULONG Mixer::Allocate(ULONG ulCount, ULONG cb, PMCI_MIX_BUFFER pList) {
   block_ = std::move(block);
   TraceEvent(settings_.usDeviceID, "buffers count=%lu size=%lu", static_cast<unsigned long>(ulCount),
              static_cast<unsigned long>(cb));
+  if (periodBytes > 0)
+    TraceEvent(settings_.usDeviceID, "device period=%lu buffer=%lu", static_cast<unsigned long>(periodBytes),
+               static_cast<unsigned long>(bufferBytes));
   return MCIERR_SUCCESS;
 }
 

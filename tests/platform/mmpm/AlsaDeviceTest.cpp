@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "MmpmModules.h"
 
@@ -151,6 +153,22 @@ TEST_F(AlsaTransfer, PlayingHandsSeveralBuffersOverInOneTransferAndCompletesEach
     moved += n;
   }
   EXPECT_LE(moved, buffers + 1);
+}
+
+// Off a sound server the device's period is one mixer buffer, and its buffer
+// holds as many as the mixer has (the file plugin over the null device).
+TEST_F(AlsaTransfer, ADeviceThatIsNoServerHasOnePeriodPerBuffer) {
+  SetDevices("test_out:" + file_);
+  const ULONG size = 8192;
+  std::vector<uint8_t> data = Pattern(2 * size);
+  TestStream s(0, true, {}, 4, size);
+  s.fill = PlayOnce(data);
+  ASSERT_TRUE(RunToEnd(s).ok);
+  std::ifstream in(trace_);
+  std::string line, device;
+  while (std::getline(in, line))
+    if (line.find(" device period=") != std::string::npos) device = line.substr(line.find(" device ") + 1);
+  EXPECT_EQ(device, "device period=8192 buffer=32768");
 }
 
 TEST_F(AlsaTransfer, RecordingTakesSeveralBuffersInOneTransferAndCompletesEachInOrder) {
