@@ -70,7 +70,7 @@ TEST_P(GaplessOnAServer, TheMonitorHearsNoBreakBetweenTheFiles) {
   // server may miss the very start while its sink wakes), and none of them
   // fell silent between.
   const double dHeard = static_cast<double>(iLast - iFirst) / 2 / 44100;
-  EXPECT_GT(dHeard, 0.6);
+  EXPECT_GT(dHeard, 0.6) << "first " << iFirst << " last " << iLast << " of " << s.size();
   EXPECT_LT(dHeard, 0.8);
   size_t cQuiet = 0;
   for (size_t i = iFirst; i < iLast; ++i)
