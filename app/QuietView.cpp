@@ -9,8 +9,9 @@ class CQuietView : public CConsoleView {
  public:
   void Status(CRecord&) override {}
   void StatusPaced(CRecord&, bool) override {}
-  void Pegel(CRecord&, ULONG, ULONG, ULONG, ULONG) override {}
-  void ShowResampler(CRecord&, const ResampleReadout&) override {}
+  void StatusFinal(CRecord&) override {}
+  void Changed(CRecord&, PanelPart) override {}
+  void ProcedureLine(PCSZ, ULONG) override {}
   void StartMouseThread(CRecord&) override {}  // no panel to click on
 };
 

@@ -12,7 +12,6 @@
 #include "RunError.h"
 #include "StreamFormat.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -84,15 +83,8 @@ LONG PlayFile(const CRunSettings& rs, PCSZ pszFileName, ULONG ulFile, ULONG cFil
     ReportRunError(str);
     return 0;
   }
-  if (!rs.fQuiet) rec.GetCurPos();
-  if (cFiles == 1) {
-    YmVioWrtNameAt(rec.taFile, "playing file ", pszFileName);
-  } else {
-    CHAR szLabel[64];
-    std::snprintf(szLabel, sizeof szLabel, "playing file %lu of %lu: ",
-                  static_cast<unsigned long>(ulFile), static_cast<unsigned long>(cFiles));
-    YmVioWrtNameAt(rec.taFile, szLabel, pszFileName);
-  }
+  if (!rs.fQuiet) GetCurPos(rec);
+  rec.ShowFileLine(PanelFile::Playing, pszFileName, ulFile, cFiles);
 
   double dStart = rs.dStartTime == YM_NO_TIME ? 0.0 : rs.dStartTime;
   rec.SetTimes(dStart, rs.dEndTime, rs.dDuration);

@@ -10,7 +10,6 @@
 #include "Record.h"
 #include "StreamFormat.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ bool WaitForStart(CRecord& rec, const CRunSettings& rs, const CStreamFormat& fmt
   if (!rs.opt.LowPriority()) DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 31, 0);
   bool fGo = false;
   if (rec.WaitClock(rs.dStartTime, "wait for time") == 0) {
-    YmVioWrtCharStrAt(rec.taBytes, "open dev");
+    rec.Show(PanelPart::OpenDevice);
     OpenDevice(rec, rs, fmt, ulMixBufSize);
     fGo = rec.WaitUntil(rs.dStartTime) != 0;
   }
@@ -90,25 +89,23 @@ LONG RunRecord(const CRunSettings& rs) {
     throw CString("no memory for a ring buffer of %lu MB: recording refused", rs.ulRingBufferMB);
   if (!rs.fQuiet) {
     SayRingSize(rec.ringBuffer, rs.ulRingBufferMB);
-    rec.GetCurPos();
+    GetCurPos(rec);
   }
-  YmVioWrtNameAt(rec.taFile, "open file ", rs.szFileName);
-  VioShowBuf(0, 0, 0);  // replaced right after: sent now, so that it shows
+  rec.ShowFileLine(PanelFile::Open, rs.szFileName);
   CStreamFormat fmt = FormatOf(rs);
   rec.OpenFile(fmt.ulBits, fmt.ulRate, fmt.ulTag, fmt.ulChannels);
   empty.Note(rec.wav);
   // Esc or a signal while waiting for a FIFO's reader: nothing was opened.
   if (rec.fEnded) return static_cast<LONG>(rec.ulResult);
   PCSZ pszRexx = rs.fRexx ? rs.strRexx.Text() : nullptr;
-  YmVioWrtNameAt(rec.taFile, "set Rexx to ", pszRexx ? pszRexx : "-");
-  VioShowBuf(0, 0, 0);
+  rec.ShowFileLine(PanelFile::SetRexx, pszRexx ? pszRexx : "-");
   rec.SetRexx(pszRexx);
   if (rs.fWavStream)
-    YmVioWrtCharStrAt(rec.taFile, "recording to stdout (WAV)");
+    rec.ShowFileLine(PanelFile::RecordingStdoutWav);
   else if (rs.szFileName[0])
-    YmVioWrtNameAt(rec.taFile, "recording file ", rec.szOutName);
+    rec.ShowFileLine(PanelFile::Recording, rec.szOutName);
   else
-    YmVioWrtCharStrAt(rec.taFile, "recording to stdout");
+    rec.ShowFileLine(PanelFile::RecordingStdout);
 
   const ULONG ulMixBufSize = RecordBufferSize(fmt, rs.ulMixBufSize);
 

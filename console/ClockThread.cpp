@@ -1,4 +1,4 @@
-// CRecord::ClockThread: every tick the master volume (drawn when it
+// ClockThread: every tick the master volume (drawn when it
 // changed), the time of day (when its second changed), the device's
 // underruns or overruns on the message row (when their count changed) and
 // the falling level bars. The
@@ -10,9 +10,11 @@
 // fall only while no buffer renews them: a buffer's bars drawn between two
 // ticks are the current ones, and a fall drawn over them would only be
 // drawn back by the next buffer.
+#include "ConsoleView.h"
 #include "LevelFresh.h"
 #include "PanelFrame.h"
 #include "PanelLayout.h"
+#include "PanelPlace.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -36,7 +38,7 @@ void ShowXruns(CRecord& rec, ULONG& ulShown) {
   ULONG cXruns = rec.cXruns.load();
   if (cXruns == ulShown) return;
   ulShown = cXruns;
-  TextArea ta = rec.taMessage;
+  TextArea ta = PanelOf(rec).taMessage;
   if (rec.fRecord) {
     ta.ulCol += panel::WIDTH_DRIVE_SPACE + 1;
     ta.ulWidth = panel::WIDTH_MESSAGE - panel::WIDTH_DRIVE_SPACE - 1;
@@ -58,8 +60,8 @@ ULONG FreshTickMs() {
 
 }  // namespace
 
-void CRecord::ClockThread(CRecord* pRecord) {
-  YM_GUARD("CRecord::ClockThread");
+void ClockThread(CRecord* pRecord) {
+  YM_GUARD("ClockThread");
   CRecord& rec = *pRecord;
   ULONG ulShownSecond = NO_SECOND;
   ULONG ulShownXruns = 0;
@@ -83,7 +85,7 @@ void CRecord::ClockThread(CRecord* pRecord) {
     DosGetDateTime(&dt);
     if (dt.seconds != ulShownSecond) {
       ulShownSecond = dt.seconds;
-      YmVioWrtCharStr(rec.usPanelRow + panel::ROW_VOLUMES, rec.usPanelCol + panel::COL_CLOCK,
+      YmVioWrtCharStr(PanelOf(rec).usPanelRow + panel::ROW_VOLUMES, PanelOf(rec).usPanelCol + panel::COL_CLOCK,
                       "%02lu:%02lu:%02lu", static_cast<ULONG>(dt.hours),
                       static_cast<ULONG>(dt.minutes), static_cast<ULONG>(dt.seconds));
     }
@@ -110,8 +112,8 @@ void CRecord::ClockThread(CRecord* pRecord) {
     ulTickMs = fStanding ? TICK_MS : IDLE_TICK_MS;
     if (rec.fShowLevel && rec.fFormatSet && !rec.fEnded) {
       const ULONG cMeter = MeterChannels(rec.ulChannels);
-      for (ULONG c = 0; c < rec.ulMeterBars && c < cMeter; ++c)
-        rec.Pegel(rec.aulLevel[c], rec.ulFullScale, rec.usMeterRow + c, rec.usPanelCol + 1u);
+      for (ULONG c = 0; c < PanelOf(rec).ulMeterBars && c < cMeter; ++c)
+        Pegel(rec, rec.aulLevel[c], rec.ulFullScale, PanelOf(rec).usMeterRow + c, PanelOf(rec).usPanelCol + 1u);
     }
   }
 }

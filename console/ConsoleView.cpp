@@ -1,17 +1,8 @@
-// The console view's resampler read-out, and the one console view.
+// The one console view, and whether a terminal shows the screen.
 #include "ConsoleView.h"
 
-#include "PanelLayout.h"
-#include "Record.h"
 #include "Trap.h"
-#include "VioWrt.h"
-
-void CConsoleView::ShowResampler(CRecord& rec, const ResampleReadout& readout) {
-  YM_GUARD("CConsoleView::ShowResampler");
-  if (!readout.fConverted) return;
-  YmVioWrtCharStr(rec.usPanelRow + panel::ROW_VOLUMES, rec.usPanelCol + panel::COL_RESAMPLER,
-                  "% 3ld/% 3ld ", readout.lOutLeft, readout.lSourceLeft);
-}
+#include "os2vio.h"
 
 bool ScreenShown() {
   YM_GUARD("ScreenShown");

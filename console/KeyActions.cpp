@@ -4,6 +4,7 @@
 
 #include "KeyTable.h"
 #include "PanelLayout.h"
+#include "PanelPlace.h"
 #include "PipeNotice.h"
 #include "Record.h"
 #include "RecordControl.h"
@@ -46,7 +47,7 @@ KeyOutcome DoKey(CRecord& rec, const KBDKEYINFO& key) {
     case KEYCMD_WAVEFORM: ctl.Waveform(static_cast<UCHAR>(pRow->dArg)); break;
     case KEYCMD_SUSPEND_NOTICE:
       // Beside the drive space, which shares the message row.
-      YmVioWrtCharStrAt(rec.taWait1, "Ctrl+Z: Esc ends recording");
+      YmVioWrtCharStrAt(PanelOf(rec).taWait1, "Ctrl+Z: Esc ends recording");
       break;
   }
   return KEY_GOES_ON;
@@ -56,7 +57,7 @@ void RefreshAfterKey(CRecord& rec) {
   YM_GUARD("RefreshAfterKey");
   if (rec.fRecord) return;
   if (rec.opt.fOsz)
-    YmVioWrtCharStr(rec.usPanelRow + panel::ROW_VOLUMES, rec.usPanelCol + panel::COL_FREQUENCY,
+    YmVioWrtCharStr(PanelOf(rec).usPanelRow + panel::ROW_VOLUMES, PanelOf(rec).usPanelCol + panel::COL_FREQUENCY,
                     "% 8lu", static_cast<ULONG>(rec.wav.osc.ulTargetFrequency.load()));
   CRecordControl(rec).SyncPosition();
   rec.Status();

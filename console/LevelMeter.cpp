@@ -1,4 +1,4 @@
-// The console view's Pegel: one bar of the level meter.
+// Pegel: one bar of the level meter.
 #include "ConsoleView.h"
 #include "LevelBar.h"
 #include "Record.h"
@@ -10,12 +10,12 @@ enum : ULONG { BAR_CELLS_MAX = 256 };
 
 }  // namespace
 
-void CConsoleView::Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) {
-  YM_GUARD("CConsoleView::Pegel");
+void Pegel(CRecord& rec, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) {
+  YM_GUARD("Pegel");
   const BarStyle style = {rec.opt.fYellowBar, rec.opt.fRedBar, rec.opt.ulYellowLevel,
                           rec.opt.fNoCodePage ? 0u : 1u};
   const ULONG ulWidth =
-      rec.usPanelWidth < BAR_CELLS_MAX ? rec.usPanelWidth : ULONG{BAR_CELLS_MAX};
+      PanelOf(rec).usPanelWidth < BAR_CELLS_MAX ? PanelOf(rec).usPanelWidth : ULONG{BAR_CELLS_MAX};
   CHAR achCells[BAR_CELLS_MAX];
   BYTE bAttr = PegelCells(ulLevel, ulFull, ulWidth, style, achCells);
   if (!bAttr || !ulWidth) return;

@@ -28,9 +28,9 @@ void MouseThread(CRecord* pRecord) {
     // No mouse, or the mouse was closed: the thread ends.
     if (MouReadEventQue(&ev, &fWait, hMouse) != NO_ERROR) return;
     if (!(ev.fs & (BUTTON1_DOWN | BUTTON1_MOTION))) continue;
-    if (ev.row != static_cast<LONG>(rec.usPanelRow + panel::ROW_PROGRESS)) continue;
+    if (ev.row != static_cast<LONG>(PanelOf(rec).usPanelRow + panel::ROW_PROGRESS)) continue;
     ULONG ulCell;
-    if (!MouseCell(ev.col, rec.usPanelCol, &ulCell)) continue;
+    if (!MouseCell(ev.col, PanelOf(rec).usPanelCol, &ulCell)) continue;
     const ControlResult result = ctl.Seek(SeekTarget::Part(ulCell, panel::SEEK_STEPS));
     if (result == CONTROL_REFUSED_PIPE) ShowPipeNotice(rec);
     if (result == CONTROL_DONE && rec.fPaused) rec.Status();

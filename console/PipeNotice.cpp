@@ -1,5 +1,6 @@
 #include "PipeNotice.h"
 
+#include "PanelPlace.h"
 #include "Record.h"
 #include "Trap.h"
 #include "VioWrt.h"
@@ -7,7 +8,7 @@
 void ShowPipeNotice(CRecord& rec) {
   YM_GUARD("ShowPipeNotice");
   if (rec.fPipeTold.exchange(1)) return;
-  YmVioWrtCharStrAt(rec.taWait1, "input is a pipe: no seeks");
+  YmVioWrtCharStrAt(PanelOf(rec).taWait1, "input is a pipe: no seeks");
 }
 
 void TellPipeRefusal(CRecord& rec) {

@@ -15,7 +15,6 @@
 #include "Record.h"
 #include "RunError.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -143,12 +142,7 @@ _qword CRecord::CheckDiskSpace() {
   _qword qwFree = _qword(fsa.cUnitAvail) * _qword(fsa.cbSector) * _qword(fsa.cSectorUnit);
   _qword qwBytesPerSec = _qword(ulFrameBytes) * _qword(ulSamplesPerSec);
   _qword qwSecs = qwBytesPerSec ? qwFree / qwBytesPerSec : _qword(0);
-  ULONG ulSecs = qwSecs.ulHi ? 0xFFFFFFFFu : qwSecs.ulLo;
-  ULONG ulHours = 0, ulMinutes = 0, ulSeconds = 0;
-  YmSplitSeconds(ulSecs, &ulHours, &ulMinutes, &ulSeconds);
-  CHAR szFree[YM_QWORD_TEXT_MAX + 1];
-  YmVioWrtCharStrAt(taDriveSpace, "Drive Space %s byte (%02lu:%02lu:%02lu) ",
-                    FormatQword(szFree, 0, qwFree), ulHours, ulMinutes, ulSeconds);
+  ShowDriveSpace(qwFree, qwSecs.ulHi ? 0xFFFFFFFFu : qwSecs.ulLo);
   // Once: the writer goes on emptying the ring after the run has ended.
   if (qwFree < _qword(ringBuffer.ulFill.load()) && !fEnded) {
     ReportRunError(CString("no space on disk for buffer: %s", szOutName));
@@ -182,7 +176,7 @@ bool CRecord::ChangeFile(_qword& qwFileSize) {
     return false;
   }
   std::strcpy(szOutName, szName);
-  YmVioWrtNameAt(taFile, "recording file ", szOutName);
+  ShowFileLine(PanelFile::Recording, szOutName);
   qwFileSize = wav.file.QuerySize();
   return true;
 }

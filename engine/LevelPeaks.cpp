@@ -73,7 +73,7 @@ inline ULONG Magnitude16(const UCHAR* pb) {
 // The largest magnitude per measured channel (aulMax[c]) of cFrames frames
 // of 16-bit samples; stereo and mono have loops of their own.
 void LargestOf16(const UCHAR* pb, ULONG cFrames, ULONG cbFrame, ULONG cMeasured,
-                 ULONG aulMax[panel::METER_CHANNELS_MAX]) {
+                 ULONG aulMax[LEVEL_CHANNELS_MAX]) {
   YM_GUARD("LargestOf16");
   ULONG ul0 = 0, ul1 = 0;
   if (cbFrame == 4 && cMeasured == 2) {
@@ -100,7 +100,7 @@ void LargestOf16(const UCHAR* pb, ULONG cFrames, ULONG cbFrame, ULONG cMeasured,
 
 // The same for 8-bit samples through their magnitude table.
 void LargestOf8(const UCHAR* pb, ULONG cFrames, ULONG cbFrame, ULONG cMeasured,
-                const ULONG* aulByte, ULONG aulMax[panel::METER_CHANNELS_MAX]) {
+                const ULONG* aulByte, ULONG aulMax[LEVEL_CHANNELS_MAX]) {
   YM_GUARD("LargestOf8");
   ULONG ul0 = 0, ul1 = 0;
   for (ULONG f = 0; f < cFrames; ++f, pb += cbFrame) {
@@ -120,10 +120,10 @@ void LargestOf8(const UCHAR* pb, ULONG cFrames, ULONG cbFrame, ULONG cMeasured,
 // or no whole frame.
 bool QuickPeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cFrames, ULONG cbSample,
                 ULONG cMeasured, const ULONG* aulByte, LevelRuns& runs,
-                ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
+                ULONG aulPeak[LEVEL_CHANNELS_MAX]) {
   YM_GUARD("QuickPeaks");
   if (fmt.fFloat || cFrames == 0 || cMeasured > 2 || (cbSample != 2 && !aulByte)) return false;
-  ULONG aulMax[panel::METER_CHANNELS_MAX] = {0, 0};
+  ULONG aulMax[LEVEL_CHANNELS_MAX] = {0, 0};
   const ULONG cbFrame = cbSample * fmt.ulChannels;
   if (aulByte)
     LargestOf8(pb, cFrames, cbFrame, cMeasured, aulByte, aulMax);
@@ -140,7 +140,7 @@ bool QuickPeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cFrames, ULONG cb
 // The peaks of every measured channel, sample by sample, with the clip
 // rule (runs carry over from the buffer before).
 void PeaksOf(const LevelFormat& fmt, const UCHAR* pb, ULONG cFrames, ULONG cbSample, ULONG cMeasured,
-             const ULONG* aulByte, LevelRuns& runs, ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
+             const ULONG* aulByte, LevelRuns& runs, ULONG aulPeak[LEVEL_CHANNELS_MAX]) {
   YM_GUARD("PeaksOf");
   const ULONG cbFrame = cbSample * fmt.ulChannels;
   for (ULONG f = 0; f < cFrames; ++f, pb += cbFrame) {
@@ -172,13 +172,13 @@ void PeaksOf(const LevelFormat& fmt, const UCHAR* pb, ULONG cFrames, ULONG cbSam
 
 ULONG MeterChannels(ULONG ulChannels) {
   YM_GUARD("MeterChannels");
-  return ulChannels < panel::METER_CHANNELS_MAX ? ulChannels : ULONG{panel::METER_CHANNELS_MAX};
+  return ulChannels < LEVEL_CHANNELS_MAX ? ulChannels : ULONG{LEVEL_CHANNELS_MAX};
 }
 
 ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
-                   ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
+                   ULONG aulPeak[LEVEL_CHANNELS_MAX]) {
   YM_GUARD("MeasurePeaks");
-  for (ULONG c = 0; c < panel::METER_CHANNELS_MAX; ++c) aulPeak[c] = 0;
+  for (ULONG c = 0; c < LEVEL_CHANNELS_MAX; ++c) aulPeak[c] = 0;
   const ULONG cbSample = fmt.ulBitsPerSample % 8 ? 0 : fmt.ulBitsPerSample / 8;
   const ULONG cbFrame = cbSample * fmt.ulChannels;
   if (!pb || !cbFrame) return 0;

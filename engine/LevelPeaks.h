@@ -3,7 +3,9 @@
 #pragma once
 
 #include "os2def.h"
-#include "PanelLayout.h"
+
+// Channels measured: as many as a file can have.
+enum : ULONG { LEVEL_CHANNELS_MAX = 32 };
 
 // The sample format the peaks are taken in.
 struct LevelFormat {
@@ -21,7 +23,7 @@ ULONG MeterChannels(ULONG ulChannels);
 // Full-scale run counter per channel; it carries over from one buffer to
 // the next.
 struct LevelRuns {
-  ULONG aulRun[panel::METER_CHANNELS_MAX] = {};
+  ULONG aulRun[LEVEL_CHANNELS_MAX] = {};
 };
 
 // Magnitude a of every sample, over the whole
@@ -38,4 +40,4 @@ struct LevelRuns {
 // Writes aulPeak[] (0 for a channel the format lacks) and returns the
 // largest one.
 ULONG MeasurePeaks(const LevelFormat& fmt, const UCHAR* pb, ULONG cb, LevelRuns& runs,
-                   ULONG aulPeak[panel::METER_CHANNELS_MAX]);
+                   ULONG aulPeak[LEVEL_CHANNELS_MAX]);

@@ -23,14 +23,13 @@ ULONG CRecord::MeasureLevel(PVOID pData, ULONG cbData) {
   YM_GUARD("CRecord::MeasureLevel");
   const LevelFormat fmt = {ulBitsPerSample, wav.SampleTag(), ulChannels, ulFullScale,
                            ulPeakHold, wav.Coding() == SampleCoding::FloatLE ? 1u : 0u};
-  ULONG aulPeak[panel::METER_CHANNELS_MAX];
+  ULONG aulPeak[LEVEL_CHANNELS_MAX];
   const ULONG ulLargest =
       MeasurePeaks(fmt, static_cast<const UCHAR*>(pData), cbData, g_levelRuns, aulPeak);
   if (fShowLevel) {
     const ULONG cMeter = MeterChannels(ulChannels);
     for (ULONG c = 0; c < cMeter; ++c) aulLevel[c] = aulPeak[c];
-    for (ULONG c = 0; c < ulMeterBars && c < cMeter; ++c)
-      Pegel(aulPeak[c], ulFullScale, usMeterRow + c, usPanelCol + 1u);
+    StoreLevels(aulPeak, cMeter);
     NoteFreshLevels();
   }
   return ulLargest;

@@ -7,8 +7,9 @@ class CNullRecordView : public CRecordView {
  public:
   void Status(CRecord&) override {}
   void StatusPaced(CRecord&, bool) override {}
-  void Pegel(CRecord&, ULONG, ULONG, ULONG, ULONG) override {}
-  void ShowResampler(CRecord&, const ResampleReadout&) override {}
+  void StatusFinal(CRecord&) override {}
+  void Changed(CRecord&, PanelPart) override {}
+  void ProcedureLine(PCSZ, ULONG) override {}
   void StartKeyThread(CRecord&) override {}
   void StartMouseThread(CRecord&) override {}
   bool EscTyped(CRecord&) override { return false; }

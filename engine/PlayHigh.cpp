@@ -16,7 +16,6 @@
 #include "PosLock.h"
 #include "Record.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -116,7 +115,7 @@ void CRecord::SetQuality(ULONG fHigh) {
       pNew.reset();
       fHigh = 0;
       const char* pszWhy = CBandResampler::LoadError();
-      YmVioWrtCharStrAt(taMessage, "high quality not available%s%s", *pszWhy ? ": " : "", pszWhy);
+      ShowMessage(PanelMessage::HighUnavailable, pszWhy);
     }
   }
   {

@@ -142,7 +142,7 @@ ULONG FillResampled(CRecord& r, PBYTE pb, ULONG cb, ULONG ulAlign, bool* pfNew) 
     std::memset(pb, r.ucSilence, cb);
   } else {
     const ResampleReadout readout = r.Resample(ulFirst, pb, cbSource, cb);
-    if (r.opt.fOsz) r.pView->ShowResampler(r, readout);
+    if (r.opt.fOsz) r.StoreReadout(readout);
   }
 
   _qword qwNow = r.wav.GetBytePos();
@@ -192,6 +192,7 @@ ULONG CRecord::ReadHandler(PVOID pBuffer, ULONG cbBuffer) {
   // the silence behind them.
   if (fHoldAtEnd && !fInteractive && cbPlain && cbPlain < cbBuffer) ulResult = cbPlain;
   heardLog.Add(ulResult, qwFrom, wav.GetBytePos());
+  StorePosition();
   DosReleaseMutexSem(hmtxPos);
 
   StatusPaced(ulResult == 0);

@@ -73,20 +73,9 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       fStdout(0),
       fEnded(0),
       fGiveUp(0),
-      ulMasterVolRow(0),
-      ulMasterVolCol(0),
-      ulVolumeRow(0),
-      ulVolumeCol(0),
-      ulMarkCell(0),
-      ullStatusShown(0),
       fScreenSeen(1),
       ulDrive(YM_RECORD_NO_DRIVE),
       szOutName(),
-      usPanelRow(0),
-      usPanelCol(0),
-      usPanelWidth(78),
-      usMeterRow(0),
-      ulMeterBars(0),
       ulResult(0),
       fInteractive(0),
       ulMixBufSize(0),
@@ -94,15 +83,6 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
       qwPausedPos(0),
       fPausedPosSet(0),
       heardLog(2 * YM_DART_MAX_BUFFERS),
-      taFile(),
-      taBytes(),
-      taElapsed(),
-      taRemaining(),
-      taMessage(),
-      taDriveSpace(),
-      taWait1(),
-      taWait2(),
-      taSpeed(),
       pView(&NullRecordView()) {
   YM_GUARD("CRecord::CRecord");
   ulBufferCount = ucMode != YM_OPEN_PLAY ? 32 : opt.ulPlayBufferCount;
@@ -141,6 +121,7 @@ CRecord::CRecord(const CRunOptions& options, PCSZ pszName, UCHAR ucMode, ULONG f
 
   DosCreateEventSem(nullptr, &hevStop, DC_SEM_SHARED, FALSE);
   DosCreateEventSem(nullptr, &hevClockTick, 0, FALSE);
+  DosCreateEventSem(nullptr, &hevPanel, 0, FALSE);
   DosCreateMutexSem(nullptr, &hmtxPos, 0, FALSE);
 
   SetInterruptTarget(this);
@@ -183,6 +164,7 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   pRecord->Close();
 
   if (pRecord->tidClock) YmKillThread(pRecord->tidClock, THREAD_KILL_MS);
+  if (pRecord->tidPanel) YmKillThread(pRecord->tidPanel, THREAD_KILL_MS);
   if (pRecord->tidKey) YmKillThread(pRecord->tidKey, THREAD_KILL_MS);
   // Several files play one after the other: the mouse thread of a file must
   // not outlive its player (the closed mouse ends its wait).
@@ -191,9 +173,11 @@ void CRecord::RecordExit(ULONG fFlag, ULONG_PTR ulObject, ULONG_PTR ulValue) {
   if (pRecord->hevStop) DosCloseEventSem(pRecord->hevStop);
   if (pRecord->hmtxPos) DosCloseMutexSem(pRecord->hmtxPos);
   if (pRecord->hevClockTick) DosCloseEventSem(pRecord->hevClockTick);
+  if (pRecord->hevPanel) DosCloseEventSem(pRecord->hevPanel);
   pRecord->hevStop = 0;
   pRecord->hmtxPos = 0;
   pRecord->hevClockTick = 0;
+  pRecord->hevPanel = 0;
 
   pRecord->RexxExit();
   if (!pRecord->opt.fNoCodePage) VioSetCp(0, 0, 0);

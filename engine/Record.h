@@ -22,35 +22,38 @@
 //   engine/RecordDrain.cpp   DrainRing, RunDebugPlayback
 //   engine/RecordSignal.cpp  InterruptRoutine (SIGINT, SIGTERM, SIGHUP)
 //   engine/RecordVolume.cpp  SetPause, ChangeVolume, ChangeMasterVolume, SetVolumes
-//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread), ShowRingFill
+//   engine/RecordPath.cpp    WriteHandler (the record path on the mixer thread)
 //   engine/BufferThread.cpp  BufferThread, WriteStep, CheckDiskSpace, ChangeFile
 //   engine/RecordTimes.cpp   WaitClock, WaitUntil, SetTimes
 //   engine/PlayPath.cpp      ReadHandler; engine/ViewSpeed.cpp ViewSpeed;
 //   engine/RecordHeard.cpp   StreamStarts, PauseAtHeard (the position heard)
 //   engine/Resample.cpp      Resample (engine/Resampler.cpp converts)
 //   engine/MeasureLevel.cpp  MeasureLevel
-//   engine/RecordView.cpp    SetView, and Status, StatusPaced, Pegel, which the
-//                            view draws
+//   engine/RecordView.cpp    SetView, and Status, StatusPaced, StatusFinal,
+//                            ShowRingFill, which the view draws
+//   engine/RecordSnapshot.cpp TakeSnapshot and the audio thread's stores
+//   engine/RecordShow.cpp    ShowMessage, ShowFileLine, ... (the other stores)
 //   engine/RecordControl*.cpp the console's commands (RecordControl.h)
-//   console/                 GetCurPos, ClockThread (the engine calls neither),
-//                            the key and mouse threads (the view starts them)
-//                            and the console's view
+//   console/                 the key and mouse threads (the view starts them);
+//                            the panel, its clock and panel threads and all
+//                            its texts are console code
 //   engine/RecordRexx.cpp    SetRexx, PipeWrite, RexxExit, the connect and
 //                            Rexx threads (the control pipe)
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "Buffer.h"
 #include "Dart.h"
 #include "HeardLog.h"
 #include "Mem.h"
+#include "RecordSnapshot.h"
 #include "RecordView.h"
 #include "Resampler.h"
 #include "RunOptions.h"
 #include "SpeedDivisors.h"
-#include "VioWrt.h"
 #include "Wav.h"
 #include "_qword.h"
 #include "os2cp.h"
@@ -179,7 +182,7 @@ class CRecord : public CDart {
   ULONG ReadTimeout(const WriterState& ws) const;  // the wait for a piece, in ms
   _qword CheckDiskSpace();  // the free space seen; all ones when unknown
   bool ChangeFile(_qword& qwFileSize);
-  // "buf. FILL / FREE" on the panel.
+  // Stores the ring's fill and has the view show it (not the audio thread).
   void ShowRingFill();
 
   // ----------------------------------------------------------- play path
@@ -218,29 +221,46 @@ class CRecord : public CDart {
   // The view the run draws through and that starts the key and mouse
   // threads; null: the null view (no panel). Set before OpenFile.
   void SetView(CRecordView* pNewView);
-  // Draws the panel, lays out the text areas, starts the clock thread
-  // (console/).
-  void GetCurPos();
-  // Rewrites the position fields (and, playing, the progress marker): the
-  // view's Status.
+  // Stores the position fields and has the view draw them at once (a key,
+  // a seek, a pause): the view's Status. Never on the audio thread.
   void Status();
-  // The same from the data path after every buffer, at most every 50 ms
-  // (what the terminal shows) and for the buffer that ends the stream
-  // (fLast); recording, also the ring's line. Run draws them once more at
-  // its end.
+  // The audio thread after every buffer: stores the ring's fill
+  // (recording) and counts the store; the view's panel thread draws the
+  // snapshot at most every 50 ms. fLast for the buffer that ends the stream.
   void StatusPaced(bool fLast);
+  // The end of Run: the final position and ring fill stored and drawn.
+  void StatusFinal();
   // Draws the position fields where the run starts (used when it starts
   // paused).
   void ShowStartPosition();
-  // The clock thread: time of day, master volume, falling level bars
-  // (console/).
-  static void ClockThread(CRecord* pRecord);
-  // Peak magnitude of the buffer, largest over the (first two) channels;
-  // has the bars drawn when the meter is on.
+  // The snapshot of what the panel shows (engine/RecordSnapshot.cpp): one
+  // copy for the console; the position fields stored from the position
+  // (the caller holds hmtxPos); a buffer's peaks and read-out stored.
+  RecordSnapshot TakeSnapshot() const;
+  void StorePosition();
+  void StoreLevels(const ULONG* aulPeak, ULONG cLevels);
+  void StoreReadout(const ResampleReadout& readout);
+  // What the run has the panel show off the audio thread
+  // (engine/RecordShow.cpp): each stores its part of the snapshot and tells
+  // the view, which draws it at once. The message row (pszText: an error's
+  // text, or what PanelMessage says it is), the file line, the waiting
+  // fields (a clock time, the seconds left, blank), the drive space, a field
+  // of the volume row (Volume, MasterVolume, Pause), the speed line (the
+  // caller holds hmtxPos), the note that the ring is being emptied, and a
+  // part without numbers (MeterCleared, OpenDevice).
+  void ShowMessage(PanelMessage what, PCSZ pszText = "");
+  void ShowFileLine(PanelFile what, PCSZ pszName = "", ULONG ulFile = 0, ULONG cFiles = 0);
+  void ShowWaitUntil(PCSZ pszLabel, ULONG ulHours, ULONG ulMinutes, double dSeconds);
+  void ShowWaitLeft(double dSeconds);
+  void ClearWait();
+  void ShowDriveSpace(_qword qwFree, ULONG ulSecondsLeft);
+  void ShowVolumeRow(PanelPart part, ULONG ulValue);
+  void ShowSpeed();
+  void ShowDraining(ULONG fOn);
+  void Show(PanelPart part);
+  // Peak magnitude of the buffer, largest over the channels; with the meter
+  // on the peaks go to the snapshot.
   ULONG MeasureLevel(PVOID pData, ULONG cbData);
-  // Draws one level bar of usPanelWidth cells at (row, column): the view's
-  // Pegel.
-  void Pegel(ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol);
 
   // ------------------------------------------------- control pipe, Rexx
   // Stores the procedure name; with an existing procedure file creates the
@@ -332,13 +352,6 @@ class CRecord : public CDart {
   std::atomic<ULONG> fGiveUp;  // the drain gave up on an output that took nothing: the
                      // writer ends with the rest of the ring undelivered
 
-  // Screen positions of the panel's fixed fields.
-  ULONG ulMasterVolRow;
-  ULONG ulMasterVolCol;
-  ULONG ulVolumeRow;
-  ULONG ulVolumeCol;
-  ULONG ulMarkCell;  // progress cell last drawn
-  ULONGLONG ullStatusShown;  // monotonic microseconds of the last paced status
   // 0 when no terminal shows the screen (the program sets it from the
   // platform before the panel is drawn): the data path then formats and
   // draws no paced status but the run's last, and no clock thread runs.
@@ -352,12 +365,6 @@ class CRecord : public CDart {
   ULONG ulDrive;
   CHAR szOutName[YM_RECORD_NAME_SIZE];  // name of the file actually opened
 
-  // Panel origin and meter row.
-  USHORT usPanelRow;
-  USHORT usPanelCol;
-  USHORT usPanelWidth;  // 78
-  USHORT usMeterRow;    // first level-meter row (meter only)
-  ULONG ulMeterBars;    // bars drawn: the first channels' that fit the screen
 
   std::atomic<ULONG> ulResult;  // 0, or 27 after Esc
   std::atomic<LONG> lFileStep{0};  // playing a list: +1 next, -1 previous file (the keys)
@@ -374,16 +381,17 @@ class CRecord : public CDart {
   CHeardLog heardLog;  // the play buffers of the device stream; under hmtxPos
   ULONGLONG ullCarriedBytes = 0;  // set before Start: bytes a taken stream played before
 
-  // Text areas of the panel.
-  TextArea taFile;        // file line
-  TextArea taBytes;       // position in bytes; "open dev"
-  TextArea taElapsed;     // elapsed time
-  TextArea taRemaining;   // remaining time
-  TextArea taMessage;     // message line
-  TextArea taDriveSpace;  // drive-space line
-  TextArea taWait1;       // first waiting line
-  TextArea taWait2;       // second waiting line
-  TextArea taSpeed;       // speed line (playing)
-
   CRecordView* pView;  // never null; set before the run's threads start
+  // What the view keeps of this run (the console: where its panel stands);
+  // made by the view when it is attached, opaque to the engine.
+  std::shared_ptr<void> pViewState;
+
+  // What the panel shows, under its own small lock (taken after hmtxPos,
+  // never the other way round, and held only to copy).
+  mutable std::mutex mtxSnapshot;
+  RecordSnapshot snapshot;
+  // The console's panel thread, which draws the audio thread's stores
+  // from the snapshot, and the event that wakes it.
+  std::atomic<TID> tidPanel{0};
+  HEV hevPanel = 0;
 };

@@ -8,7 +8,6 @@
 #include "Record.h"
 #include "RecordControl.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -65,7 +64,7 @@ void RefillAfterSeek(CRecord& rec) {
   try {
     rec.Requeue(rec.fPaused);
   } catch (CString& str) {
-    YmVioWrtCharStrAt(rec.taMessage, str.Text());
+    rec.ShowMessage(PanelMessage::Text, str.Text());
   }
   CPosLock lock(rec.hmtxPos);
   if (rec.fPausedPosSet) rec.ullBytes = rec.qwPausedPos;

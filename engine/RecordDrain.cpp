@@ -1,11 +1,9 @@
 // The end of a run: waiting until the buffer writer has emptied the ring,
 // and the debug playback loop that runs without a device.
 #include "Clock.h"
-#include "PanelLayout.h"
 #include "Record.h"
 #include "RunError.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -27,9 +25,7 @@ void CRecord::DrainRing() {
   YM_GUARD("CRecord::DrainRing");
   ringBuffer.Flush();  // the writer takes the rest without waiting for a whole piece
   if (ringBuffer.ulFill == 0 || tidBuffer == 0) return;
-  ULONG ulRow = fShowLevel ? usMeterRow : usPanelRow + panel::ROW_MESSAGE;
-  ULONG ulCol = usPanelCol + 1;
-  YmVioWrtCharStr(ulRow, ulCol, "clearing buffer");
+  ShowDraining(1);
   ULONG ulLastFill = ringBuffer.ulFill;
   ULONG cPolls = 0;
   while (ringBuffer.ulFill != 0 && tidBuffer != 0) {
@@ -44,7 +40,7 @@ void CRecord::DrainRing() {
     ulLastFill = ringBuffer.ulFill;
     cPolls = 0;
   }
-  YmVioWrtCharStr(ulRow, ulCol, "               ");
+  ShowDraining(0);
 }
 
 void CRecord::ReportUndelivered(ULONG cbLeft) {

@@ -4,7 +4,6 @@
 // signal.
 #include "Record.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ bool CRecord::WaitForFifoReader(HFILE* phfHold) {
     }
     // Anything else than a FIFO without a reader: the file's open reports it.
     if (rc != ERROR_PIPE_BUSY) return true;
-    if (!fShown) YmVioWrtNameAt(taFile, "waiting for a reader of ", szOutName);
+    if (!fShown) ShowFileLine(PanelFile::WaitingForReader, szOutName);
     fShown = true;
     if (pView->EscTyped(*this)) {
       ulResult = YM_RECORD_RESULT_ESC;

@@ -1,36 +1,22 @@
 // The record path on the mixer's thread, as stages over each buffer: its
 // level, the noise gate and trailing time, the length limit, the byte order
-// for standard output, and the store into the ring buffer.
+// for standard output, and the store into the ring buffer; the numbers the
+// panel shows go to the snapshot.
 #include "AudioPriority.h"
 #include "ByteSwap.h"
-#include "FormatQword.h"
 #include "LengthLimit.h"
 #include "NoiseGate.h"
-#include "PanelLayout.h"
 #include "Record.h"
 #include "RecordLevel.h"
 #include "RingStore.h"
 #include "TrailingTime.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
 const ULONG CAPTURE_PRIORITY_DELTA = 28;
 
 }  // namespace
-
-void CRecord::ShowRingFill() {
-  YM_GUARD("CRecord::ShowRingFill");
-  CHAR szFill[YM_QWORD_TEXT_MAX + 1];
-  CHAR szFree[YM_QWORD_TEXT_MAX + 1];
-  ULONG ulFill = ringBuffer.ulFill;
-  ULONG ulSize = ringBuffer.ulSize;
-  ULONG ulFree = ulSize > ulFill ? ulSize - ulFill : 0;
-  YmVioWrtCharStr(usPanelRow + panel::ROW_VOLUMES, usPanelCol + panel::COL_RING,
-                  "buf. % 10s / % 10s", FormatQword(szFill, 0, _qword(ulFill)),
-                  FormatQword(szFree, 0, _qword(ulFree)));
-}
 
 ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
   YM_GUARD("CRecord::WriteHandler");
@@ -61,6 +47,9 @@ ULONG CRecord::WriteHandler(PVOID pData, ULONG cbData) {
   if (cb > 0) {
     if (fStdout && ulBitsPerSample == 16) SwapSampleBytes(static_cast<PBYTE>(pData), cb);
     StoreInRing(ringBuffer, pData, cb, hmtxPos, &ullBytes);
+    // This thread is the only writer of the recorded position: read here
+    // without the position mutex.
+    StorePosition();
   }
   const bool fLast = LengthReached(ullBytes, qwEnd) || fTrailElapsed;
   StatusPaced(fLast);

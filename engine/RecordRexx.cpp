@@ -10,7 +10,6 @@
 #include "Rexx.h"
 #include "Thread.h"
 #include "Trap.h"
-#include "VioWrt.h"
 #include "os2cp.h"
 
 namespace {
@@ -36,10 +35,10 @@ void ConnectThread(HPIPE hPipe) {
   DosConnectNPipe(hPipe);
 }
 
-// The panel's message row of the recording whose procedure runs (there is
-// one recorder; a copy, since a procedure may outlive the recorder).
-TextArea g_taRexxLine = {};
-bool g_fRexxLine = false;
+// The view of the recording whose procedure runs (there is one recorder;
+// the views live as long as the process, and a procedure may outlive the
+// recorder).
+CRecordView* g_pRexxView = nullptr;
 // The procedure's file and its argument, the FIFO's path: copies for the
 // same reason, in storage that lives as long as the process.
 const size_t REXX_NAME_MAX = 4096;
@@ -55,8 +54,8 @@ void ShowRexxLine(PCSZ pchLine, ULONG cchLine) {
   const bool fTerminal = DosQueryHType(2, &ulType, &ulAttr) == NO_ERROR &&
                          ulType == HANDTYPE_DEVICE && (ulAttr & 0x0003) == 0x0003;
   const int cch = static_cast<int>(cchLine > 0x7FFF ? 0x7FFF : cchLine);
-  if (fTerminal && g_fRexxLine) {
-    YmVioWrtCharStrAt(g_taRexxLine, "%.*s", cch, pchLine);
+  if (fTerminal && g_pRexxView) {
+    g_pRexxView->ProcedureLine(pchLine, static_cast<ULONG>(cch));
     return;
   }
   std::fprintf(stderr, "%.*s\n", cch, pchLine);
@@ -116,8 +115,7 @@ void CRecord::SetRexx(PCSZ pszRexxName) {
   hPipe = h;
 
   YmCreateThread(&tidConnect, ConnectThread, PIPE_THREAD_STACK, hPipe);
-  g_taRexxLine = taMessage;
-  g_fRexxLine = true;
+  g_pRexxView = pView;
   if (std::strlen(pszRexxName) >= REXX_NAME_MAX) {
     ReportPipeError(szPipeName, ERROR_FILENAME_EXCED_RANGE);
     return;

@@ -7,7 +7,6 @@
 #include "Thread.h"
 #include "TimeBytes.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ void CRecord::Start(double dDuration) {
       }
     }
   } catch (CString& str) {
-    YmVioWrtCharStrAt(taMessage, str.Text());
+    ShowMessage(PanelMessage::Text, str.Text());
   }
   if (dDuration != -1.0)
     wav.qwEndPos = TimeToBytes(dDuration, ulSamplesPerSec, ulFrameBytes);
@@ -78,12 +77,10 @@ ULONG CRecord::Run(double dEndTime) {
 
   fEnded = 1;
   wav.CancelPipe();
-  if (fShowLevel) {
-    for (ULONG c = 0; c < ulMeterBars; ++c) Pegel(0, ulFullScale, usMeterRow + c, usPanelCol + 1);
-  }
+  if (fShowLevel) Show(PanelPart::MeterCleared);
   if (fRecord) DrainRing();
   if (!IsHeld()) Close();  // a held stream goes on with the next file
-  StatusPaced(true);  // the final position and ring fill
+  StatusFinal();
   return ulResult;
 }
 

@@ -4,7 +4,6 @@
 #include "Clock.h"
 #include "Record.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -20,8 +19,7 @@ ULONG CRecord::WaitClock(double dTime, PCSZ pszLabel) {
   ULONG ulHours = 0, ulMinutes = 0, ulSeconds = 0;
   ULONG ulMs = SplitClock(dTime, &ulHours, &ulMinutes, &ulSeconds);
   if (ulHours > 23) ulHours -= 24;
-  YmVioWrtCharStrAt(taWait1, "%s %02lu:%02lu:%02.3f ", pszLabel, ulHours, ulMinutes,
-                    ulSeconds + ulMs / 1000.0);
+  ShowWaitUntil(pszLabel, ulHours, ulMinutes, ulSeconds + ulMs / 1000.0);
   ResetIfPosted(hevStop);
   if (dTime > 4.0) {
     while (ClockNow() + TIMER_LEAD_SECONDS < dTime) {
@@ -33,7 +31,7 @@ ULONG CRecord::WaitClock(double dTime, PCSZ pszLabel) {
     HTIMER hTimer = 0;
     DosAsyncTimer(static_cast<ULONG>((dTime - dNow) * 1000.0), static_cast<HSEM>(hevStop),
                   &hTimer);
-    YmVioWrtCharStrAt(taWait1, "still %.3f sec", dTime - dNow);
+    ShowWaitLeft(dTime - dNow);
   }
   return fEnded;
 }
@@ -63,8 +61,7 @@ ULONG CRecord::WaitUntil(double dTime) {
     }
     ulResult = fEnded ? 0 : 1;
   }
-  YmVioWrtCharStrAt(taWait1, "");
-  YmVioWrtCharStrAt(taWait2, "");
+  ClearWait();
   return ulResult;
 }
 

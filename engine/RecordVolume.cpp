@@ -1,9 +1,7 @@
 // Pause and the volumes of a run, shown on the panel.
-#include "PanelLayout.h"
 #include "PosLock.h"
 #include "Record.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -27,8 +25,6 @@ ULONG StepPercent(ULONG ulValue, LONG lStep) {
 void CRecord::SetPause(ULONG fOn) {
   YM_GUARD("CRecord::SetPause");
   if (fOn == fPaused) return;
-  ULONG ulRow = usPanelRow + panel::ROW_VOLUMES;
-  ULONG ulCol = usPanelCol + panel::COL_PAUSE;
   if (!fOn) {
     fPauseOnStart = 0;
     {
@@ -36,11 +32,11 @@ void CRecord::SetPause(ULONG fOn) {
       fPausedPosSet = 0;  // playing on from there
     }
     Resume();
-    YmVioWrtCharStr(ulRow, ulCol, "      ");
+    ShowVolumeRow(PanelPart::Pause, 0);
   } else {
     Pause();
     PauseAtHeard();
-    YmVioWrtCharStr(ulRow, ulCol, "paused");
+    ShowVolumeRow(PanelPart::Pause, 1);
   }
   fPaused = fOn;
 }
@@ -48,36 +44,36 @@ void CRecord::SetPause(ULONG fOn) {
 void CRecord::ChangeVolume(LONG lStep) {
   YM_GUARD("CRecord::ChangeVolume");
   ulVolume = StepPercent(ulVolume, lStep);
-  YmVioWrtCharStr(ulVolumeRow, ulVolumeCol, "% 3lu", ulVolume.load());
+  ShowVolumeRow(PanelPart::Volume, ulVolume);
   fVolumeSet = 1;
   try {
     SetVolume(ulVolume);
   } catch (CString& str) {
-    YmVioWrtCharStrAt(taMessage, str.Text());
+    ShowMessage(PanelMessage::Text, str.Text());
   }
 }
 
 void CRecord::TellNoMasterVolume() {
   YM_GUARD("CRecord::TellNoMasterVolume");
   if (fNoMasterTold.exchange(1)) return;
-  YmVioWrtCharStrAt(taMessage, "no master volume control");
+  ShowMessage(PanelMessage::NoMasterVolume);
 }
 
 void CRecord::ChangeMasterVolume(LONG lStep) {
   YM_GUARD("CRecord::ChangeMasterVolume");
   if (ulMasterVolume == YM_DART_NO_MASTER) {  // the field shows no value
-    YmVioWrtCharStr(ulMasterVolRow, ulMasterVolCol, "   ");
+    ShowVolumeRow(PanelPart::MasterVolume, YM_DART_NO_MASTER);
     if (lStep) TellNoMasterVolume();
     return;
   }
   ULONG ulOld = ulMasterVolume;
   ulMasterVolume = StepPercent(ulMasterVolume, lStep);
-  YmVioWrtCharStr(ulMasterVolRow, ulMasterVolCol, "% 3lu", ulMasterVolume.load());
+  ShowVolumeRow(PanelPart::MasterVolume, ulMasterVolume);
   if (ulMasterVolume == ulOld) return;
   try {
     SetMasterVolume(ulMasterVolume);
   } catch (CString& str) {
-    YmVioWrtCharStrAt(taMessage, str.Text());
+    ShowMessage(PanelMessage::Text, str.Text());
   }
 }
 

@@ -6,7 +6,6 @@
 #include "Record.h"
 #include "SpeedDivisors.h"
 #include "Trap.h"
-#include "VioWrt.h"
 
 namespace {
 
@@ -24,9 +23,7 @@ void CRecord::ViewSpeed(ULONG fMode, double dNewSpeed) {
   fReal = fMode;
   if (dSpeed > SPEED_MAX) dSpeed = SPEED_MAX;
   if (dSpeed < SPEED_MIN) dSpeed = 0;
-  YmVioWrtCharStrAt(taSpeed, "x%.3f %s %s", dSpeed,
-                    HighReady() ? "high" : fReal ? "real" : "block",
-                    fBackward ? "backward" : "        ");
+  ShowSpeed();
   if (pHigh && dSpeed > 0)
     pHigh->SetSpeed(dSpeed, wav.header.ulSamplesPerSec / HIGH_SLEW_PER_SECOND);
 
@@ -56,8 +53,6 @@ void CRecord::ViewSpeed(ULONG fMode, double dNewSpeed) {
         if (aulDiv[k] > SPEED_SCALE) aulDiv[k] = 0;
     }
   }
-  if (opt.fOsz)
-    YmVioWrtCharStrAt(taMessage, "ulDiv0-3 %lu %lu %lu %lu", aulDiv[0], aulDiv[1], aulDiv[2],
-                      aulDiv[3]);
+  if (opt.fOsz) ShowMessage(PanelMessage::Divisors);
   DosReleaseMutexSem(hmtxPos);
 }

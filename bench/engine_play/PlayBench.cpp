@@ -168,7 +168,7 @@ class CPlayer {
     setenv("SONILO_VIO_NOTTY", "1", 1);
     strFile = WavFile("Minute.wav", 60.0);
     rec = std::make_unique<CRecord>(opt, strFile.c_str(), YM_OPEN_PLAY, 0, 0, 200, 0, 0);
-    rec->SetView(&ConsoleView());  // the status drawn as in a run with the panel
+    rec->SetView(&ConsoleView());  // the snapshot stored as in a run with the panel
     ULONG ulBits = 16, ulRate = RATE, ulTag = 1, ulChannels = 2;
     rec->OpenFile(ulBits, ulRate, ulTag, ulChannels);
     rec->SetTimes(0.0, -1.0, -1.0);

@@ -92,7 +92,7 @@ class Keys : public ::testing::Test {
   }
   void Draw() {
     VioSetCurPos(0, 0, 0);
-    rec->GetCurPos();
+    GetCurPos(*rec);
     YmKillThread(rec->tidClock, 1000);
   }
   void Press(const KBDKEYINFO& key) {
@@ -100,7 +100,7 @@ class Keys : public ::testing::Test {
     RefreshAfterKey(*rec);
   }
   std::string Row(ULONG ulOffset, ULONG ulCol, ULONG cch) {
-    return ScreenChars(rec->usPanelRow + ulOffset, rec->usPanelCol + ulCol, cch);
+    return ScreenChars(PanelOf(*rec).usPanelRow + ulOffset, PanelOf(*rec).usPanelCol + ulCol, cch);
   }
   std::string Speed() { return Row(1, 57, 21); }
   std::string SpeedText(const char* psz) {

@@ -1,5 +1,6 @@
-// The level meter on the recorder: MeasureLevel measures a buffer, stores
-// the peaks and draws the bars; Pegel draws one bar in its colour.
+// The level meter on the recorder: MeasureLevel measures a buffer and
+// stores the peaks, the panel's paced draw draws the bars from them; Pegel
+// draws one bar in its colour.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,16 @@ std::vector<UCHAR> Frames16(std::initializer_list<std::pair<int, int>> frames) {
       v.push_back(static_cast<UCHAR>((s >> 8) & 0xFF));
     }
   return v;
+}
+
+// Measures a buffer as the audio thread does, and draws what it stored as
+// the panel thread does.
+ULONG MeasureAndDraw(CRecord& rec, PVOID pv, ULONG cb) {
+  const ULONG ulLargest = rec.MeasureLevel(pv, cb);
+  rec.StatusPaced(false);
+  PacedDrawn drawn;
+  DrawPacedStatus(rec, drawn);
+  return ulLargest;
 }
 
 std::string Bar(ULONG cFull, bool fHalf) {
@@ -66,10 +77,10 @@ class MeterTable : public ::testing::TestWithParam<MeterCase> {
     rec->ulFullScale = 32767;
     rec->ulPeakHold = 5;
     rec->wav.header.usFormatTag = 1;
-    rec->usPanelRow = static_cast<USHORT>(kRow - 8);
-    rec->usPanelCol = 0;
-    rec->usMeterRow = kRow;
-    rec->ulMeterBars = 2;  // the panel had room for both bars
+    PanelOf(*rec).usPanelRow = static_cast<USHORT>(kRow - 8);
+    PanelOf(*rec).usPanelCol = 0;
+    PanelOf(*rec).usMeterRow = kRow;
+    PanelOf(*rec).ulMeterBars = 2;  // the panel had room for both bars
   }
   void TearDown() override { delete rec; }
   CRecord* rec = nullptr;
@@ -80,7 +91,7 @@ TEST_P(MeterTable, MeasuresAndDraws) {
   // A quiet frame first: the full-scale run counters start from 0.
   std::vector<UCHAR> data = Frames16({{0, 0}});
   data.insert(data.end(), c.data.begin(), c.data.end());
-  EXPECT_EQ(rec->MeasureLevel(data.data(), static_cast<ULONG>(data.size())), c.ulResult);
+  EXPECT_EQ(MeasureAndDraw(*rec, data.data(), static_cast<ULONG>(data.size())), c.ulResult);
   for (ULONG ch = 0; ch < 2; ++ch) {
     EXPECT_EQ(rec->aulLevel[ch], c.aulLevel[ch]) << "channel " << ch;
     EXPECT_EQ(ScreenChars(kRow + ch, kCol, 78), c.astrBar[ch]) << "channel " << ch;
@@ -129,7 +140,7 @@ class MeterRecorder : public MeterTable {
 TEST_F(MeterRecorder, WithoutShowLevelNothingIsDrawnOrStored) {
   rec->fShowLevel = 0;
   std::vector<UCHAR> data = Frames16({{20000, 1000}});
-  EXPECT_EQ(rec->MeasureLevel(data.data(), static_cast<ULONG>(data.size())), 20000u);
+  EXPECT_EQ(MeasureAndDraw(*rec, data.data(), static_cast<ULONG>(data.size())), 20000u);
   EXPECT_EQ(rec->aulLevel[0], 0u);
   EXPECT_EQ(ScreenChars(kRow, kCol, 78), std::string(78, ' '));
   EXPECT_EQ(ScreenAttrs(kRow, kCol, 78), std::string(78, '\x07'));
@@ -139,7 +150,7 @@ TEST_F(MeterRecorder, MonoDrawsOneBar) {
   rec->ulChannels = 1;
   rec->ulFrameBytes = 2;
   std::vector<UCHAR> data = {0x10, 0x52};  // 21008
-  EXPECT_EQ(rec->MeasureLevel(data.data(), 2), 21008u);
+  EXPECT_EQ(MeasureAndDraw(*rec, data.data(), 2), 21008u);
   EXPECT_EQ(ScreenChars(kRow, kCol, 78), Bar(50, false));
   EXPECT_EQ(ScreenChars(kRow + 1, kCol, 78), std::string(78, ' '));
   EXPECT_EQ(rec->aulLevel[1], 0u);
@@ -151,14 +162,14 @@ TEST_F(MeterRecorder, EveryChannelHasItsBar) {
     SCOPED_TRACE(channels);
     rec->ulChannels = channels;
     rec->ulFrameBytes = 2 * channels;
-    rec->ulMeterBars = channels;
+    PanelOf(*rec).ulMeterBars = channels;
     std::vector<UCHAR> data;
     for (ULONG c = 0; c < channels; ++c) {
       const int s = 3000 * static_cast<int>(c + 1);
       data.push_back(static_cast<UCHAR>(s & 0xFF));
       data.push_back(static_cast<UCHAR>(s >> 8));
     }
-    EXPECT_EQ(rec->MeasureLevel(data.data(), rec->ulFrameBytes), 3000u * channels);
+    EXPECT_EQ(MeasureAndDraw(*rec, data.data(), rec->ulFrameBytes), 3000u * channels);
     for (ULONG c = 0; c < channels; ++c) {
       EXPECT_EQ(rec->aulLevel[c], 3000u * (c + 1)) << "channel " << c;
       const size_t cells = 3000u * (c + 1) * 78 / 32767;  // the full blocks of the bar
@@ -174,14 +185,14 @@ TEST_F(MeterRecorder, EveryChannelHasItsBar) {
 TEST_F(MeterRecorder, OnlyTheBarsThePanelHasRoomFor) {
   rec->ulChannels = 8;
   rec->ulFrameBytes = 16;
-  rec->ulMeterBars = 3;
+  PanelOf(*rec).ulMeterBars = 3;
   std::vector<UCHAR> data;
   for (int c = 0; c < 8; ++c) {
     const int s = 3000 * (c + 1);
     data.push_back(static_cast<UCHAR>(s & 0xFF));
     data.push_back(static_cast<UCHAR>(s >> 8));
   }
-  EXPECT_EQ(rec->MeasureLevel(data.data(), 16), 24000u);
+  EXPECT_EQ(MeasureAndDraw(*rec, data.data(), 16), 24000u);
   for (int c = 0; c < 8; ++c) {
     EXPECT_EQ(rec->aulLevel[c], 3000u * static_cast<ULONG>(c + 1)) << "channel " << c;
     const std::string strRow = ScreenChars(kRow + static_cast<ULONG>(c), kCol, 78);
@@ -196,7 +207,7 @@ TEST_F(MeterRecorder, EightBitPcm) {
   rec->ulFullScale = 127;
   rec->ulFrameBytes = 2;
   std::vector<UCHAR> data = {128, 128, 0, 160};  // the left at full scale once
-  EXPECT_EQ(rec->MeasureLevel(data.data(), 4), 126u);
+  EXPECT_EQ(MeasureAndDraw(*rec, data.data(), 4), 126u);
   EXPECT_EQ(rec->aulLevel[0], 126u);
   EXPECT_EQ(rec->aulLevel[1], 32u);
 }
@@ -211,14 +222,14 @@ TEST_F(MeterRecorder, FloatAndExtensibleFilesByTheirSampleFormat) {
   std::vector<UCHAR> data(sizeof af);
   std::memcpy(data.data(), af, sizeof af);
   rec->wav.header.usFormatTag = 3;
-  EXPECT_EQ(rec->MeasureLevel(data.data(), 8), 16383u);
+  EXPECT_EQ(MeasureAndDraw(*rec, data.data(), 8), 16383u);
   EXPECT_EQ(rec->aulLevel[1], 8191u);
   rec->wav.header.usFormatTag = 0xFFFE;
   rec->wav.ext.usSubTag = 3;
-  EXPECT_EQ(rec->MeasureLevel(data.data(), 8), 16383u);
+  EXPECT_EQ(MeasureAndDraw(*rec, data.data(), 8), 16383u);
   // The same bytes as 32-bit PCM: their top 16 bits.
   rec->wav.ext.usSubTag = 1;
-  EXPECT_EQ(rec->MeasureLevel(data.data(), 8), 16768u);  // -0.25f is 0xBE800000: 0xBE80
+  EXPECT_EQ(MeasureAndDraw(*rec, data.data(), 8), 16768u);  // -0.25f is 0xBE800000: 0xBE80
   EXPECT_EQ(rec->aulLevel[0], 16128u);                    // 0.5f is 0x3F000000: 0x3F00
   // 8-bit PCM in an extensible file: |byte - 128|, not the mu-law table.
   rec->ulBitsPerSample = 8;
@@ -226,19 +237,19 @@ TEST_F(MeterRecorder, FloatAndExtensibleFilesByTheirSampleFormat) {
   rec->ulFrameBytes = 2;
   rec->wav.header.usBitsPerSample = 8;
   std::vector<UCHAR> bytes = {138, 100};
-  EXPECT_EQ(rec->MeasureLevel(bytes.data(), 2), 28u);
+  EXPECT_EQ(MeasureAndDraw(*rec, bytes.data(), 2), 28u);
 }
 
 TEST_F(MeterRecorder, PegelLevelZeroBlanksTheBar) {
-  rec->Pegel(32767, 32767, kRow, kCol);
+  Pegel(*rec, 32767, 32767, kRow, kCol);
   EXPECT_EQ(ScreenAttrs(kRow, kCol, 78), std::string(78, '\x0C'));
-  rec->Pegel(0, 32767, kRow, kCol);
+  Pegel(*rec, 0, 32767, kRow, kCol);
   EXPECT_EQ(ScreenChars(kRow, kCol, 78), std::string(78, ' '));
   EXPECT_EQ(ScreenAttrs(kRow, kCol, 78), std::string(78, '\x07'));
 }
 
 TEST_F(MeterRecorder, PegelWithoutFullScaleDrawsNothing) {
-  rec->Pegel(100, 0, kRow, kCol);
+  Pegel(*rec, 100, 0, kRow, kCol);
   EXPECT_EQ(ScreenChars(kRow, kCol, 78), std::string(78, ' '));
 }
 

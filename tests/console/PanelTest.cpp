@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Clock.h"
 #include "ConsoleView.h"
@@ -38,7 +40,7 @@ class Panel : public ::testing::Test {
     rec->ulFrameBytes = 2 * ulChannels;
     rec->ulSamplesPerSec = 44100;
     ASSERT_EQ(VioSetCurPos(usRow, usCol, 0), NO_ERROR);
-    rec->GetCurPos();
+    GetCurPos(*rec);
     if (!fKeepClock) StopClock();
   }
   // A player of 16-bit PCM stereo with its meter and the clock thread running.
@@ -67,7 +69,7 @@ class Panel : public ::testing::Test {
     }
   }
   std::string Row(ULONG ulOffset, ULONG ulCol = 0, ULONG cch = 80) {
-    return ScreenChars(rec->usPanelRow + ulOffset, rec->usPanelCol + ulCol, cch);
+    return ScreenChars(PanelOf(*rec).usPanelRow + ulOffset, PanelOf(*rec).usPanelCol + ulCol, cch);
   }
   USHORT CursorRow() {
     USHORT usRow = 0, usCol = 0;
@@ -80,8 +82,8 @@ class Panel : public ::testing::Test {
 
 TEST_F(Panel, RecordingFrameAtTheCursor) {
   Make(true, 0, 2, 3);
-  EXPECT_EQ(rec->usPanelRow, 3);
-  EXPECT_EQ(rec->usPanelCol, 0);
+  EXPECT_EQ(PanelOf(*rec).usPanelRow, 3);
+  EXPECT_EQ(PanelOf(*rec).usPanelCol, 0);
   ExpectFrame(PanelFrameLines(FALSE, FALSE, 2));
   // The cursor waits one row below the panel's 10 lines.
   EXPECT_EQ(CursorRow(), 3 + 11);
@@ -94,7 +96,7 @@ TEST_F(Panel, PlayingStereoMeterTakes15Rows) {
   ASSERT_EQ(lines.size(), 14u);
   ExpectFrame(lines);
   EXPECT_EQ(CursorRow(), 2 + 15);
-  EXPECT_EQ(rec->usMeterRow, 2 + 8);
+  EXPECT_EQ(PanelOf(*rec).usMeterRow, 2 + 8);
 }
 
 TEST_F(Panel, OnTheLastRowTheScreenScrolls) {
@@ -102,7 +104,7 @@ TEST_F(Panel, OnTheLastRowTheScreenScrolls) {
   VioWrtCharStr(const_cast<PCH>(szMark), sizeof szMark - 1, 23, 0, 0);
   Make(true, 1, 2, 24);
   // 14 rows: the panel's 13 lines end on row 23, the cursor right below.
-  EXPECT_EQ(rec->usPanelRow, 24 - 13);
+  EXPECT_EQ(PanelOf(*rec).usPanelRow, 24 - 13);
   EXPECT_EQ(CursorRow(), 24);
   EXPECT_EQ(ScreenChars(24 - 14, 0, 10), "line above");
   ExpectFrame(PanelFrameLines(FALSE, TRUE, 2));
@@ -111,13 +113,13 @@ TEST_F(Panel, OnTheLastRowTheScreenScrolls) {
 TEST_F(Panel, PanelThatJustFitsKeepsTheCursorOnTheScreen) {
   // 11 rows from row 14 end at row 24: no scroll, the cursor on the last row.
   Make(true, 0, 2, 14);
-  EXPECT_EQ(rec->usPanelRow, 14);
+  EXPECT_EQ(PanelOf(*rec).usPanelRow, 14);
   EXPECT_EQ(CursorRow(), 24);
 }
 
 TEST_F(Panel, CursorTooFarRightMovesThePanelLeft) {
   Make(true, 0, 2, 1, 30);
-  EXPECT_EQ(rec->usPanelCol, 0);
+  EXPECT_EQ(PanelOf(*rec).usPanelCol, 0);
   EXPECT_EQ(Row(0), PanelFrameLines(FALSE, FALSE, 2)[0]);
 }
 
@@ -132,23 +134,23 @@ TEST_F(Panel, TextAreasAtTheirPlaces) {
   struct {
     const TextArea& ta;
     ULONG ulRow, ulCol, ulWidth;
-  } areas[] = {{rec->taFile, 3, 1, 78},       {rec->taBytes, 5, 1, 22},
-               {rec->taElapsed, 5, 23, 22},   {rec->taRemaining, 5, 45, 34},
-               {rec->taMessage, 6, 1, 78},    {rec->taDriveSpace, 6, 1, 48},
-               {rec->taWait1, 6, 49, 26},     {rec->taWait2, 6, 76, 2},
-               {rec->taSpeed, 1, 57, 21}};
+  } areas[] = {{PanelOf(*rec).taFile, 3, 1, 78},       {PanelOf(*rec).taBytes, 5, 1, 22},
+               {PanelOf(*rec).taElapsed, 5, 23, 22},   {PanelOf(*rec).taRemaining, 5, 45, 34},
+               {PanelOf(*rec).taMessage, 6, 1, 78},    {PanelOf(*rec).taDriveSpace, 6, 1, 48},
+               {PanelOf(*rec).taWait1, 6, 49, 26},     {PanelOf(*rec).taWait2, 6, 76, 2},
+               {PanelOf(*rec).taSpeed, 1, 57, 21}};
   for (const auto& a : areas) {
     EXPECT_EQ(a.ta.ulRow, 4 + a.ulRow);
     EXPECT_EQ(a.ta.ulCol, a.ulCol);
     EXPECT_EQ(a.ta.ulLines, 1u);
     EXPECT_EQ(a.ta.ulWidth, a.ulWidth);
   }
-  EXPECT_EQ(rec->ulMasterVolRow, 5u);
-  EXPECT_EQ(rec->ulMasterVolCol, 17u);
-  EXPECT_EQ(rec->ulVolumeRow, 5u);
-  EXPECT_EQ(rec->ulVolumeCol, 29u);
+  EXPECT_EQ(PanelOf(*rec).ulMasterVolRow, 5u);
+  EXPECT_EQ(PanelOf(*rec).ulMasterVolCol, 17u);
+  EXPECT_EQ(PanelOf(*rec).ulVolumeRow, 5u);
+  EXPECT_EQ(PanelOf(*rec).ulVolumeCol, 29u);
   // Without the meter the end-of-recording note lands on the message line.
-  EXPECT_EQ(rec->usMeterRow, 4 + 6);
+  EXPECT_EQ(PanelOf(*rec).usMeterRow, 4 + 6);
 }
 
 TEST_F(Panel, ClockThreadShowsTheTimeAndMasterVolume) {
@@ -186,7 +188,7 @@ TEST_F(Panel, ClockThreadLetsTheBarsFall) {
   EXPECT_EQ(strBar.substr(0, 50), std::string(50, '\xDB'));
   EXPECT_EQ(strBar.back(), ' ');
   rec->fEnded = 1;  // the run's end: no more redraws
-  rec->Pegel(0, 32767, rec->usMeterRow, 1);
+  Pegel(*rec, 0, 32767, PanelOf(*rec).usMeterRow, 1);
   rec->aulLevel[0] = 32767;
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(Row(8, 1, 78), std::string(78, ' '));
@@ -274,7 +276,7 @@ TEST_P(StatusFields, Written) {
   rec->ulSamplesPerSec = c.ulRate;
   rec->ullBytes = _qword::FromUll(c.ullBytes);
   rec->wav.qwEndPos = _qword::FromUll(c.ullEnd);
-  YmVioWrtCharStrAt(rec->taRemaining, "untouched");
+  YmVioWrtCharStrAt(PanelOf(*rec).taRemaining, "untouched");
   rec->Status();
   EXPECT_EQ(Row(5, 1, 22), std::string(c.pszBytes) + std::string(22 - strlen(c.pszBytes), ' '));
   std::string strElapsed(c.pszElapsed);
@@ -325,17 +327,17 @@ TEST_F(Panel, MarkerFollowsThePosition) {
   rec->ullBytes = 100u;
   rec->Status();
   EXPECT_EQ(Row(4), MarkAt(0));
-  EXPECT_EQ(ScreenAttrs(rec->usPanelRow + 4, 1, 1), "\x0E");
+  EXPECT_EQ(ScreenAttrs(PanelOf(*rec).usPanelRow + 4, 1, 1), "\x0E");
   rec->ullBytes = 100u + 39u * 2000u;
   rec->Status();
   EXPECT_EQ(Row(4), MarkAt(39));
-  EXPECT_EQ(ScreenAttrs(rec->usPanelRow + 4, 1, 40), std::string(39, '\x07') + "\x0E");
-  EXPECT_EQ(rec->ulMarkCell, 39u);
+  EXPECT_EQ(ScreenAttrs(PanelOf(*rec).usPanelRow + 4, 1, 40), std::string(39, '\x07') + "\x0E");
+  EXPECT_EQ(PanelOf(*rec).ulMarkCell, 39u);
   // The end of the window: cell 78 is kept on the last cell, 77.
   rec->ullBytes = 100u + 78u * 2000u;
   rec->Status();
   EXPECT_EQ(Row(4), MarkAt(77));
-  EXPECT_EQ(rec->ulMarkCell, 77u);
+  EXPECT_EQ(PanelOf(*rec).ulMarkCell, 77u);
   // Back to the start.
   rec->ullBytes = 100u;
   rec->Status();
@@ -351,35 +353,66 @@ TEST_F(Panel, ZeroLengthWindowKeepsTheMarkerOnTheFirstCell) {
   std::string s = PanelFrameLines(TRUE, FALSE, 2)[4];
   s[1] = '\xFE';
   EXPECT_EQ(Row(4), s);
-  EXPECT_EQ(rec->ulMarkCell, 0u);
+  EXPECT_EQ(PanelOf(*rec).ulMarkCell, 0u);
 }
 
-// The paced status: drawn when 50 ms have passed since the last one or for
-// the buffer that ends the stream; a recording also draws the ring's line.
-TEST_F(Panel, PacedStatusWaitsItsIntervalUnlessItIsTheLast) {
+// The paced status: the audio thread's store wakes the panel thread, which
+// draws the snapshot (a recording also the ring's line) on its own thread;
+// a draw with no store since the last one draws nothing.
+TEST_F(Panel, PacedStatusIsDrawnByThePanelThreadFromTheSnapshot) {
   Make(true, 0, 2, 0);
+  ASSERT_NE(rec->tidPanel, 0u);
   rec->ulFrameBytes = 4;
   rec->ulSamplesPerSec = 44100;
   rec->wav.qwEndPos = qwAllOnes;
   rec->ullBytes = 4000u;
-  rec->StatusPaced(false);  // none shown before: drawn
+  rec->StorePosition();
+  rec->StatusPaced(false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Row(5, 1, 13) != "    4,000    " && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(Row(5, 1, 13), "    4,000    ");
   EXPECT_EQ(Row(1, 47, 4), "buf.");
+  YmKillThread(rec->tidPanel, 1000);
 
-  rec->ullBytes = 8000u;
-  const ULONGLONG ullShown = MonotonicMicros();
-  rec->ullStatusShown = ullShown;
+  // The same store again: nothing new to draw.
+  PacedDrawn drawn;
+  DrawPacedStatus(*rec, drawn);
+  YmVioWrtCharStrAt(PanelOf(*rec).taBytes, "untouched");
+  DrawPacedStatus(*rec, drawn);
+  EXPECT_EQ(Row(5, 1, 9), "untouched");
+  // A store within 50 ms of the one drawn waits for the next look, unless
+  // a newer store comes by then (checked where the machine kept the stores
+  // within 50 ms of each other).
+  PacedDrawn paced;
+  rec->ullBytes = 6000u;
+  rec->StorePosition();
   rec->StatusPaced(false);
-  if (MonotonicMicros() - ullShown < 50000) {
-    EXPECT_EQ(Row(5, 1, 13), "    4,000    ");  // within the interval: not drawn
+  EXPECT_TRUE(DrawPacedStatus(*rec, paced));
+  EXPECT_EQ(Row(5, 1, 13), "    6,000    ");
+  YmVioWrtCharStrAt(PanelOf(*rec).taBytes, "untouched");
+  const auto Soon = [&] { return rec->TakeSnapshot().ullStoredUs - paced.ullStoredUs < 50000; };
+  rec->ullBytes = 8000u;
+  rec->StorePosition();
+  rec->StatusPaced(false);
+  EXPECT_TRUE(DrawPacedStatus(*rec, paced));
+  if (Soon()) {
+    EXPECT_EQ(Row(5, 1, 9), "untouched");
   }
-  rec->StatusPaced(true);
-  EXPECT_EQ(Row(5, 1, 13), "    8,000    ");
+  rec->ullBytes = 12000u;
+  rec->StorePosition();
+  rec->StatusPaced(false);
+  EXPECT_TRUE(DrawPacedStatus(*rec, paced));
+  if (Soon()) {
+    EXPECT_EQ(Row(5, 1, 9), "untouched");
+  }
+  EXPECT_TRUE(DrawPacedStatus(*rec, paced));  // no newer store: drawn now
+  EXPECT_EQ(Row(5, 1, 13), "   12,000    ");
 }
 
-// Where no terminal shows the screen, the paced status formats and draws
-// nothing but the last, and no clock thread is started.
-TEST_F(Panel, UnseenScreenGetsOnlyTheLastPacedStatusAndNoClock) {
+// Where no terminal shows the screen, no clock or panel thread is started
+// and the paced status draws nothing; the run's end draws the last status.
+TEST_F(Panel, UnseenScreenGetsOnlyTheFinalStatusAndNoThreads) {
   rec = new CRecord(CRunOptions(), "panel.wav", YM_OPEN_CREATE, 0, 0, 200, 2, 1);
   rec->SetView(&ConsoleView());
   rec->fScreenSeen = 0;
@@ -387,18 +420,97 @@ TEST_F(Panel, UnseenScreenGetsOnlyTheLastPacedStatusAndNoClock) {
   rec->ulFrameBytes = 4;
   rec->ulSamplesPerSec = 44100;
   ASSERT_EQ(VioSetCurPos(0, 0, 0), NO_ERROR);
-  rec->GetCurPos();
+  GetCurPos(*rec);
   EXPECT_EQ(rec->tidClock, 0u);
+  EXPECT_EQ(rec->tidPanel, 0u);
   rec->wav.qwEndPos = qwAllOnes;
   rec->ullBytes = 4000u;
   const std::string strBefore = Row(5, 1, 13);
+  rec->StorePosition();
   rec->StatusPaced(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(Row(5, 1, 13), strBefore);
-  EXPECT_EQ(rec->ullStatusShown, 0u);
   EXPECT_NE(Row(1, 47, 4), "buf.");
-  rec->StatusPaced(true);
+  rec->StatusFinal();
   EXPECT_EQ(Row(5, 1, 13), "    4,000    ");
   EXPECT_EQ(Row(1, 47, 4), "buf.");
+}
+
+// The parts that the run changes off the audio thread: each store of the
+// engine has the console format it from the snapshot at its place.
+TEST_F(Panel, ChangedPartsAreFormattedFromTheSnapshot) {
+  struct PartCase {
+    const char* pszName;
+    bool fRecord;
+    std::function<void(CRecord&)> store;
+    ULONG ulRow, ulCol;
+    std::string strShown;
+  };
+  const std::vector<PartCase> cases = {
+      {"speed block backward", false,
+       [](CRecord& r) { r.dSpeed = 0.25; r.fReal = 0; r.fBackward = 1; r.ShowSpeed(); }, 1, 57,
+       "x0.250 block backward"},
+      {"speed real", false, [](CRecord& r) { r.dSpeed = 12.5; r.fReal = 1; r.ShowSpeed(); }, 1, 57,
+       "x12.500 real         "},
+      {"divisors", false,
+       [](CRecord& r) {
+         const ULONG aul[4] = {2, 5, 21, 334};
+         for (ULONG k = 0; k < 4; k++) r.aulDiv[k] = aul[k];
+         r.ShowMessage(PanelMessage::Divisors);
+       },
+       6, 1, "ulDiv0-3 2 5 21 334     "},
+      {"no high mode", false,
+       [](CRecord& r) { r.ShowMessage(PanelMessage::HighUnavailable, "no library"); }, 6, 1,
+       "high quality not available: no library "},
+      {"no high mode, no reason", false,
+       [](CRecord& r) { r.ShowMessage(PanelMessage::HighUnavailable); }, 6, 1,
+       "high quality not available "},
+      {"error text unformatted", true,
+       [](CRecord& r) { r.ShowMessage(PanelMessage::Text, "100% gone"); }, 6, 1, "100% gone "},
+      {"no master volume", true, [](CRecord& r) { r.ShowMessage(PanelMessage::NoMasterVolume); }, 6,
+       1, "no master volume control "},
+      {"paused", true, [](CRecord& r) { r.ShowVolumeRow(PanelPart::Pause, 1); }, 1, 38, "paused"},
+      {"resumed", true, [](CRecord& r) { r.ShowVolumeRow(PanelPart::Pause, 0); }, 1, 38, "      "},
+      {"volume", true, [](CRecord& r) { r.ShowVolumeRow(PanelPart::Volume, 7); }, 1, 29, "  7"},
+      {"master volume", true, [](CRecord& r) { r.ShowVolumeRow(PanelPart::MasterVolume, 100); }, 1,
+       17, "100"},
+      {"no master volume value", true,
+       [](CRecord& r) { r.ShowVolumeRow(PanelPart::MasterVolume, YM_DART_NO_MASTER); }, 1, 17,
+       "   "},
+      {"wait until", true, [](CRecord& r) { r.ShowWaitUntil("wait for time", 1, 2, 3.5); }, 6, 49,
+       "wait for time 01:02:3.500 "},  // "%02.3f": the seconds as they always were
+      {"wait left", true, [](CRecord& r) { r.ShowWaitLeft(2.25); }, 6, 49, "still 2.250 sec "},
+      {"wait cleared", true,
+       [](CRecord& r) {
+         r.ShowWaitLeft(2.25);
+         r.ClearWait();
+       },
+       6, 49, std::string(29, ' ')},
+      {"drive space", true, [](CRecord& r) { r.ShowDriveSpace(_qword(1234567u), 3725); }, 6, 1,
+       "Drive Space 1,234,567 byte (01:02:05) "},
+      {"recording file", true, [](CRecord& r) { r.ShowFileLine(PanelFile::Recording, "t.wav"); },
+       3, 1, "recording file t.wav "},
+      {"recording stdout", true, [](CRecord& r) { r.ShowFileLine(PanelFile::RecordingStdoutWav); },
+       3, 1, "recording to stdout (WAV) "},
+      {"waiting for a reader", true,
+       [](CRecord& r) { r.ShowFileLine(PanelFile::WaitingForReader, "fifo"); }, 3, 1,
+       "waiting for a reader of fifo "},
+      {"playing one file", false,
+       [](CRecord& r) { r.ShowFileLine(PanelFile::Playing, "a.wav", 1, 1); }, 3, 1,
+       "playing file a.wav "},
+      {"playing a list", false,
+       [](CRecord& r) { r.ShowFileLine(PanelFile::Playing, "b.wav", 2, 3); }, 3, 1,
+       "playing file 2 of 3: b.wav "},
+      {"draining", true, [](CRecord& r) { r.ShowDraining(1); }, 6, 1, "clearing buffer"},
+      {"open device", true, [](CRecord& r) { r.Show(PanelPart::OpenDevice); }, 5, 1, "open dev "},
+  };
+  for (const PartCase& c : cases) {
+    Make(c.fRecord, 0, 2, 0);
+    c.store(*rec);
+    EXPECT_EQ(Row(c.ulRow, c.ulCol, static_cast<ULONG>(c.strShown.size())), c.strShown) << c.pszName;
+    delete rec;
+    rec = nullptr;
+  }
 }
 
 // The resampler's read-out beside the volumes ("/osz"); a buffer of a
@@ -419,9 +531,9 @@ TEST_F(Panel, ResamplerReadoutBesideTheVolumes) {
     ro.lOutLeft = c.lOutLeft;
     ro.lSourceLeft = c.lSourceLeft;
     ro.fConverted = c.fConverted;
-    YmVioWrtCharStr(rec->usPanelRow + 1, 36, "        ");
-    ConsoleView().ShowResampler(*rec, ro);
-    EXPECT_EQ(ScreenChars(rec->usPanelRow + 1u, 36, std::strlen(c.pszShown)), c.pszShown)
+    YmVioWrtCharStr(PanelOf(*rec).usPanelRow + 1, 36, "        ");
+    DrawResampler(*rec, ro);
+    EXPECT_EQ(ScreenChars(PanelOf(*rec).usPanelRow + 1u, 36, std::strlen(c.pszShown)), c.pszShown)
         << c.lOutLeft << "/" << c.lSourceLeft;
     delete rec;
     rec = nullptr;

@@ -131,13 +131,6 @@ double LargestStep(const std::vector<double>& x, size_t ulFrom) {
   return d;
 }
 
-std::string ScreenRow(ULONG ulRow, ULONG ulCol, ULONG cch) {
-  std::vector<CHAR> v(cch + 1, 0);
-  USHORT cb = static_cast<USHORT>(cch);
-  VioReadCharStr(v.data(), &cb, static_cast<USHORT>(ulRow), static_cast<USHORT>(ulCol), 0);
-  return std::string(v.data(), cb);
-}
-
 }  // namespace
 
 class HighQualityTest : public PlayTest {
@@ -300,18 +293,20 @@ TEST_F(HighQualityTest, EndOfFileEndsThePlayback) {
 // and to their resamplers.
 TEST_F(HighQualityTest, SpeedLineShowsTheHighMode) {
   CRecord& rec = SinePlayer(Pcm16(), 2, kRate, 0.5, 0);
-  rec.taSpeed = TextArea{2, 57, 1, 21};
+  auto Mode = [&] { return rec.TakeSnapshot().ulSpeedMode; };  // 0 block, 1 real, 2 high
   rec.ViewSpeed(rec.fReal, 0.5);
-  EXPECT_EQ(ScreenRow(2, 57, 21), "x0.500 high          ");
+  EXPECT_EQ(Mode(), 2u);
   rec.SetQuality(0);
   EXPECT_FALSE(rec.HighReady());
-  EXPECT_EQ(ScreenRow(2, 57, 21), "x0.500 real          ");
+  EXPECT_EQ(Mode(), 1u);
   rec.SetQuality(1);
   rec.fBackward = 1;
   rec.ViewSpeed(0, 2.0);
-  EXPECT_EQ(ScreenRow(2, 57, 21), "x2.000 high backward ");
+  EXPECT_EQ(Mode(), 2u);
+  EXPECT_EQ(rec.TakeSnapshot().fBackward, 1u);
   rec.SetQuality(0);
-  EXPECT_EQ(ScreenRow(2, 57, 21), "x2.000 block backward");
+  EXPECT_EQ(Mode(), 0u);
+  EXPECT_DOUBLE_EQ(rec.TakeSnapshot().dSpeed, 2.0);
 }
 
 // A fill larger than the mixer buffer the resampler was made for is made in

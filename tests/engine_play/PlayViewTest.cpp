@@ -1,6 +1,7 @@
-// What the play path hands to the recorder/player's view: the paced status
-// after every fill, the resampler's read-out with "/osz", the level bars
-// with the meter on, and the start of the keyboard thread.
+// What the play path hands to the recorder/player's view: after every fill
+// the snapshot's store and the paced status, the resampler's read-out with
+// "/osz" and the peaks with the meter on in the snapshot (nothing drawn on
+// the filling thread), and the start of the keyboard thread.
 #include <string>
 #include <vector>
 
@@ -13,23 +14,23 @@ namespace {
 // A view that notes every call.
 class CNotingView : public CRecordView {
  public:
-  struct Bar {
-    ULONG ulLevel, ulFull, ulRow, ulCol;
-  };
   void Status(CRecord&) override { ++cStatus; }
-  void StatusPaced(CRecord&, bool fLast) override { vfPacedLast.push_back(fLast); }
-  void Pegel(CRecord&, ULONG ulLevel, ULONG ulFull, ULONG ulRow, ULONG ulCol) override {
-    vBars.push_back({ulLevel, ulFull, ulRow, ulCol});
+  void StatusPaced(CRecord& rec, bool fLast) override {
+    vfPacedLast.push_back(fLast);
+    vSnapshots.push_back(rec.TakeSnapshot());
   }
-  void ShowResampler(CRecord&, const ResampleReadout& ro) override { vReadouts.push_back(ro); }
+  void StatusFinal(CRecord&) override { ++cFinal; }
+  void Changed(CRecord&, PanelPart) override { ++cChanged; }
+  void ProcedureLine(PCSZ, ULONG) override {}
   void StartKeyThread(CRecord&) override { ++cKeyThreads; }
   void StartMouseThread(CRecord&) override { ++cMouseThreads; }
   bool EscTyped(CRecord&) override { return false; }
 
   int cStatus = 0;
+  int cFinal = 0;
+  int cChanged = 0;
   std::vector<bool> vfPacedLast;
-  std::vector<Bar> vBars;
-  std::vector<ResampleReadout> vReadouts;
+  std::vector<RecordSnapshot> vSnapshots;  // as each paced status found it
   int cKeyThreads = 0;
   int cMouseThreads = 0;
 };
@@ -65,12 +66,26 @@ TEST_F(PlayView, EveryFillPacesTheStatusAndTheLastOneSaysSo) {
   EXPECT_EQ(FillOnce(rec, 64).ulResult, 0u);
   EXPECT_EQ(view.vfPacedLast, (std::vector<bool>{false, false, true}));
   EXPECT_EQ(view.cStatus, 0);  // the view itself decides what the pace draws
+  // Each store is counted, with the position the fill left and the file's
+  // window for the progress row.
+  ASSERT_EQ(view.vSnapshots.size(), 3u);
+  for (ULONG i = 0; i < 3; i++) {
+    const RecordSnapshot& snap = view.vSnapshots[i];
+    EXPECT_EQ(snap.ulSeq, i + 1);
+    EXPECT_EQ(snap.qwPos, _qword(i < 2 ? 64u * (i + 1) : 128u)) << i;
+    EXPECT_EQ(snap.ulFrameBytes, 2u);
+    EXPECT_EQ(snap.ulSamplesPerSec, 8000u);
+    EXPECT_EQ(snap.qwWindowEnd, _qword(128u));
+    EXPECT_EQ(snap.fRecord, 0u);
+  }
+  EXPECT_EQ(view.cFinal, 0);
+  EXPECT_EQ(view.cChanged, 0);
 }
 
-// At speed 2 with "/osz" every fill hands the resampler's read-out to the
-// view: all output written, the two lap frames left in the source window.
-// Without "/osz" the view gets none.
-TEST_F(PlayView, OszHandsTheReadoutOfEveryResampledFill) {
+// At speed 2 with "/osz" every fill stores the resampler's read-out in the
+// snapshot: all output written, the two lap frames left in the source
+// window. Without "/osz" none is stored.
+TEST_F(PlayView, OszStoresTheReadoutOfEveryResampledFill) {
   WriteWav(Path("a.wav"), 16, 8000, 1, 1, Bytes16(Counter16(4000)));
   CNotingView aView[2];  // outlive the player that draws through them
   for (ULONG fOn : {1u, 0u}) {
@@ -80,22 +95,21 @@ TEST_F(PlayView, OszHandsTheReadoutOfEveryResampledFill) {
     rec.ViewSpeed(1, 2.0);
     FillOnce(rec, 256);
     FillOnce(rec, 256);
+    const RecordSnapshot snap = rec.TakeSnapshot();
     if (!fOn) {
-      EXPECT_TRUE(v.vReadouts.empty());
+      EXPECT_EQ(snap.ulReadoutSeq, 0u);
       continue;
     }
-    ASSERT_EQ(v.vReadouts.size(), 2u);
-    for (const ResampleReadout& ro : v.vReadouts) {
-      EXPECT_TRUE(ro.fConverted);
-      EXPECT_EQ(ro.lOutLeft, 0);
-      EXPECT_EQ(ro.lSourceLeft, 2);
-    }
+    EXPECT_EQ(snap.ulReadoutSeq, 2u);
+    EXPECT_TRUE(snap.readout.fConverted);
+    EXPECT_EQ(snap.readout.lOutLeft, 0);
+    EXPECT_EQ(snap.readout.lSourceLeft, 2);
   }
 }
 
-// With the meter on, the peaks of every fill go to the view as the bars of
-// the first two channels, on the meter's rows.
-TEST_F(PlayView, MeterOnDrawsTheFillsPeaksThroughTheView) {
+// With the meter on, the peaks of every fill go to the snapshot, one per
+// channel; no bar is drawn on the filling thread.
+TEST_F(PlayView, MeterOnStoresTheFillsPeaksInTheSnapshot) {
   std::vector<int16_t> frames;
   for (int i = 0; i < 32; i++) {
     frames.push_back(static_cast<int16_t>(i == 5 ? 12000 : 100));
@@ -104,18 +118,13 @@ TEST_F(PlayView, MeterOnDrawsTheFillsPeaksThroughTheView) {
   WriteWav(Path("a.wav"), 16, 8000, 2, 1, Bytes16(frames));
   CRecord& rec = OpenPlayer(Path("a.wav"), 128, &view);
   rec.fShowLevel = 1;
-  rec.usMeterRow = 9;
-  rec.ulMeterBars = 2;  // the panel had room for both
-  rec.usPanelCol = 0;
   EXPECT_EQ(FillOnce(rec, 128).ulResult, 128u);
-  ASSERT_EQ(view.vBars.size(), 2u);
-  EXPECT_EQ(view.vBars[0].ulLevel, 12000u);
-  EXPECT_EQ(view.vBars[1].ulLevel, 7000u);
-  for (ULONG c = 0; c < 2; c++) {
-    EXPECT_EQ(view.vBars[c].ulFull, 32767u);
-    EXPECT_EQ(view.vBars[c].ulRow, 9 + c);
-    EXPECT_EQ(view.vBars[c].ulCol, 1u);
-  }
+  const RecordSnapshot snap = rec.TakeSnapshot();
+  EXPECT_EQ(snap.ulLevelSeq, 1u);
+  ASSERT_EQ(snap.cLevels, 2u);
+  EXPECT_EQ(snap.aulLevel[0], 12000u);
+  EXPECT_EQ(snap.aulLevel[1], 7000u);
+  EXPECT_EQ(snap.ulFullScale, 32767u);
   EXPECT_EQ(rec.aulLevel[0], 12000u);
   EXPECT_EQ(rec.aulLevel[1], 7000u);
 }

@@ -1,20 +1,11 @@
 // The speed decomposition of CRecord::ViewSpeed: rounding and limits, the
 // integer step and the divisors, the effective speed they give, and the
-// speed line.
+// speed line's numbers in the snapshot.
 #include <string>
 
 #include "PlayFixture.h"
-#include "os2vio.h"
 
 namespace {
-
-std::string ScreenRow(ULONG ulRow, ULONG ulCol, ULONG cch) {
-  std::string s(cch, '\0');
-  USHORT cb = static_cast<USHORT>(cch);
-  VioReadCharStr(&s[0], &cb, static_cast<USHORT>(ulRow), static_cast<USHORT>(ulCol), 0);
-  s.resize(cb);
-  return s;
-}
 
 // Step plus the sum of 1/d over the divisors before the first 0.
 double EffectiveSpeed(const CRecord& rec) {
@@ -91,37 +82,44 @@ TEST_F(SpeedTest, SilenceAndSpeedOneKeepTheDivisors) {
   EXPECT_EQ(rec.aulDiv[1], 6u);
 }
 
+// The speed line's numbers go to the snapshot, rounded as shown.
 TEST_F(SpeedTest, FiveStepsUpShowOnePointZeroZeroFive) {
   CRecord& rec = Player(16, 2);
-  rec.taSpeed = TextArea{2, 57, 1, 21};
   rec.ViewSpeed(1, 1.0);
-  EXPECT_EQ(ScreenRow(2, 57, 21), "x1.000 real          ");
+  EXPECT_DOUBLE_EQ(rec.TakeSnapshot().dSpeed, 1.0);
   for (int i = 0; i < 5; i++) rec.ViewSpeed(rec.fReal, rec.dSpeed + 0.001);
   EXPECT_DOUBLE_EQ(rec.dSpeed, 1.005);
-  EXPECT_EQ(ScreenRow(2, 57, 21), "x1.005 real          ");
+  EXPECT_DOUBLE_EQ(rec.TakeSnapshot().dSpeed, 1.005);
+  EXPECT_EQ(rec.TakeSnapshot().ulSpeedMode, 1u);
   rec.ViewSpeed(rec.fReal, 1.0);
-  EXPECT_EQ(ScreenRow(2, 57, 21), "x1.000 real          ");
+  EXPECT_DOUBLE_EQ(rec.TakeSnapshot().dSpeed, 1.0);
 }
 
 TEST_F(SpeedTest, SpeedLineShowsModeAndDirection) {
   CRecord& rec = Player(16, 2);
-  rec.taSpeed = TextArea{3, 57, 1, 21};
   rec.fBackward = 1;
   rec.ViewSpeed(0, 0.25);
-  EXPECT_EQ(ScreenRow(3, 57, 21), "x0.250 block backward");
+  RecordSnapshot snap = rec.TakeSnapshot();
+  EXPECT_DOUBLE_EQ(snap.dSpeed, 0.25);
+  EXPECT_EQ(snap.ulSpeedMode, 0u);  // block
+  EXPECT_EQ(snap.fBackward, 1u);
   rec.fBackward = 0;
   rec.ViewSpeed(1, 12.5);
-  EXPECT_EQ(ScreenRow(3, 57, 21), "x12.500 real         ");
+  snap = rec.TakeSnapshot();
+  EXPECT_DOUBLE_EQ(snap.dSpeed, 12.5);
+  EXPECT_EQ(snap.ulSpeedMode, 1u);  // real
+  EXPECT_EQ(snap.fBackward, 0u);
 }
 
 TEST_F(SpeedTest, OscillatorSwitchShowsTheDivisors) {
   CRecord& plain = Player(16, 2);
-  plain.taMessage = TextArea{4, 1, 1, 40};
   plain.ViewSpeed(1, 0.25);
-  EXPECT_EQ(ScreenRow(4, 1, 20).find("ulDiv0-3"), std::string::npos);
+  EXPECT_EQ(plain.TakeSnapshot().aulDiv[0], 0u);  // no message of divisors stored
   opt_.fOsz = 1;
   CRecord& rec = Player(16, 2);
-  rec.taMessage = TextArea{4, 1, 1, 40};
   rec.ViewSpeed(1, 0.75);
-  EXPECT_EQ(ScreenRow(4, 1, 24), "ulDiv0-3 2 5 21 334     ");
+  const RecordSnapshot snap = rec.TakeSnapshot();
+  EXPECT_EQ(snap.message, PanelMessage::Divisors);
+  const ULONG aulWant[4] = {2, 5, 21, 334};
+  for (ULONG k = 0; k < 4; k++) EXPECT_EQ(snap.aulDiv[k], aulWant[k]) << k;
 }

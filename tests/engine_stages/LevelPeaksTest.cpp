@@ -58,7 +58,7 @@ class PeakTable : public ::testing::TestWithParam<PeakCase> {};
 TEST_P(PeakTable, Measures) {
   const PeakCase& c = GetParam();
   LevelRuns runs;
-  ULONG aulPeak[panel::METER_CHANNELS_MAX] = {99, 99};
+  ULONG aulPeak[LEVEL_CHANNELS_MAX] = {99, 99};
   EXPECT_EQ(MeasurePeaks(c.fmt, c.data.data(), static_cast<ULONG>(c.data.size()), runs, aulPeak),
             c.ulResult);
   EXPECT_EQ(aulPeak[0], c.ulPeak0);
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LevelRunsCarry, FullScaleRunContinuesInTheNextBuffer) {
   LevelRuns runs;
-  ULONG aulPeak[panel::METER_CHANNELS_MAX];
+  ULONG aulPeak[LEVEL_CHANNELS_MAX];
   const std::vector<UCHAR> three = Pcm16({32767, 32767, 32767});
   EXPECT_EQ(MeasurePeaks(kMono16, three.data(), 6, runs, aulPeak), 32765u);
   EXPECT_EQ(runs.aulRun[0], 3u);
@@ -148,7 +148,7 @@ TEST(LevelRunsCarry, FullScaleRunContinuesInTheNextBuffer) {
 
 TEST(LevelRunsCarry, ChannelsCountApart) {
   LevelRuns runs;
-  ULONG aulPeak[panel::METER_CHANNELS_MAX];
+  ULONG aulPeak[LEVEL_CHANNELS_MAX];
   // Left at full scale six times, right never: left shows full scale.
   const std::vector<UCHAR> v = Repeat(Pcm16({-32768, 1}), 6);
   EXPECT_EQ(MeasurePeaks(kStereo16, v.data(), static_cast<ULONG>(v.size()), runs, aulPeak),
@@ -161,8 +161,8 @@ TEST(LevelRunsCarry, ChannelsCountApart) {
 // The clip rule applied sample by sample, as the header states it, for
 // 16-bit and 8-bit data: the oracle for buffers of every kind.
 ULONG RulePeaks(const LevelFormat& fmt, const std::vector<UCHAR>& data, LevelRuns& runs,
-                ULONG aulPeak[panel::METER_CHANNELS_MAX]) {
-  for (ULONG c = 0; c < panel::METER_CHANNELS_MAX; ++c) aulPeak[c] = 0;
+                ULONG aulPeak[LEVEL_CHANNELS_MAX]) {
+  for (ULONG c = 0; c < LEVEL_CHANNELS_MAX; ++c) aulPeak[c] = 0;
   const ULONG cbSample = fmt.ulBitsPerSample / 8;
   const ULONG cbFrame = cbSample * fmt.ulChannels;
   const ULONG cMeasured = fmt.ulChannels;
@@ -223,7 +223,7 @@ TEST_P(PeaksAgainstTheRule, BufferAfterBuffer) {
         data[i + b] = uc;
       }
     }
-    ULONG aulPeak[panel::METER_CHANNELS_MAX] = {99, 99}, aulRule[panel::METER_CHANNELS_MAX];
+    ULONG aulPeak[LEVEL_CHANNELS_MAX] = {99, 99}, aulRule[LEVEL_CHANNELS_MAX];
     const ULONG ulRule = RulePeaks(c.fmt, data, runsRule, aulRule);
     ASSERT_EQ(MeasurePeaks(c.fmt, data.data(), static_cast<ULONG>(data.size()), runs, aulPeak),
               ulRule)
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LevelPeaksInput, NullBufferGivesZero) {
   LevelRuns runs;
-  ULONG aulPeak[panel::METER_CHANNELS_MAX] = {7, 7};
+  ULONG aulPeak[LEVEL_CHANNELS_MAX] = {7, 7};
   EXPECT_EQ(MeasurePeaks(kStereo16, nullptr, 100, runs, aulPeak), 0u);
   EXPECT_EQ(aulPeak[0], 0u);
   EXPECT_EQ(aulPeak[1], 0u);

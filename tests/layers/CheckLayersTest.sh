@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/check-layers on small trees made here: a tree along the order
 # passes; an include or a library link upwards, an include of a file that no
-# folder has, and a name that two folders have each fail with their message.
+# folder has, and a name that two folders have each fail with their message;
+# so does an engine or app source that names a screen call, a panel writer
+# or a panel area, while console may and a comment may.
 # usage: CheckLayersTest.sh path/to/check-layers
 set -uo pipefail
 check=$1
@@ -77,5 +79,26 @@ echo '#include "Local.h"' >>"$work/t/engine/Engine.cpp"
 echo "#pragma once" >"$work/t/engine/Local.h"
 echo "#pragma once" >"$work/t/console/Local.h"
 expect "a file of the folder itself wins" 0 ""
+
+# Only console draws: each line planted in engine or app fails, by its word.
+while IFS='|' read -r dir line word; do
+  make_tree "$work/t"
+  echo "$line" >>"$work/t/$dir/${dir^}.cpp"
+  expect "$dir names $word" 1 "$dir/${dir^}.cpp:3 names the screen or the panel ($word"
+done <<'PLANTED'
+engine|  YmVioWrtCharStr(1, 2, "paused");|YmVioWrtCharStr
+engine|  VioWrtCharStrAtt(ach, 1, 2, 3, &b, 0);|VioWrtCharStrAtt
+app|  VioShowBuf(0, 0, 0);|VioShowBuf
+engine|  Pegel(rec, 0, 1, 2, 3);|Pegel
+app|  TextArea ta = {};|TextArea
+app|  rec.taFile.ulRow = 1;|taFile
+engine|  ULONG ulRow = usPanelRow + panel::ROW_VOLUMES;|usPanelRow
+engine|#include "PanelLayout.h"|PanelLayout
+PLANTED
+
+make_tree "$work/t"
+echo '  YmVioWrtCharStr(1, 2, "paused");' >>"$work/t/console/Console.cpp"
+echo '  // the console draws it: YmVioWrtCharStr, panel::ROW_VOLUMES' >>"$work/t/engine/Engine.cpp"
+expect "console draws; a comment names what it likes" 0 ""
 
 exit $status

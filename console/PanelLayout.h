@@ -3,6 +3,7 @@
 // its colours. Every writer of the panel takes its positions from here.
 #pragma once
 
+#include "LevelPeaks.h"
 #include "os2def.h"
 
 namespace panel {
@@ -10,7 +11,7 @@ namespace panel {
 enum : ULONG {
   WIDTH = 80,        // columns L .. L+79, borders included
   INNER_WIDTH = 78,  // columns L+1 .. L+78
-  METER_CHANNELS_MAX = 32,  // level bars: one per channel, as many as a file can have
+  METER_CHANNELS_MAX = LEVEL_CHANNELS_MAX,  // level bars: one per channel measured
 
   // Rows below T.
   ROW_VOLUMES = 1,   // clock, volumes, pause, ring buffer or speed
