@@ -38,22 +38,17 @@ void SetMainPriority() {
 LONG ProgramEntry(PFNRUNSTAGE pfnRunStage, PCSZ pszCommandLine) {
   YM_GUARD("ProgramEntry");
   CRunSettings rs;
-  CLongOptions longOpt;
-  CString strRest;
   try {
-    TakeLongOptions(pszCommandLine, &longOpt, &strRest);
-    if (longOpt.fHelp) {
+    const CString strRest = TakeLongOptions(pszCommandLine, OPTSTAGE_FIRST, rs);
+    if (rs.fHelp) {
       ShowUsage(nullptr);
       return 0;
     }
-    if (longOpt.fVersion) {
+    if (rs.fVersion) {
       PrintVersion();
       return 0;
     }
-    if (longOpt.fListDevices) return ListDevices();
-    rs.fQuiet = longOpt.fQuiet;
-    rs.fDevice = longOpt.fDevice;
-    rs.strDevice = longOpt.strDevice;
+    if (rs.fListDevices) return ListDevices();
     const CString strOptions = TakeSpeedOptions(strRest.Text(), rs);
     ParseCommandLine(rs, strOptions.Text());
     CheckSpeedOptions(rs);

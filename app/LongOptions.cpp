@@ -1,9 +1,10 @@
-// The long options, taken out before the option table parses the line.
+// The long options, taken out before the parser reads the line.
 #include "LongOptions.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "OptionTable.h"
 #include "Trap.h"
 #include "UsageText.h"
 #include "os2cp.h"
@@ -32,6 +33,17 @@ PCSZ WordEnd(PCSZ pch) {
   return pch;
 }
 
+const CHAR chZero = 0;
+
+// The text from pch to pchEnd as it stands.
+CString Verbatim(PCSZ pch, PCSZ pchEnd) {
+  YM_GUARD("Verbatim");
+  CString str;
+  str.Append(pch, static_cast<ULONG>(pchEnd - pch));
+  str.Append(&chZero, 1);
+  return str;
+}
+
 // The text of a word with its quotes removed; "" inside quotes is one quote.
 CString Unquoted(PCSZ pch, PCSZ pchEnd) {
   YM_GUARD("Unquoted");
@@ -47,54 +59,87 @@ CString Unquoted(PCSZ pch, PCSZ pchEnd) {
       fQuoted = !fQuoted;
     }
   }
-  static const CHAR chZero = 0;
   str.Append(&chZero, 1);
   return str;
 }
 
-bool IsWord(PCSZ pch, PCSZ pchEnd, PCSZ pszWord) {
-  const size_t cch = std::strlen(pszWord);
-  return static_cast<size_t>(pchEnd - pch) == cch && std::strncmp(pch, pszWord, cch) == 0;
-}
+// A long option found on the line: its row and where its value begins
+// (null: the word is the name alone).
+struct LONGWORD {
+  const OPTIONROW* pRow;
+  PCSZ pchValue;
+};
 
-const char szDevice[] = "--device";
+// The row of the stage that the word pchWord to pchEnd names: the name
+// alone, or for a row with a value the name and "=".
+LONGWORD FindLongWord(PCSZ pchWord, PCSZ pchEnd, ULONG ulStage) {
+  YM_GUARD("FindLongWord");
+  const size_t cchWord = static_cast<size_t>(pchEnd - pchWord);
+  for (const OPTIONROW& row : aOptionRows) {
+    if (row.ulStage != ulStage) continue;
+    for (PCSZ pszName : row.apszNames) {
+      if (!pszName) continue;
+      const size_t cch = std::strlen(pszName);
+      if (cchWord < cch || std::strncmp(pchWord, pszName, cch) != 0) continue;
+      if (cchWord == cch && row.ulType != LONGVAL_TEXT) return {&row, nullptr};
+      if (cchWord > cch && pchWord[cch] == '=' && row.ulType != LONGVAL_NONE)
+        return {&row, pchWord + cch + 1};
+    }
+  }
+  return {nullptr, nullptr};
+}
 
 }  // namespace
 
-void TakeLongOptions(PCSZ pszCommandLine, CLongOptions* pLong, CString* pstrRest) {
+CString TakeLongOptions(PCSZ pszCommandLine, ULONG ulStage, CRunSettings& rs) {
   YM_GUARD("TakeLongOptions");
   PCSZ pch = pszCommandLine ? pszCommandLine : ProcessArguments();
-  *pstrRest = "";
+  CString strRest;
   while (*pch) {
     PCSZ pchBlanks = pch;
     while (IsBlank(*pch)) ++pch;
     if (!*pch) break;
     PCSZ pchWord = pch;
     pch = WordEnd(pch);
-    if (IsWord(pchWord, pch, "--help") || IsWord(pchWord, pch, "--version")) {
-      if (!pLong->fHelp && !pLong->fVersion) (pchWord[2] == 'h' ? pLong->fHelp : pLong->fVersion) = 1;
-    } else if (IsWord(pchWord, pch, "--list-devices")) {
-      pLong->fListDevices = 1;
-    } else if (IsWord(pchWord, pch, "--quiet")) {
-      pLong->fQuiet = 1;
-    } else if (IsWord(pchWord, pch, szDevice)) {
-      while (IsBlank(*pch)) ++pch;
-      PCSZ pchName = pch;
-      pch = WordEnd(pch);
-      pLong->strDevice = Unquoted(pchName, pch);
-      pLong->fDevice = 1;
-    } else if (std::strncmp(pchWord, "--device=", 9) == 0) {
-      pLong->strDevice = Unquoted(pchWord + 9, pch);
-      pLong->fDevice = 1;
-    } else {
-      pstrRest->Append(pchBlanks, static_cast<ULONG>(pch - pchBlanks));
+    const LONGWORD word = FindLongWord(pchWord, pch, ulStage);
+    if (!word.pRow) {
+      strRest.Append(pchBlanks, static_cast<ULONG>(pch - pchBlanks));
       continue;
     }
-    if (pLong->fDevice && !pLong->strDevice.Text()[0])
-      throw CString("missing argument after \"%s\"", szDevice);
+    CString strValue;
+    if (word.pRow->ulType == LONGVAL_TEXT) {
+      strValue = Verbatim(word.pchValue, pch);
+    } else if (word.pRow->ulType == LONGVAL_NAME) {
+      PCSZ pchValue = word.pchValue;
+      if (!pchValue) {  // "--name NAME": the next word
+        while (IsBlank(*pch)) ++pch;
+        pchValue = pch;
+        pch = WordEnd(pch);
+      }
+      strValue = Unquoted(pchValue, pch);
+    }
+    if (word.pRow->fImpliesRecord) rs.fRecord = 1;
+    word.pRow->pfnSet(rs, word.pRow->ulType == LONGVAL_NONE ? nullptr : strValue.Text());
   }
-  static const CHAR chZero = 0;
-  pstrRest->Append(&chZero, 1);
+  strRest.Append(&chZero, 1);
+  return strRest;
+}
+
+void SetHelpOption(CRunSettings& rs, PCSZ) {
+  YM_GUARD("SetHelpOption");
+  if (!rs.fHelp && !rs.fVersion) rs.fHelp = 1;
+}
+
+void SetVersionOption(CRunSettings& rs, PCSZ) {
+  YM_GUARD("SetVersionOption");
+  if (!rs.fHelp && !rs.fVersion) rs.fVersion = 1;
+}
+
+void SetDeviceOption(CRunSettings& rs, PCSZ pszValue) {
+  YM_GUARD("SetDeviceOption");
+  if (!pszValue || !pszValue[0]) throw CString("missing argument after \"%s\"", "--device");
+  rs.strDevice = pszValue;
+  rs.fDevice = 1;
 }
 
 void PrintVersion() {

@@ -56,6 +56,9 @@ struct CRunSettings {
   ULONG f64BitApi = 0;                     // 64-bit file access is there
   ULONG fUsageAsked = 0;                   // "/?" or "/h" showed the usage screen
   ULONG fQueryFileApi = 0;                 // "/QApi": say whether 64-bit file access is there
+  ULONG fHelp = 0;                         // "--help" came first of "--help" and "--version"
+  ULONG fVersion = 0;                      // "--version" came first
+  ULONG fListDevices = 0;                  // "--list-devices"
   ULONG fQuiet = 0;                        // "--quiet": no panel, no informational lines
   ULONG fDevice = 0;                       // "--device": the audio device by name
   CString strDevice;                       // its name

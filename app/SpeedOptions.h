@@ -8,9 +8,14 @@
 #include "RunSettings.h"
 #include "os2def.h"
 
-// Takes the two options out of the command line (what the long options
-// left of it) into rs, and returns the rest of the line as it stands. Words in double quotes are no options. Raises a
-// CString for a bad value.
+// The setters of the two option rows; a bad value raises a CString.
+void SetSpeedOption(CRunSettings& rs, PCSZ pszValue);
+void SetQualityOption(CRunSettings& rs, PCSZ pszValue);
+
+// Takes the two options out of the command line (what the first long
+// options left of it) into rs, and returns the rest of the line as it
+// stands. Words in double quotes are no options; the value is used as
+// written.
 CString TakeSpeedOptions(PCSZ pszCommandLine, CRunSettings& rs);
 
 // Raises a CString when the speed options were given for a recording.

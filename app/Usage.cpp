@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "OptionTable.h"
 #include "Trap.h"
 #include "UsageKey.h"
 #include "UsageText.h"
@@ -31,9 +32,17 @@ bool IsTerminal(HFILE hf) {
          (ulAttr & DEVATTR_TERMINAL) == DEVATTR_TERMINAL;
 }
 
-void WriteLines(std::FILE* pStream, const PCSZ* apszLines) {
-  YM_GUARD("WriteLines");
-  for (const PCSZ* ppsz = apszLines; *ppsz; ++ppsz) std::fputs(*ppsz, pStream);
+// A page: its fixed texts and the usage lines of the option rows it names.
+void WritePage(std::FILE* pStream, const USAGEPIECE* aPieces) {
+  YM_GUARD("WritePage");
+  for (const USAGEPIECE* p = aPieces; p->pszText || p->pszOption; ++p) {
+    if (p->pszText) {
+      std::fputs(p->pszText, pStream);
+      continue;
+    }
+    const OPTIONROW* pRow = FindOptionRow(p->pszOption);
+    if (pRow && pRow->pszUsage) std::fputs(pRow->pszUsage, pStream);
+  }
 }
 
 // The page break with paging: the prompt, then the answer. "n" ends the
@@ -65,13 +74,13 @@ void ShowUsage(PCSZ pszMessage, ULONG ulQuitCode) {
   else
     std::fputs(szUsageNoMessage, pStream);
 
-  WriteLines(pStream, apszUsagePage1);
+  WritePage(pStream, aUsagePage1);
   if (fPaging)
     AskForMore(pStream, ulQuitCode);
   else
     std::fputs("\n", pStream);
-  WriteLines(pStream, apszUsagePage2);
+  WritePage(pStream, aUsagePage2);
   if (fPaging) AskForMore(pStream, ulQuitCode);
-  WriteLines(pStream, apszUsagePage3);
+  WritePage(pStream, aUsagePage3);
   std::fflush(pStream);
 }

@@ -1,4 +1,4 @@
-// The fixed texts of the usage screen.
+// The fixed texts of the usage screen and the layout of its pages.
 #pragma once
 
 #include "os2def.h"
@@ -9,8 +9,15 @@ extern const ULONG ulUsageVersionMinor;
 extern const char szUsageNoMessage[];    // the line shown when there is no message
 extern const char szUsagePrompt[];       // asks before the next page
 
-// The pages of the help text, one line per element, each ending in "\n";
-// every list ends with a null pointer.
-extern const PCSZ apszUsagePage1[];
-extern const PCSZ apszUsagePage2[];
-extern const PCSZ apszUsagePage3[];
+// A piece of a page: a fixed text, or the usage lines of the option row
+// that has the name pszOption ("/r", "--quiet"; OptionTable.h).
+struct USAGEPIECE {
+  PCSZ pszText;
+  PCSZ pszOption;
+};
+
+// The pages, each piece ending in "\n"; every list ends with a piece of two
+// null pointers.
+extern const USAGEPIECE aUsagePage1[];
+extern const USAGEPIECE aUsagePage2[];
+extern const USAGEPIECE aUsagePage3[];

@@ -7,7 +7,7 @@
 #include "Entry.h"
 #include "FileNameCase.h"
 #include "FormatQword.h"
-#include "OptionLoop.h"
+#include "OptionValues.h"
 #include "StrCmp.h"
 #include "Trap.h"
 #include "Usage.h"

@@ -257,6 +257,7 @@ TEST(EntryUsage, LongHelpAndVersion) {
       {"--version", "sonilo 0.17\n"},
       {"x --version /zz", "sonilo 0.17\n"},
       {"--version --help", "sonilo 0.17\n"},
+      {"--speed=0 --help x", ExpectedUsageRedirected(nullptr)},  // no value checked before it
   };
   for (const auto& c : aCases) {
     EntryResult r = RunEntry(c.pszLine);

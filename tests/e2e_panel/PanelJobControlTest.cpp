@@ -241,6 +241,8 @@ TEST(JobControlPane, NoColourOnMonoTerminals) {
     WriteToneWav(pane.Dir() + "/tone.wav", 5);
     pane.Start("tone.wav /p", "sim:", std::string("TERM=") + c.pszTerm);
     ASSERT_TRUE(pane.WaitFor("paused")) << ScreenText(pane);
+    // The progress marker is the panel's last part to appear.
+    ASSERT_TRUE(pane.WaitFor(kMark)) << ScreenText(pane);
     const std::string strCells = pane.Tmux("capture-pane -p -e -t t");
     int cColoured = 0;
     for (const std::vector<PaneCell>& row : pane.Cells())
