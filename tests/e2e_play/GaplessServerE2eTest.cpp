@@ -69,21 +69,23 @@ TEST_P(GaplessOnAServer, TheMonitorHearsNoBreakBetweenTheFiles) {
   }
   ASSERT_GT(iLast, iFirst) << "the monitor heard nothing";
   // Both files: up to 0.78 s between the first and the last sample heard (a
-  // server may miss the very start while its sink wakes), and none of them
-  // fell silent between.
+  // null sink's monitor misses about 0.1 s of a stream's start, for aplay
+  // too: every write once the stream runs rewinds the sink by its latency),
+  // and none of them fell silent between.
   const double dHeard = static_cast<double>(iLast - iFirst) / 2 / 44100;
-  EXPECT_GT(dHeard, 0.6) << "first " << iFirst << " last " << iLast << " of " << s.size();
+  EXPECT_GT(dHeard, 0.55) << "first " << iFirst << " last " << iLast << " of " << s.size();
   EXPECT_LT(dHeard, 0.8);
   size_t cQuiet = 0;
   for (size_t i = iFirst; i < iLast; ++i)
     if (s[i] < kLevel / 2) ++cQuiet;
   EXPECT_EQ(cQuiet, 0u) << "samples below the level between the first and the last one heard";
-  // The first file's 0.41 s: a server misses some tens of milliseconds at
-  // the very start, not a period of the device's.
+  // The first file's 0.41 s: the monitor misses about 0.1 s at the very
+  // start, not 0.2 s and more (a stream that starts before the whole prefill
+  // is written rewinds once per later write).
   size_t cFirst = 0, cSecond = 0;
   for (size_t i = iFirst; i < iLast; ++i) (s[i] > (kLevel + kFirstLevel) / 2 ? cFirst : cSecond) += 1;
   const double dFirst = static_cast<double>(cFirst) / 2 / 44100, dSecond = static_cast<double>(cSecond) / 2 / 44100;
-  EXPECT_GT(dFirst, 0.26) << "of the first file (0.41 s); of the second (0.37 s): " << dSecond;
+  EXPECT_GT(dFirst, 0.22) << "of the first file (0.41 s); of the second (0.37 s): " << dSecond;
   EXPECT_GT(dSecond, 0.33) << "of the second file (0.37 s); of the first (0.41 s): " << dFirst;
 }
 
