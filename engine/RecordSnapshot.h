@@ -9,6 +9,7 @@
 
 #include "LevelPeaks.h"
 #include "Resampler.h"
+#include "SpeedDivisors.h"
 #include "_qword.h"
 #include "os2def.h"
 
@@ -100,7 +101,7 @@ struct RecordSnapshot {
   double dSpeed = 1.0;
   ULONG ulSpeedMode = 1;
   ULONG fBackward = 0;
-  ULONG aulDiv[4] = {};
+  ULONG aulDiv[SPEED_DIVISORS] = {};
 
   // The message row, its waiting fields, the drive space; the file line.
   PanelMessage message = PanelMessage::Text;

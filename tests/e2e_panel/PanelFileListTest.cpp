@@ -39,13 +39,6 @@ TEST(PanelFileList, NextPreviousAndEsc) {
   EXPECT_EQ(RowsWith(pane.Rows(), "3 of 3"), 1u) << "Esc ends the run, not the file";
 }
 
-long Digits(const std::string& s) {
-  std::string d;
-  for (char c : s)
-    if (c >= '0' && c <= '9') d += c;
-  return d.empty() ? -1 : std::stol(d);
-}
-
 // The second file goes on on the first one's device stream: pausing shows
 // its own position heard (not the stream's), and a seek moves in it.
 TEST(PanelFileList, TheNextFileOnTheSameStreamPausesAndSeeksAsItsOwn) {

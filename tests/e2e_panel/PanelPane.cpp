@@ -76,24 +76,31 @@ void Put16(std::ofstream& f, uint16_t us) {
   f.put(static_cast<char>(us >> 8));
 }
 
+// The header of a 16-bit PCM file at 44100 Hz of cChannels channels and
+// ulDataBytes of samples.
+void PutWavHeader(std::ofstream& f, uint32_t cChannels, uint32_t ulDataBytes) {
+  const uint32_t cbFrame = 2 * cChannels;
+  f.write("RIFF", 4);
+  Put32(f, ulDataBytes + 36);
+  f.write("WAVEfmt ", 8);
+  Put32(f, 16);
+  Put16(f, 1);
+  Put16(f, static_cast<uint16_t>(cChannels));
+  Put32(f, 44100);
+  Put32(f, 44100 * cbFrame);
+  Put16(f, static_cast<uint16_t>(cbFrame));
+  Put16(f, 16);
+  f.write("data", 4);
+  Put32(f, ulDataBytes);
+}
+
 }  // namespace
 
 void WriteToneWav(const std::string& strPath, int iSeconds) {
   const uint32_t ulBytesPerSecond = 44100 * 4;
   const uint32_t ulDataBytes = static_cast<uint32_t>(iSeconds) * ulBytesPerSecond;
   std::ofstream f(strPath, std::ios::binary);
-  f.write("RIFF", 4);
-  Put32(f, ulDataBytes + 36);
-  f.write("WAVEfmt ", 8);
-  Put32(f, 16);
-  Put16(f, 1);
-  Put16(f, 2);
-  Put32(f, 44100);
-  Put32(f, ulBytesPerSecond);
-  Put16(f, 4);
-  Put16(f, 16);
-  f.write("data", 4);
-  Put32(f, ulDataBytes);
+  PutWavHeader(f, 2, ulDataBytes);
   std::vector<char> second(ulBytesPerSecond);
   for (int i = 0; i < 44100; ++i) {
     int16_t s = static_cast<int16_t>(3000 * std::sin(2 * M_PI * 440 * i / 44100.0));
@@ -110,18 +117,7 @@ void WriteLevelsWav(const std::string& strPath, const std::vector<int16_t>& leve
   const uint32_t cbFrame = 2 * cChannels;
   const uint32_t ulDataBytes = static_cast<uint32_t>(iSeconds) * 44100 * cbFrame;
   std::ofstream f(strPath, std::ios::binary);
-  f.write("RIFF", 4);
-  Put32(f, ulDataBytes + 36);
-  f.write("WAVEfmt ", 8);
-  Put32(f, 16);
-  Put16(f, 1);
-  Put16(f, static_cast<uint16_t>(cChannels));
-  Put32(f, 44100);
-  Put32(f, 44100 * cbFrame);
-  Put16(f, static_cast<uint16_t>(cbFrame));
-  Put16(f, 16);
-  f.write("data", 4);
-  Put32(f, ulDataBytes);
+  PutWavHeader(f, cChannels, ulDataBytes);
   std::vector<char> second(44100 * cbFrame);
   for (uint32_t i = 0; i < 44100; ++i)
     for (uint32_t c = 0; c < cChannels; ++c) {
@@ -130,6 +126,13 @@ void WriteLevelsWav(const std::string& strPath, const std::vector<int16_t>& leve
       second[cbFrame * i + 2 * c + 1] = static_cast<char>((s >> 8) & 0xFF);
     }
   for (int i = 0; i < iSeconds; ++i) f.write(second.data(), static_cast<std::streamsize>(second.size()));
+}
+
+long Digits(const std::string& s) {
+  std::string d;
+  for (char c : s)
+    if (c >= '0' && c <= '9') d += c;
+  return d.empty() ? -1 : std::stol(d);
 }
 
 std::vector<std::string> Utf8Chars(const std::string& s) {

@@ -111,6 +111,10 @@ bool PanelPane::WaitUntil(F pred, int ms) {
   return pred(Rows());
 }
 
+// The number that the digits of s make, ignoring every other character
+// (-1: none).
+long Digits(const std::string& s);
+
 // Characters of a UTF-8 string (one entry per code point).
 std::vector<std::string> Utf8Chars(const std::string& s);
 // Code page 437 frame characters and blocks as the pane shows them.

@@ -214,13 +214,6 @@ long HeardAtPause(const std::string& strTrace) {
   return static_cast<long>(dBytes);
 }
 
-long Digits(const std::string& s) {
-  std::string d;
-  for (char c : s)
-    if (c >= '0' && c <= '9') d += c;
-  return d.empty() ? -1 : std::stol(d);
-}
-
 // Pausing a playback shows the position heard, not where filling the queue
 // left the file; a seek while paused goes from there.
 TEST_F(PlayPanel, PausingShowsThePositionHeard) {
